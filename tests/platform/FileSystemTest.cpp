@@ -1,0 +1,61 @@
+#include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace nimbrel {
+namespace {
+
+TEST(FileSystem, ProgramFolderComesFromTheEnvironmentInSystemForm)
+{
+    test::TempFolder folder;
+    test::ScopedProgramFolder home(folder.Path());
+    EXPECT_EQ(ProgramFolder(), folder.SystemPath());
+    EXPECT_EQ(StorageCardFolder(), folder.SystemPath() + u"\\Storage Card");
+}
+
+TEST(FileSystem, NamesDifferingOnlyInCaseFallBackToTheUniqueMatch)
+{
+    test::TempFolder folder;
+    folder.Write("Themes/Dream.ZIP", "x");
+    std::u16string wanted = folder.SystemPath() + u"\\themes\\dream.zip";
+    EXPECT_TRUE(FileExists(wanted));
+    EXPECT_EQ(MapPath(wanted), folder.Path() + "/Themes/Dream.ZIP");
+}
+
+TEST(FileSystem, AnAmbiguousCaseMatchIsNotGuessed)
+{
+    test::TempFolder folder;
+    folder.Write("a.ini", "1");
+    folder.Write("A.INI", "2");
+    EXPECT_FALSE(FileExists(folder.SystemPath() + u"\\A.ini"));
+}
+
+TEST(FileSystem, AtomicWriteReplacesTheFileAndFailureKeepsTheOldOne)
+{
+    test::TempFolder folder;
+    folder.Write("user.ini", "old");
+    EXPECT_TRUE(WriteFileAtomically(folder.SystemPath() + u"\\user.ini", "new"));
+    EXPECT_EQ(folder.Read("user.ini"), "new");
+    EXPECT_FALSE(WriteFileAtomically(folder.SystemPath() + u"\\missing\\user.ini", "x"));
+    EXPECT_EQ(folder.Read("user.ini"), "new");
+}
+
+TEST(TextEncoding, EightBitTextIsUtf8WhenValidOtherwiseWindows1252)
+{
+    struct Case { std::string bytes; std::u16string text; } cases[] = {
+        { "plain", u"plain" },
+        { "caf\xC3\xA9", u"caf\u00E9" },
+        { "caf\xE9", u"caf\u00E9" },
+        { "\x80uro", u"\u20ACuro" },
+        { "", u"" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromEightBit(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(ToUtf8(u"\U0001F600x"), "\xF0\x9F\x98\x80x");
+    EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}
+}
