@@ -1,0 +1,128 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace nimbrel {
+
+// The two trees the system reads and writes.
+enum class RegistryRoot : uint8_t {
+    LocalMachine = 1,
+    CurrentUser = 2,
+};
+
+// The kinds a value can have, numbered as the phone numbers them.
+enum class RegistryType : uint32_t {
+    String = 1,
+    Number = 4,
+};
+
+struct RegistryValue {
+    RegistryType type { RegistryType::Number };
+    uint32_t number { 0 };
+    std::u16string text;
+
+    bool operator==(const RegistryValue&) const = default;
+};
+
+// Limits on what is stored, so a stray caller or a damaged database cannot grow without bound.
+inline constexpr size_t MaxRegistryNameLength = 255;
+inline constexpr size_t MaxRegistryPathLength = 1024;
+inline constexpr size_t MaxRegistryStringLength = 16383;
+
+// One registry database: a tree of keys ("\"-separated paths under a root, names
+// compared without regard to ASCII case) holding string and number values.
+// Several stores, in this process or others, may share one file; watches see
+// changes made through any of them. Every operation is thread-safe.
+class RegistryStore {
+public:
+    using WatchCallback = std::function<void(const std::optional<RegistryValue>& value)>;
+
+    // Opens (creating when missing) the database at a Linux path. A file that is not a
+    // usable database is left untouched, and every operation on the store then fails.
+    explicit RegistryStore(std::string linuxPath);
+    ~RegistryStore();
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    bool IsOpen() const { return m_database != nullptr; }
+    const std::string& Path() const { return m_path; }
+
+    bool KeyExists(RegistryRoot root, std::u16string_view path);
+    // Creates the key and every missing key above it; true when it exists afterwards.
+    bool CreateKey(RegistryRoot root, std::u16string_view path);
+    // Removes a key with everything below it; the root itself cannot be removed.
+    bool DeleteKey(RegistryRoot root, std::u16string_view path);
+
+    std::optional<RegistryValue> GetValue(RegistryRoot root, std::u16string_view path, std::u16string_view name);
+    // Writes a value into an existing key; false when the key is missing or the value too long.
+    bool SetValue(RegistryRoot root, std::u16string_view path, std::u16string_view name, const RegistryValue& value);
+    bool DeleteValue(RegistryRoot root, std::u16string_view path, std::u16string_view name);
+
+    // Names of the direct subkeys and of the values of a key, in stored case, sorted without regard to case.
+    std::vector<std::u16string> SubkeyNames(RegistryRoot root, std::u16string_view path);
+    std::vector<std::u16string> ValueNames(RegistryRoot root, std::u16string_view path);
+
+    // Calls the callback whenever the value changes (appears, changes kind or content,
+    // disappears). Changes made through this store are seen at once, on the writer's
+    // thread; those made through other stores or processes by a polling thread, within
+    // about the poll interval. Returns an id for RemoveWatch, 0 when the path is invalid.
+    uint64_t AddWatch(RegistryRoot root, std::u16string_view path, std::u16string_view name, WatchCallback callback);
+    void RemoveWatch(uint64_t id);
+
+    // Looks for changes made outside this store now, without waiting for the poller.
+    void CheckForOutsideChanges();
+    void SetPollInterval(uint32_t milliseconds);
+
+    // The normalised form of a key path: separators collapsed, no leading or trailing
+    // "\"; nothing when a piece or the whole is too long.
+    static std::optional<std::u16string> NormalisePath(std::u16string_view path);
+
+private:
+    struct Watch {
+        uint64_t id { 0 };
+        RegistryRoot root { RegistryRoot::LocalMachine };
+        std::string path;
+        std::string name;
+        std::shared_ptr<WatchCallback> callback;
+        std::optional<RegistryValue> last;
+    };
+    struct Pending {
+        std::shared_ptr<WatchCallback> callback;
+        std::optional<RegistryValue> value;
+    };
+
+    std::optional<RegistryValue> ReadValueLocked(RegistryRoot root, const std::string& path, const std::string& name);
+    bool KeyExistsLocked(RegistryRoot root, const std::string& path);
+    bool ExecuteLocked(const char* sql);
+    // Compares every watch with the database; the caller runs the returned calls after unlocking.
+    std::vector<Pending> CollectChangesLocked();
+    void Deliver(std::vector<Pending> pending);
+    void AfterLocalWrite();
+    void PollLoop();
+
+    std::string m_path;
+    sqlite3* m_database { nullptr };
+    std::mutex m_mutex;
+    std::vector<Watch> m_watches;
+    uint64_t m_nextWatchId { 1 };
+    int64_t m_dataVersion { -1 };
+
+    std::mutex m_pollMutex;
+    std::condition_variable m_pollWake;
+    bool m_stopPolling { false };
+    uint32_t m_pollInterval { 100 };
+    std::thread m_poller;
+};
+
+}
