@@ -1,0 +1,34 @@
+#include "toolkit/Action.h"
+
+#include "platform/WindowSystem.h"
+#include "toolkit/Window.h"
+#include "toolkit/WindowProc.h"
+
+namespace nimbrel {
+
+int ActionThreadProc(Action* action)
+{
+    if (action)
+        action->Execute(0, 0, 0);
+    return 0;
+}
+
+std::thread RunActionOnThread(Action* action)
+{
+    return std::thread([action] { ActionThreadProc(action); });
+}
+
+void CloseAction::Execute(intptr_t, intptr_t, intptr_t)
+{
+    Window* main = GetMainWindow();
+    if (main) {
+        // Stands in for the fade until the transitions exist: one last plain repaint.
+        InvalidateRect(main->Handle(), nullptr);
+        UpdateWindow(main->Handle());
+        main->Hide();
+        ApplyFullScreen(*main, false);
+    }
+    PostQuitMessage(0);
+}
+
+}

@@ -1,0 +1,361 @@
+#include "ToolkitFixture.h"
+
+#include "platform/PngWriter.h"
+#include "platform/Shell.h"
+
+#include <atomic>
+#include <thread>
+
+namespace nimbrel::test {
+namespace {
+
+constexpr Pixel565 Red = Rgb565(255, 0, 0);
+constexpr Pixel565 Blue = Rgb565(0, 0, 255);
+
+TEST_F(ToolkitTest, MainWindowSizeReadsZeroWithoutAMainWindow)
+{
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(GetMainWindowWidth(), 0);
+    EXPECT_EQ(GetMainWindowHeight(), 0);
+    EXPECT_FALSE(GetMainWindowHandle());
+}
+
+TEST_F(ToolkitTest, FirstRegisteredWindowIsTheMainWindowUntilItGoes)
+{
+    std::unique_ptr<TestWindow> first(MakeWindow([](TestWindow&) { }));
+    std::unique_ptr<TestWindow> second(MakeWindow([](TestWindow&) { }, u"second"));
+    EXPECT_EQ(GetMainWindow(), first.get());
+    EXPECT_EQ(FindWindowObject(second->Handle()), second.get());
+    EXPECT_EQ(GetMainWindowWidth(), first->GetBounds().Width());
+    const WindowHandle handle = first->Handle();
+    first.reset();
+    EXPECT_EQ(FindWindowObject(handle), nullptr);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(GetMainWindowWidth(), 0);
+}
+
+TEST_F(ToolkitTest, CreationBuildsTheControlsOnceAndSetsTheTitle)
+{
+    Settings({ u"window.test.title.text=Hello" });
+    std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->buildCount, 1);
+    EXPECT_TRUE(window->IsUiBuilt());
+    EXPECT_EQ(GetWindowText(window->Handle()), u"Hello");
+    Pump();
+    EXPECT_EQ(window->buildCount, 1);
+}
+
+TEST_F(ToolkitTest, FullScreenWindowFillsTheScreenAndATaskBarWindowStartsBelowIt)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    std::unique_ptr<TestWindow> full(MakeWindow([](TestWindow&) { }));
+    EXPECT_EQ(full->GetBounds(), (Rect { 0, 0, 480, 640 }));
+    full.reset();
+    GetUserSettings().Set(u"fullscreen", u"0");
+    std::unique_ptr<TestWindow> framed(MakeWindow([](TestWindow&) { }));
+    EXPECT_EQ(framed->GetBounds(), (Rect { 0, WorkArea().top, 480, 640 }));
+    EXPECT_EQ(GetWindowRect(framed->Handle()), framed->GetBounds());
+}
+
+TEST_F(ToolkitTest, WindowEndsWhereAVisibleInputPanelBegins)
+{
+    ShowInputPanel(true);
+    std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
+    EXPECT_EQ(window->ComputeBounds().bottom, InputPanelRect().top);
+    ShowInputPanel(false);
+}
+
+TEST_F(ToolkitTest, AutoWindowWithOnlyHiddenChildrenGetsMinusOneBoundsMovedByTheOffsets)
+{
+    Settings({ u"window.test.box=auto(left,top)" });
+    TestWindow window;
+    window.Add<FakeControl>(WindowHandle {}, "a", nullptr)->SetVisible(false);
+    window.SetOffset(5, 7);
+    EXPECT_EQ(window.ComputeBounds(), (Rect { 5, 7, 4, 6 }));
+}
+
+TEST_F(ToolkitTest, AutoWindowUnitesItsVisibleChildren)
+{
+    Settings({ u"window.test.box=auto(left,top)" });
+    TestWindow window;
+    window.Add<FakeControl>(WindowHandle {}, "a", nullptr)->SetFixedBounds({ 10, 10, 20, 20 });
+    window.Add<FakeControl>(WindowHandle {}, "b", nullptr)->SetFixedBounds({ 30, 5, 40, 15 });
+    EXPECT_EQ(window.ComputeBounds(), (Rect { 10, 5, 40, 20 }));
+}
+
+TEST_F(ToolkitTest, RelayoutAtTheOriginWithUnchangedBoundsKeepsTheBackBuffer)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    EventLog log;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { w.Add<FakeControl>(w.Handle(), "a", &log); }));
+    Pump();
+    const Pixel565* pixels = window->BackBuffer().Pixels();
+    ASSERT_NE(pixels, nullptr);
+    log.clear();
+    window->Relayout(false);
+    EXPECT_EQ(window->BackBuffer().Pixels(), pixels);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ToolkitTest, RelayoutBelowTheTaskBarLaysOutAndRebuildsEveryTime)
+{
+    EventLog log;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { w.Add<FakeControl>(w.Handle(), "a", &log); }));
+    Pump();
+    ASSERT_GT(window->GetBounds().top, 0);
+    log.clear();
+    window->Relayout(false);
+    EXPECT_EQ(log, (EventLog { "layout a 0,0" }));
+    EXPECT_TRUE(window->HasBackBuffer());
+    EXPECT_EQ(window->BackBufferRect(), GetClientRect(window->Handle()));
+}
+
+TEST_F(ToolkitTest, PaintCountsAndPaintsVisibleChildrenBottomMostFirst)
+{
+    EventLog log;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        w.Add<FakeControl>(w.Handle(), "top", &log);
+        w.Add<FakeControl>(w.Handle(), "hidden", &log)->SetVisible(false);
+        w.Add<FakeControl>(w.Handle(), "bottom", &log);
+    }));
+    Surface surface(10, 10);
+    PaintContext context(surface);
+    context.paintedCount = 9;
+    log.clear();
+    PaintWindowInto(window->Handle(), context, { 0, 0, 10, 10 });
+    EXPECT_EQ(context.paintedCount, 2);
+    EXPECT_EQ(log, (EventLog { "paint bottom 0,0", "paint top 0,0" }));
+}
+
+TEST_F(ToolkitTest, PaintGoesThroughTheBackBufferToTheScreen)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        auto* a = w.Add<FakeControl>(w.Handle(), "a", nullptr);
+        a->SetFixedBounds({ 10, 10, 50, 50 });
+        a->SetColor(Red);
+        auto* b = w.Add<FakeControl>(w.Handle(), "b", nullptr);
+        b->SetFixedBounds({ 0, 0, 480, 640 });
+        b->SetColor(Blue);
+    }));
+    Pump();
+    EXPECT_EQ(window->BackBuffer().PixelAt(20, 20), Red);
+    EXPECT_EQ(window->BackBuffer().PixelAt(100, 100), Blue);
+    EXPECT_EQ(ScreenFrame().PixelAt(20, 20), Red);
+    EXPECT_EQ(ScreenFrame().PixelAt(100, 100), Blue);
+    EXPECT_EQ(GetBackBufferContext(window->Handle()).width, 480);
+    EXPECT_EQ(GetBackBuffer(window->Handle()), &window->BackBuffer());
+}
+
+TEST_F(ToolkitTest, RebuiltBackBufferKeepsTheOldPictureAndRepaintsTheWholeClient)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    Settings({ u"window.test.box=0,0,200,200" });
+    FakeControl* a = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        a = w.Add<FakeControl>(w.Handle(), "a", nullptr);
+        a->SetFixedBounds({ 0, 0, 200, 200 });
+        a->SetColor(Red);
+    }));
+    Pump();
+    ASSERT_EQ(window->BackBuffer().PixelAt(150, 150), Red);
+    Settings({ u"window.test.box=0,0,300,100" });
+    window->Relayout(false);
+    ASSERT_TRUE(window->HasBackBuffer());
+    EXPECT_EQ(window->BackBuffer().Width(), 300);
+    // The overlap carries the old picture, the rest starts black, and all of it repaints.
+    EXPECT_EQ(window->BackBuffer().PixelAt(150, 50), Red);
+    EXPECT_EQ(window->BackBuffer().PixelAt(250, 50), 0);
+    EXPECT_EQ(UpdateRect(window->Handle()), (Rect { 0, 0, 300, 100 }));
+}
+
+TEST_F(ToolkitTest, BackBufferThatCannotBeMadeIsNotKeptAndPaintingTriesAgain)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    Settings({ u"window.test.box=0,0,9000,9000" });
+    EventLog log;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { w.Add<FakeControl>(w.Handle(), "a", &log); }));
+    Pump();
+    EXPECT_FALSE(window->HasBackBuffer());
+    EXPECT_EQ(window->BackBufferRect(), EmptyRect);
+    EXPECT_EQ(GetBackBuffer(window->Handle()), nullptr);
+    Settings({ u"window.test.box=0,0,100,100" });
+    window->Relayout(false);
+    Pump();
+    EXPECT_TRUE(window->HasBackBuffer());
+    EXPECT_EQ(window->BackBuffer().Width(), 100);
+}
+
+TEST_F(ToolkitTest, MoveIfChangedOnlyShowsAnUnchangedWindowAndDropsTheBufferOfAMovedOne)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
+    Pump();
+    window->Hide();
+    const Rect r = GetWindowRect(window->Handle());
+    window->MoveIfChanged(r.left, r.top, r.Width(), r.Height(), true);
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+    EXPECT_TRUE(window->HasBackBuffer());
+    window->Hide();
+    window->MoveIfChanged(0, 10, 100, 100, true);
+    EXPECT_TRUE(IsWindowVisible(window->Handle()));
+    EXPECT_EQ(GetWindowRect(window->Handle()), (Rect { 0, 10, 100, 110 }));
+}
+
+TEST_F(ToolkitTest, RotationResetsCachesAndLaysTheWindowOutForTheNewScreen)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    EventLog log;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { w.Add<FakeControl>(w.Handle(), "a", &log); }));
+    Pump();
+    log.clear();
+    RotateScreen();
+    Pump();
+    EXPECT_TRUE(GetSettingsStore().IsLandscape());
+    EXPECT_NE(std::find(log.begin(), log.end(), "reset a 0,0"), log.end());
+    EXPECT_EQ(window->GetBounds(), (Rect { 0, 0, 640, 480 }));
+    EXPECT_EQ(window->BackBuffer().Width(), 640);
+    EXPECT_EQ(window->BackBuffer().Height(), 480);
+
+    // A setting change without a rotation resets nothing.
+    log.clear();
+    WindowProc({ window->Handle(), WM_SETTINGCHANGE, 0, 0 });
+    EXPECT_EQ(std::count(log.begin(), log.end(), "reset a 0,0"), 0);
+}
+
+TEST_F(ToolkitTest, CloseMessageDeletesTheWindowAfterItsHandlerReturns)
+{
+    bool destroyed = false;
+    auto* window = MakeWindow([&](TestWindow& w) {
+        w.Add<FakeControl>(w.Handle(), "a", nullptr)->m_destroyed = &destroyed;
+    });
+    const WindowHandle handle = window->Handle();
+    PostMessage(handle, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(FindWindowObject(handle), nullptr);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+// A child whose destructor removes and destroys a sibling: the window takes
+// its children off the live list one at a time, so nothing is deleted twice.
+class SiblingRemover : public LightControl {
+public:
+    SiblingRemover(WindowHandle owner, LightControl** sibling)
+        : LightControl(owner, u"fake", u"remover")
+        , m_sibling(sibling)
+    {
+    }
+    ~SiblingRemover() override
+    {
+        if (*m_sibling)
+            RemoveWindowChild(OwnerWindow(), *m_sibling);
+    }
+
+private:
+    LightControl** m_sibling;
+};
+
+TEST_F(ToolkitTest, DestroyingTheWindowDeletesEachChildOnceEvenWhenOneRemovesAnother)
+{
+    bool destroyed = false;
+    LightControl* sibling = nullptr;
+    auto* window = MakeWindow([&](TestWindow& w) {
+        auto* victim = w.Add<FakeControl>(w.Handle(), "victim", nullptr);
+        victim->m_destroyed = &destroyed;
+        sibling = victim;
+        w.AddChild(std::make_unique<SiblingRemover>(w.Handle(), &sibling));
+    });
+    ClearRecordedMessageBoxes();
+    delete window;
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(RecordedMessageBoxes().empty());
+}
+
+TEST_F(ToolkitTest, MaskPictureCutsTheWindowAndAnAllBlackMaskLeavesItRectangular)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    Surface mask(480, 640);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 240; ++x)
+            mask.SetPixel(x, y, 0xFFFF);
+    ASSERT_TRUE(SavePng(mask, m_temp.Path() + "/mask.png"));
+    Surface black(480, 640);
+    ASSERT_TRUE(SavePng(black, m_temp.Path() + "/black.png"));
+
+    Settings({ u"window.test.mask.image=mask.png", u"window.other.mask.image=black.png" });
+    std::unique_ptr<TestWindow> masked(MakeWindow([](TestWindow&) { }));
+    EXPECT_EQ(WindowFromPoint({ 100, 100 }), masked->Handle());
+    EXPECT_NE(WindowFromPoint({ 300, 100 }), masked->Handle());
+    masked.reset();
+
+    std::unique_ptr<TestWindow> plain(MakeWindow([](TestWindow&) { }, u"other"));
+    EXPECT_EQ(WindowFromPoint({ 300, 100 }), plain->Handle());
+}
+
+class HandOverWindow : public TestWindow {
+public:
+    using TestWindow::TestWindow;
+    std::u16string handed;
+    MessageId seen { 0 };
+    void HandleArguments(std::u16string_view commandLine) override
+    {
+        handed = commandLine;
+        if (!Handle())
+            PostToRunningInstance(u"ToolkitTestGoTo", 7, 9);
+    }
+    intptr_t OnMessage(MessageId id, uintptr_t wParam, intptr_t) override
+    {
+        if (id == RegisterMessage(u"ToolkitTestGoTo") && wParam == 7)
+            seen = id;
+        return -1;
+    }
+};
+
+TEST_F(ToolkitTest, SecondStartHandsItsCommandToTheRunningInstanceAndKeepsNoForeignHandle)
+{
+    RegisterMessage(u"ToolkitTestGoTo");
+    auto* running = new HandOverWindow(u"single");
+    ASSERT_TRUE(running->Create(u"first"));
+    std::unique_ptr<HandOverWindow> owner(running);
+
+    HandOverWindow second(u"single");
+    EXPECT_FALSE(second.ActivateRunningInstance(u"-sms"));
+    EXPECT_EQ(second.handed, u"-sms");
+    EXPECT_FALSE(second.Handle());
+    EXPECT_FALSE(second.Create(u"-sms"));
+    EXPECT_FALSE(second.Handle());
+
+    // The posted message arrives through the channel's own thread.
+    for (int i = 0; i < 200 && running->seen == 0; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(running->seen, 0u);
+    EXPECT_EQ(FindWindowObject(running->Handle()), running);
+}
+
+TEST_F(ToolkitTest, TwoStartsAtTheSameMomentEndWithOneInstance)
+{
+    HandOverWindow a(u"race");
+    HandOverWindow b(u"race");
+    std::atomic<int> winners { 0 };
+    std::thread first([&] { winners += a.ActivateRunningInstance(u"") ? 1 : 0; });
+    std::thread second([&] { winners += b.ActivateRunningInstance(u"") ? 1 : 0; });
+    first.join();
+    second.join();
+    EXPECT_EQ(winners.load(), 1);
+}
+
+TEST_F(ToolkitTest, WaitCursorShowsForItsLifetime)
+{
+    {
+        WaitCursor wait;
+        EXPECT_TRUE(IsWaitCursorShown());
+    }
+    EXPECT_FALSE(IsWaitCursorShown());
+}
+
+}
+}

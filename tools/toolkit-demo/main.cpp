@@ -1,0 +1,44 @@
+// A window of demo boxes, a container and a label, to see dispatch,
+// containers and repaint at work: run it with NIMBREL_SCRIPT for a
+// scripted headless session that writes screenshots.
+
+#include "DemoControls.h"
+
+#include "platform/Display.h"
+#include "platform/WindowSystem.h"
+#include "theme/SettingsStore.h"
+#include "theme/UserSettings.h"
+
+#include <cstdio>
+#include <memory>
+
+int main()
+{
+    using namespace nimbrel;
+    if (!StartDisplay()) {
+        std::fprintf(stderr, "toolkit-demo: no display could be started\n");
+        return 1;
+    }
+    DemoDefaults defaults;
+    {
+        WaitCursor wait;
+        GetSettingsStore().Load(&defaults, DefaultThemeFile);
+    }
+    // Closing the window deletes it, so it lives on the heap.
+    auto* window = new DemoWindow();
+    if (!window->Create(u"")) {
+        delete window;
+        StopDisplay();
+        return 1;
+    }
+    const int code = RunMessageLoop();
+    if (FindWindowObject(window->Handle()) == window)
+        delete window;
+    const std::string error = ScriptError();
+    StopDisplay();
+    if (!error.empty()) {
+        std::fprintf(stderr, "toolkit-demo: %s\n", error.c_str());
+        return 2;
+    }
+    return code;
+}
