@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Display.h"
+#include "platform/Shell.h"
 #include "platform/Screen.h"
 #include "platform/WindowSystem.h"
 #include "support/TempFolder.h"

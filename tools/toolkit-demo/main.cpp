@@ -31,8 +31,10 @@ int main()
         StopDisplay();
         return 1;
     }
+    const WindowHandle handle = window->Handle();
     const int code = RunMessageLoop();
-    if (FindWindowObject(window->Handle()) == window)
+    // Still there unless a close message deleted it.
+    if (FindWindowObject(handle) == window)
         delete window;
     const std::string error = ScriptError();
     StopDisplay();
