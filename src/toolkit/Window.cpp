@@ -131,6 +131,11 @@ void Window::PaintChildren(PaintContext& context, const Rect& clip)
     }
 }
 
+uint32_t Window::GetStyle()
+{
+    return WS_VISIBLE;
+}
+
 WindowHandle Window::GetParentWindow()
 {
     return m_parentWindow;
@@ -175,7 +180,7 @@ bool Window::Create(std::u16string_view commandLine)
     WindowCreation creation;
     creation.className = ClassName();
     creation.title = GetTitle();
-    creation.style = WS_VISIBLE;
+    creation.style = GetStyle();
     creation.bounds = { 0, 0, 50, 50 };
     creation.parent = GetParentWindow();
     creation.procedure = &WindowProc;
@@ -389,6 +394,10 @@ void RegisterWindow(Window* window)
 {
     if (!window || !window->Handle())
         return;
+    // From the first window on, an orientation change in the store makes every
+    // control forget its cached settings.
+    static std::once_flag resetInstalled;
+    std::call_once(resetInstalled, [] { GetSettingsStore().SetCacheResetCallback(&ResetAllSettingCaches); });
     Registry& registry = GetRegistry();
     std::lock_guard lock(registry.mutex);
     registry.windows[window->Handle()] = window;

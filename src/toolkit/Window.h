@@ -37,6 +37,8 @@ public:
     virtual Rect ComputeBounds();
     // Paints the visible children, bottom-most first, into the context.
     virtual void PaintChildren(PaintContext& context, const Rect& clip);
+    // The platform window's style: visible, nothing more.
+    virtual uint32_t GetStyle();
     virtual WindowHandle GetParentWindow();
     // Sees every message first; -1 means "not handled, go on".
     virtual intptr_t OnMessage(MessageId message, uintptr_t wParam, intptr_t lParam);
