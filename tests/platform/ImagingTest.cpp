@@ -12,13 +12,15 @@ namespace {
 
 using test::PixelNear;
 
-std::vector<uint32_t> DecodeAll(const std::string& bytes, PictureInfo* info = nullptr)
+std::vector<uint32_t> DecodeAll(const std::string& bytes, ImageInfo* info = nullptr, PictureFormat* format = nullptr)
 {
     auto picture = Picture::FromBuffer(bytes);
     if (!picture)
         return {};
     if (info)
         *info = picture->Info();
+    if (format)
+        *format = picture->Format();
     std::vector<uint32_t> pixels;
     if (!picture->Decode(pixels))
         return {};
@@ -81,12 +83,13 @@ TEST(PictureDecoding, EveryFormatGivesItsPixelsWithinTolerance)
         { "jpeg", test::MakeJpeg(w, h, opaque, 100), opaque, false, PictureFormat::Jpeg, 24 },
     };
     for (const Case& c : cases) {
-        PictureInfo info;
-        auto pixels = DecodeAll(c.bytes, &info);
+        ImageInfo info;
+        PictureFormat format = PictureFormat::Unknown;
+        auto pixels = DecodeAll(c.bytes, &info, &format);
         EXPECT_EQ(info.width, w) << c.name;
         EXPECT_EQ(info.height, h) << c.name;
         EXPECT_EQ(info.hasAlpha, c.hasAlpha) << c.name;
-        EXPECT_EQ(info.format, c.format) << c.name;
+        EXPECT_EQ(format, c.format) << c.name;
         EXPECT_EQ(Mismatches(pixels, c.want, c.tolerance), 0) << c.name;
     }
 }
@@ -110,17 +113,18 @@ TEST(PictureDecoding, GifTakesTheFirstFrameWithItsTransparentIndexAsAlpha)
     for (int i = 0; i < w * h; ++i)
         indices[i] = static_cast<uint8_t>(i % 4);
     for (bool interlaced : { false, true }) {
-        PictureInfo info;
-        auto pixels = DecodeAll(test::MakeGif(w, h, indices, palette, 3, interlaced), &info);
+        ImageInfo info;
+        PictureFormat format = PictureFormat::Unknown;
+        auto pixels = DecodeAll(test::MakeGif(w, h, indices, palette, 3, interlaced), &info, &format);
         ASSERT_EQ(pixels.size(), size_t(w * h)) << interlaced;
         EXPECT_TRUE(info.hasAlpha);
-        EXPECT_EQ(info.format, PictureFormat::Gif);
+        EXPECT_EQ(format, PictureFormat::Gif);
         for (int i = 0; i < w * h; ++i) {
             uint32_t want = indices[i] == 3 ? 0u : 0xFF000000u | palette[indices[i]];
             ASSERT_EQ(pixels[i], want) << i << " interlaced " << interlaced;
         }
     }
-    PictureInfo info;
+    ImageInfo info;
     DecodeAll(test::MakeGif(w, h, indices, palette), &info);
     EXPECT_FALSE(info.hasAlpha);
 }
@@ -174,7 +178,7 @@ TEST(PictureDecoding, TruncatedOrCorruptPicturesGiveNothing)
             std::vector<uint32_t> out;
             auto picture = Picture::FromBuffer(whole.substr(0, cut));
             if (picture) {
-                EXPECT_FALSE(picture->Decode(out)) << "format " << int(picture->Info().format) << " cut " << cut;
+                EXPECT_FALSE(picture->Decode(out)) << "format " << int(picture->Format()) << " cut " << cut;
             }
             EXPECT_TRUE(out.empty());
         }
@@ -193,47 +197,32 @@ TEST(PictureDecoding, TruncatedOrCorruptPicturesGiveNothing)
 }
 
 // A sink that records everything it is given.
-class RecordingSink : public ImagingSink {
+class RecordingSink : public ImageSink {
 public:
-    bool BeginSink(const PictureInfo& source) override
+    bool BeginSink(const ImageInfo& source) override
     {
         info = source;
         pixels.assign(size_t(source.width) * source.height, 0xDEADBEEF);
-        row.resize(source.width);
         return !refuse;
     }
-    bool GetPixelDataBuffer(const Rect& rect, PixelData& data) override
+    bool PushRows(const Rect& area, const uint32_t* argb, int stridePixels) override
     {
-        current = rect;
-        data = { rect.Width(), rect.Height(), rect.Width() * 4, row.data() };
-        return true;
-    }
-    bool ReleasePixelDataBuffer(const PixelData& data) override
-    {
-        std::copy(data.pixels, data.pixels + data.width, pixels.begin() + size_t(current.top) * info.width);
-        ++rows;
-        return true;
-    }
-    bool PushPixelData(const Rect& rect, const PixelData& data) override
-    {
-        for (int y = 0; y < rect.Height(); ++y)
-            for (int x = 0; x < rect.Width(); ++x)
-                pixels[size_t(rect.top + y) * info.width + rect.left + x] = data.pixels[size_t(y) * data.stride / 4 + x];
+        for (int y = 0; y < area.Height(); ++y)
+            for (int x = 0; x < area.Width(); ++x)
+                pixels[size_t(area.top + y) * info.width + area.left + x] = argb[size_t(y) * stridePixels + x];
         ++pushes;
+        rows += area.Height();
         return true;
     }
-    bool EndSink(bool succeeded) override
+    void EndSink(bool succeeded) override
     {
         ended = true;
         outcome = succeeded;
-        return true;
     }
 
     bool refuse { false };
-    PictureInfo info;
+    ImageInfo info;
     std::vector<uint32_t> pixels;
-    std::vector<uint32_t> row;
-    Rect current;
     int rows { 0 };
     int pushes { 0 };
     bool ended { false };
@@ -301,7 +290,7 @@ TEST(PictureFile, IsReadByContentNotByName)
     folder.Write("photo.jpg", test::MakePng(4, 4, pixels, false));
     auto picture = Picture::FromFile(folder.SystemPath() + u"\\photo.jpg");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->Info().format, PictureFormat::Png);
+    EXPECT_EQ(picture->Format(), PictureFormat::Png);
     EXPECT_EQ(Picture::FromFile(folder.SystemPath() + u"\\missing.png"), nullptr);
 }
 
