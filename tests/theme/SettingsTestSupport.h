@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
 #include "theme/DiagnosticLog.h"
+#include "theme/IDefaultSettingProvider.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
