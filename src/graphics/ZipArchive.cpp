@@ -149,14 +149,18 @@ public:
         // From here the library owns the source and closes it, also when it refuses the file.
         m_zip = unzOpen2_64(source, &functions);
         if (!m_zip)
+            return IsEmptyArchive(path);
+        if (!BuildIndex()) {
+            unzClose(m_zip);
+            m_zip = nullptr;
             return false;
-        BuildIndex();
+        }
         return true;
     }
 
     void CloseEntry()
     {
-        if (m_currentEntry >= 0) {
+        if (m_zip && m_currentEntry >= 0) {
             unzCloseCurrentFile(m_zip);
             m_currentEntry = -1;
         }
@@ -206,18 +210,43 @@ public:
     }
 
 private:
-    void BuildIndex()
+    // Walks the central directory once and keeps every entry's position, so
+    // any entry can be reached directly, in any order. False when the
+    // directory is damaged.
+    bool BuildIndex()
     {
+        unz_global_info64 global {};
+        if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK)
+            return false;
+        if (global.number_entry == 0)
+            return true;
         int status = unzGoToFirstFile(m_zip);
         while (status == UNZ_OK && EntryCount() < ZipMaxEntries) {
             Entry entry;
             if (unzGetFilePos64(m_zip, &entry.position) != UNZ_OK)
-                break;
+                return false;
             entry.info.index = EntryCount();
             Fill(entry);
             m_entries.push_back(std::move(entry));
             status = unzGoToNextFile(m_zip);
         }
+        return status == UNZ_OK || status == UNZ_END_OF_LIST_OF_FILE;
+    }
+
+    // The zip library refuses an archive without entries; such a file is
+    // still a valid, empty archive: only an end record, with its comment.
+    static bool IsEmptyArchive(std::u16string_view path)
+    {
+        std::unique_ptr<ZipSource> source(ZipSource::Open(path));
+        if (!source)
+            return false;
+        unsigned char record[22];
+        if (source->Read(record, 1, sizeof record) != sizeof record)
+            return false;
+        auto word = [&](size_t at) { return unsigned(record[at]) | unsigned(record[at + 1]) << 8; };
+        bool signature = record[0] == 'P' && record[1] == 'K' && record[2] == 5 && record[3] == 6;
+        bool noEntries = word(4) == 0 && word(6) == 0 && word(8) == 0 && word(10) == 0;
+        return signature && noEntries && source->Size() == int64_t(sizeof record + word(20));
     }
 
     void Fill(Entry& entry)
