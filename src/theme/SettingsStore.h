@@ -4,6 +4,7 @@
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
+#include "theme/ImageHolder.h"
 #include "theme/SettingKeyTable.h"
 #include "theme/StoredSetting.h"
 #include "theme/ValueGrammar.h"
@@ -25,6 +26,7 @@
 namespace nimbrel {
 
 class IDefaultSettingProvider;
+class Image;
 class ThemeOption;
 
 // Every look-and-feel value and every user-visible text of the program, as
@@ -98,6 +100,15 @@ public:
         return const_cast<Background*>(GetParsed<Background>(ValueKind::Background, u"fill(#FFFFFF)", context, type, name, key));
     }
     Background* GetGlobalBackground(std::u16string_view key) const { return GetBackground({}, u"global", {}, key); }
+    // The picture reference of a lookup; null when missing.
+    const ImageHolder* GetImageHolder(std::u16string_view context, std::u16string_view type, std::u16string_view name,
+        std::u16string_view key) const
+    {
+        return GetParsed<ImageHolder>(ValueKind::Image, nullptr, context, type, name, key);
+    }
+    // A new picture (the caller owns it): from the open theme archive first,
+    // else (no archive, or not in it) from a file. Null when neither gives one.
+    std::unique_ptr<Image> LoadImage(std::u16string_view path);
 
     // A missing text is its own key "type.name.key" (found = false; logged).
     std::u16string FindText(std::u16string_view context, std::u16string_view type, std::u16string_view name,
