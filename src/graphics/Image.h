@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace nimbrel {
+
+struct ZipHandle;
 
 // An RGB565 bitmap in the back buffer's own layout, as every picture and back buffer
 // of the system is made; an empty surface when the size cannot be allocated.
@@ -60,6 +63,26 @@ public:
     void SetLoading(bool loading) { m_loading = loading; }
     bool IsLoadedFromCache() const { return m_loadedFromCache; }
     void SetLoadedFromCache(bool fromCache) { m_loadedFromCache = fromCache; }
+
+    // Loading pictures. A theme member is looked up in the image cache first,
+    // then decoded from the archive and written to the cache; a picture file is
+    // looked up in the cache but never written to it. Every loader gives no
+    // image (or false) when the picture cannot be decoded into pixels.
+    static std::unique_ptr<Image> FromArchive(std::u16string_view archiveName, ZipHandle* archive, std::u16string_view member);
+    static std::unique_ptr<Image> FromFile(std::u16string_view path);
+    // Fills an empty image from a file: ".jpg" and ".jpeg" (exactly so) through LoadJpeg, others by their content.
+    bool Load(std::u16string_view path);
+    bool LoadJpeg(std::u16string_view path);
+    // Decodes a picture held in memory (after looking in the image cache, with
+    // sourceFile as for LoadCache); on success the image keeps the bytes until Render.
+    bool LoadFromBuffer(std::string buffer, std::u16string_view sourceFile = {});
+    // Takes the pixels from the image cache file of the cache key. A cache file
+    // older than sourceFile (when given) is a miss.
+    bool LoadCache(std::u16string_view sourceFile = {});
+    // Writes the pixels to the image cache file of the cache key; false when nothing was written.
+    bool SaveCache() const;
+    // The picture with its mirror image fading below it, 1.6 times as high; null when it cannot be made.
+    std::unique_ptr<Image> MakeReflection() const;
 
     // Makes the pixels (halving the size once when the full size cannot be allocated) and
     // decodes a held picture into them. True when the image has pixels; false when none

@@ -34,8 +34,8 @@ void FillSolidRect(DrawTarget& target, const Rect& rect, ColorRef color);
 
 // Parameters of the perspective blit, in the picture's and the target's surface terms.
 struct PerspectiveBlit {
-    int destinationX { 0 };   // surface column of the strip's left edge before anchoring
-    int destinationBottom { 0 }; // surface row below the strip's bottom row
+    int destinationX { 0 };      // target column of the strip's left edge before anchoring
+    int destinationBottom { 0 }; // target row just below the strip's bottom row
     int sourceX { 0 };        // first source column
     int sourceBottom { 0 };   // source rows cut off at the bottom of the picture
     int visibleWidth { 0 };

@@ -29,6 +29,7 @@ public:
     // decoder stops and calls EndSink(false).
     virtual bool BeginSink(const ImageInfo& source) = 0;
     // Rows area.top .. area.bottom - 1, columns area.left .. area.right - 1 of the picture;
+    // a row counts as decoded once it has been pushed across the picture's full width;
     // row r of the area starts at argb + r * stridePixels. False stops the decoder.
     virtual bool PushRows(const Rect& area, const uint32_t* argb, int stridePixels) = 0;
     // success is true only when every row of the picture was decoded and pushed.

@@ -100,9 +100,9 @@ std::unique_ptr<Picture> Picture::FromPixels(int width, int height, bool hasAlph
     return picture;
 }
 
-bool Picture::PushIntoSink(ImagingSink& sink) const
+bool Picture::PushIntoSink(ImageSink& sink)
 {
-    if (!sink.BeginSink(m_info)) {
+    if (!sink.BeginSink(Info())) {
         sink.EndSink(false);
         return false;
     }
@@ -110,19 +110,13 @@ bool Picture::PushIntoSink(ImagingSink& sink) const
     bool ok = false;
     if (!m_pixels.empty()) {
         // Pixels already in memory go to the sink as one block.
-        PixelData block { width, m_info.height, width * 4, const_cast<uint32_t*>(m_pixels.data()) };
-        ok = sink.PushPixelData({ 0, 0, width, m_info.height }, block);
+        ok = sink.PushRows({ 0, 0, width, m_info.height }, m_pixels.data(), width);
     } else {
         ok = DecodeRows(m_info.format, reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(),
-            [&](int y, const uint32_t* row) {
-                PixelData data;
-                if (!sink.GetPixelDataBuffer({ 0, y, width, y + 1 }, data) || !data.pixels || data.width < width)
-                    return false;
-                std::memcpy(data.pixels, row, static_cast<size_t>(width) * 4);
-                return sink.ReleasePixelDataBuffer(data);
-            });
+            [&](int y, const uint32_t* row) { return sink.PushRows({ 0, y, width, y + 1 }, row, width); });
     }
-    return sink.EndSink(ok) && ok;
+    sink.EndSink(ok);
+    return ok;
 }
 
 bool Picture::Decode(std::vector<uint32_t>& argb) const

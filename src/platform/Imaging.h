@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/ImageSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace nimbrel {
 
 // The system's imaging service: pictures held in memory or in files are
 // recognised by their first bytes (never by the file name), described, and
-// decoded row by row into 32-bit ARGB pixels (0xAARRGGBB) for a sink.
+// decoded row by row into 32-bit ARGB pixels (0xAARRGGBB) for an ImageSink.
 
 enum class PictureFormat { Unknown, Png, Gif, Bmp, Jpeg };
 
@@ -33,32 +34,9 @@ struct PictureInfo {
     PictureFormat format { PictureFormat::Unknown };
 };
 
-// A block of 32-bit ARGB pixels a sink hands out or receives: `stride` bytes from one row to the next.
-struct PixelData {
-    int width { 0 };
-    int height { 0 };
-    int stride { 0 };
-    uint32_t* pixels { nullptr };
-};
-
-// What a picture's pixels are pushed into. The decoder calls BeginSink once,
-// then for every row, top row first, either GetPixelDataBuffer (a one-row
-// rectangle), fills the buffer and ReleasePixelDataBuffer, or PushPixelData
-// with a block it owns; finally EndSink with the outcome. Any false return
-// stops the decode.
-class ImagingSink {
-public:
-    virtual ~ImagingSink() = default;
-    virtual bool BeginSink(const PictureInfo& source) = 0;
-    virtual bool GetPixelDataBuffer(const Rect& rect, PixelData& data) = 0;
-    virtual bool ReleasePixelDataBuffer(const PixelData& data) = 0;
-    virtual bool PushPixelData(const Rect& rect, const PixelData& data) = 0;
-    virtual bool EndSink(bool succeeded) = 0;
-};
-
 // A decoded-on-demand picture: made from bytes or a file (only the header is
 // read then), decoded each time its pixels are asked for.
-class Picture {
+class Picture final : public DecodedPicture {
 public:
     // Null when the bytes are no picture of a known format, the header is
     // damaged or the size is beyond the caps.
@@ -67,10 +45,12 @@ public:
     // A picture of given ARGB pixels, top row first (width × height of them).
     static std::unique_ptr<Picture> FromPixels(int width, int height, bool hasAlpha, std::vector<uint32_t> argb);
 
-    const PictureInfo& Info() const { return m_info; }
+    ImageInfo Info() const override { return { m_info.width, m_info.height, m_info.hasAlpha }; }
+    PictureFormat Format() const { return m_info.format; }
 
-    // Decodes into the sink; false when the data is damaged or the sink refused.
-    bool PushIntoSink(ImagingSink& sink) const;
+    // Decodes into the sink row by row, top row first; false when the data is
+    // damaged or the sink refused (EndSink(false) has then been called).
+    bool PushIntoSink(ImageSink& sink) override;
     // Decodes the whole picture into width × height ARGB pixels, top row first.
     bool Decode(std::vector<uint32_t>& argb) const;
     // The picture scaled to exactly width × height (area average); null on failure.

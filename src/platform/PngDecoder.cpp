@@ -99,6 +99,8 @@ bool ReadRows(PngReader& reader, const PictureInfo& info, const RowReceiver& rec
                 return false;
         }
     }
+    // A file cut short after its last row still counts as damaged.
+    png_read_end(png, nullptr);
     return true;
 }
 

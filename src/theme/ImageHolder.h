@@ -26,7 +26,7 @@ public:
 
     // The picture, loaded on first use; it belongs to the ImageCache, never delete it.
     // Null when it cannot be loaded (each request tries again).
-    Image* GetImage();
+    Image* GetImage() const;
 
     const std::u16string& Path() const { return m_path; }
     bool IsValid() const { return m_valid; }

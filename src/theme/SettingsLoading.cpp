@@ -283,6 +283,8 @@ void SettingsStore::Clear()
     m_variables.clear();
     m_options.clear();
     m_table.Clear();
+    // Theme pictures belong to the settings they came from.
+    ImageCache::Instance().Clear();
     if (m_clearCallback)
         m_clearCallback();
 }

@@ -14,7 +14,11 @@ constexpr std::u16string_view GlobalType = u"global";
 
 }
 
-SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore()
+{
+    // The start-up statistics end with the sizes of the theme's pictures.
+    SetPictureCacheLogger([] { ImageCache::Instance().LogSize(); });
+}
 
 SettingsStore::~SettingsStore()
 {
