@@ -114,7 +114,7 @@ bool StartDisplay(const DisplayOptions& options)
     if (!scriptPath)
         if (const char* text = std::getenv("NIMBREL_SCRIPT"); text && *text)
             scriptPath = std::string(text);
-    if (scriptPath) {
+    if (scriptPath && !scriptPath->empty()) {
         display.script = std::make_unique<ScriptRunner>();
         if (!display.script->LoadFile(*scriptPath)) {
             display.scriptError = display.script->Error();
