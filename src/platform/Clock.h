@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace nimbrel {
@@ -21,16 +22,17 @@ public:
 // Installs a clock (not owned), or the real clock again when null.
 void SetClockSource(ClockSource* source);
 
-// A clock that moves only when told: sleeping advances it at once.
+// A clock that moves only when told: sleeping advances it at once. Safe to
+// read from any thread.
 class VirtualClock final : public ClockSource {
 public:
     explicit VirtualClock(uint32_t start = 1000) : m_now(start) { }
-    uint32_t Now() override { return m_now; }
+    uint32_t Now() override { return m_now.load(); }
     void Sleep(uint32_t milliseconds) override { m_now += milliseconds; }
     void Advance(uint32_t milliseconds) { m_now += milliseconds; }
 
 private:
-    uint32_t m_now { 0 };
+    std::atomic<uint32_t> m_now { 0 };
 };
 
 }

@@ -14,7 +14,7 @@ enum class BackendKind { Headless, Sdl };
 
 struct DisplayOptions {
     std::optional<BackendKind> backend;    // default: NIMBREL_BACKEND, else SDL when a display exists
-    std::optional<std::string> scriptPath; // default: NIMBREL_SCRIPT
+    std::optional<std::string> scriptPath; // default: NIMBREL_SCRIPT; empty: none
     int scale { 0 };                       // SDL window scale; 0 picks one (NIMBREL_SCALE)
 };
 

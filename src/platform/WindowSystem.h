@@ -37,7 +37,7 @@ struct WindowCreation {
 
 // Creates a window: WM_CREATE (a result of -1 cancels the creation), then WM_SIZE
 // and WM_MOVE are delivered before this returns. A visible top-level window
-// becomes the active one when none is. Null on failure.
+// becomes the active one. Null on failure.
 WindowHandle CreateWindow(const WindowCreation& creation);
 
 // Destroys a window of the calling thread and its children (WM_DESTROY, then

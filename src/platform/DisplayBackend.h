@@ -1,0 +1,32 @@
+#pragma once
+
+// The two ways of showing the virtual screen, for the window layer's own sources.
+
+#include "platform/Surface.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace nimbrel::detail {
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // Shows the frame (called on the display thread).
+    virtual void Present(const Surface& frame) = 0;
+    // Turns pending events into injected input; true when there was any.
+    virtual bool PumpEvents() = 0;
+    virtual void ScreenResized(Size size) = 0;
+    // The answer of a shown box, or nothing when this back end shows none.
+    virtual std::optional<int> ShowMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags) = 0;
+    virtual void SetWaitCursor(bool waiting) = 0;
+};
+
+// Null when SDL cannot open a window.
+std::unique_ptr<DisplayBackend> CreateSdlBackend(Size screen, int scale);
+
+// Writes RGB565 pixels as an RGB PNG file; false on failure.
+bool WriteScreenshotPng(const std::string& path, const Surface& frame);
+
+}
