@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/ZipArchive.h"
+#include "theme/Background.h"
 #include "theme/Box.h"
+#include "theme/Font.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingKeyTable.h"
 #include "theme/StoredSetting.h"
@@ -86,6 +88,18 @@ public:
     }
     // Fonts, backgrounds and picture references are declared with their kinds:
     // each is GetParsed of its class with its own default text (none for pictures).
+    // The default font ("12p,regular,Arial,#000000") when missing.
+    Font* GetFont(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
+    {
+        return const_cast<Font*>(GetParsed<Font>(ValueKind::Font, u"12p,regular,Arial,#000000", context, type, name, key));
+    }
+    // The default background ("fill(#FFFFFF)") when missing. A background keeps
+    // its pattern brush, so the store hands it out for change.
+    Background* GetBackground(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
+    {
+        return const_cast<Background*>(GetParsed<Background>(ValueKind::Background, u"fill(#FFFFFF)", context, type, name, key));
+    }
+    Background* GetGlobalBackground(std::u16string_view key) const { return GetBackground({}, u"global", {}, key); }
     // The picture reference of a lookup; null when missing.
     const ImageHolder* GetImageHolder(std::u16string_view context, std::u16string_view type, std::u16string_view name,
         std::u16string_view key) const
@@ -239,7 +253,7 @@ private:
     uint64_t m_loadStartMemory { 0 };
     std::function<void()> m_cacheReset;
     std::function<void()> m_clearCallback;
-    ValueFactory m_preloadFactory { nullptr };
+    ValueFactory m_preloadFactory { &MakePreloadedBackground };
 };
 
 // The process-wide store, made on first use and kept until the process ends.
