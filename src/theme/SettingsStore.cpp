@@ -14,11 +14,7 @@ constexpr std::u16string_view GlobalType = u"global";
 
 }
 
-SettingsStore::SettingsStore()
-{
-    // The start-up statistics end with the sizes of the theme's pictures.
-    SetPictureCacheLogger([] { ImageCache::Instance().LogSize(); });
-}
+SettingsStore::SettingsStore() = default;
 
 SettingsStore::~SettingsStore()
 {
@@ -240,7 +236,11 @@ bool SettingsStore::SaveThemeOptions(const std::function<std::u16string(const Th
 SettingsStore& GetSettingsStore()
 {
     // Never destroyed: threads that still read at process exit find it intact.
-    static SettingsStore* store = new SettingsStore;
+    static SettingsStore* store = [] {
+        // The start-up statistics end with the sizes of the theme's pictures.
+        SetPictureCacheLogger([] { ImageCache::Instance().LogSize(); });
+        return new SettingsStore;
+    }();
     return *store;
 }
 
