@@ -159,14 +159,14 @@ TEST_F(ToolkitTest, KeyDownIsDispatchedOnlyWhileTheWindowHasTheFocusButCharacter
     Pump();
     log.clear();
     SetFocus(window->Handle());
-    WindowProc({ window->Handle(), WM_KEYDOWN, VK_UP, 0 });
-    WindowProc({ window->Handle(), WM_CHAR, u'x', 0 });
+    WindowProc(Msg(window->Handle(), WM_KEYDOWN, VK_UP, 0));
+    WindowProc(Msg(window->Handle(), WM_CHAR, u'x', 0));
     EXPECT_EQ(log, (EventLog { "key a 38,0", "key a 0,120" }));
 
     log.clear();
     SetFocus({});
-    WindowProc({ window->Handle(), WM_KEYDOWN, VK_UP, 0 });
-    WindowProc({ window->Handle(), WM_IME_CHAR, u'y', 0 });
+    WindowProc(Msg(window->Handle(), WM_KEYDOWN, VK_UP, 0));
+    WindowProc(Msg(window->Handle(), WM_IME_CHAR, u'y', 0));
     EXPECT_EQ(log, (EventLog { "key a 0,121" }));
 }
 
@@ -200,10 +200,10 @@ TEST_F(ToolkitTest, TimerTicksAreIgnoredWhileTheWindowIsHidden)
     a->timerId = 5;
     window->Hide();
     log.clear();
-    WindowProc({ window->Handle(), WM_TIMER, 5, 0 });
+    WindowProc(Msg(window->Handle(), WM_TIMER, 5, 0));
     EXPECT_TRUE(log.empty());
     window->Show();
-    WindowProc({ window->Handle(), WM_TIMER, 5, 0 });
+    WindowProc(Msg(window->Handle(), WM_TIMER, 5, 0));
     EXPECT_EQ(log, (EventLog { "timer a 5,0" }));
 }
 
@@ -277,7 +277,7 @@ TEST_F(ToolkitTest, RepaintRequestTakesItsRectangleFromTheQueueEntryNeverFromWPa
 
     // A watch posts a value in wParam: the whole client repaints and the value is never a rectangle.
     ValidateRect(window->Handle(), nullptr);
-    WindowProc({ window->Handle(), RepaintRequestMessage, 0xDEADBEEF, 0 });
+    WindowProc(Msg(window->Handle(), RepaintRequestMessage, 0xDEADBEEF, 0));
     EXPECT_EQ(UpdateRect(window->Handle()), GetClientRect(window->Handle()));
 }
 
@@ -296,13 +296,13 @@ TEST_F(ToolkitTest, EditColourMessageAnswersOnlyForEditBoxesRegisteredByThisWind
     std::unique_ptr<TestWindow> other(MakeWindow([](TestWindow&) { }, u"other"));
     FakeTextInput input;
     const WindowHandle editBox = other->Handle();
-    EXPECT_EQ(WindowProc({ window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox) }), 0);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
     window->RegisterEditBox(editBox, &input);
-    EXPECT_EQ(WindowProc({ window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox) }), 0x123456);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0x123456);
     // Another window's registration does not count here.
-    EXPECT_EQ(WindowProc({ other->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox) }), 0);
+    EXPECT_EQ(WindowProc(Msg(other->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
     window->UnregisterEditBox(editBox);
-    EXPECT_EQ(WindowProc({ window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox) }), 0);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
 }
 
 TEST_F(ToolkitTest, FlushKeyMessagesDropsOnlyTheWindowsKeyMessages)

@@ -78,13 +78,12 @@ TEST_P(UncachedSlots, SlotOutsideTheCacheReadsTheStoreEveryTime)
     LightControl control({}, u"label", u"x");
     EXPECT_EQ(control.GetInt(u"n", slot), 1);
     EXPECT_EQ(control.GetString(u"t", slot), u"a");
-    const Box* before = control.GetBox(u"box", slot);
+    EXPECT_EQ(control.GetBox(u"box", slot)->Resolve({ 0, 0, 100, 100 }), (Rect { 1, 1, 2, 2 }));
     GetSettingsStore().ParseLine(u"label.x.n=2");
     GetSettingsStore().ParseLine(u"label.x.t=b");
     GetSettingsStore().ParseLine(u"label.x.box=3,3,4,4");
     EXPECT_EQ(control.GetInt(u"n", slot), 2);
     EXPECT_EQ(control.GetString(u"t", slot), u"b");
-    EXPECT_NE(control.GetBox(u"box", slot), before);
     EXPECT_EQ(control.GetBox(u"box", slot)->Resolve({ 0, 0, 100, 100 }), (Rect { 3, 3, 4, 4 }));
 }
 

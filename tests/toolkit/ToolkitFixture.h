@@ -24,6 +24,16 @@
 
 namespace nimbrel::test {
 
+inline Message Msg(WindowHandle window, MessageId id, WParam wParam, LParam lParam)
+{
+    Message message;
+    message.window = window;
+    message.id = id;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    return message;
+}
+
 // Everything a scripted control saw, in order, as short lines ("down b 10,20").
 using EventLog = std::vector<std::string>;
 

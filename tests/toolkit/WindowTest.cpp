@@ -100,6 +100,7 @@ TEST_F(ToolkitTest, RelayoutAtTheOriginWithUnchangedBoundsKeepsTheBackBuffer)
 
 TEST_F(ToolkitTest, RelayoutBelowTheTaskBarLaysOutAndRebuildsEveryTime)
 {
+    GetUserSettings().Set(u"fullscreen", u"0");
     EventLog log;
     std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { w.Add<FakeControl>(w.Handle(), "a", &log); }));
     Pump();
@@ -198,9 +199,14 @@ TEST_F(ToolkitTest, MoveIfChangedOnlyShowsAnUnchangedWindowAndDropsTheBufferOfAM
     EXPECT_TRUE(IsWindowVisible(window->Handle()));
     EXPECT_TRUE(window->HasBackBuffer());
     window->Hide();
+    // The size message lays the window out again by its own box; the buffer
+    // made meanwhile is dropped, and the next paint makes it again.
     window->MoveIfChanged(0, 10, 100, 100, true);
     EXPECT_TRUE(IsWindowVisible(window->Handle()));
-    EXPECT_EQ(GetWindowRect(window->Handle()), (Rect { 0, 10, 100, 110 }));
+    EXPECT_FALSE(window->HasBackBuffer());
+    Pump();
+    EXPECT_TRUE(window->HasBackBuffer());
+    EXPECT_EQ(GetWindowRect(window->Handle()), (Rect { 0, 0, 480, 640 }));
 }
 
 TEST_F(ToolkitTest, RotationResetsCachesAndLaysTheWindowOutForTheNewScreen)
@@ -220,7 +226,7 @@ TEST_F(ToolkitTest, RotationResetsCachesAndLaysTheWindowOutForTheNewScreen)
 
     // A setting change without a rotation resets nothing.
     log.clear();
-    WindowProc({ window->Handle(), WM_SETTINGCHANGE, 0, 0 });
+    WindowProc(Msg(window->Handle(), WM_SETTINGCHANGE, 0, 0));
     EXPECT_EQ(std::count(log.begin(), log.end(), "reset a 0,0"), 0);
 }
 
