@@ -99,8 +99,8 @@ void DemoDefaults::AddDefaults(SettingsStore& store)
         u"demobox.*.background.toggled=fill(#C03030)",
         u"demobox.a.box=10p,40p,-10p,110p",
         u"panel.panel.box=10p,120p,-10p,-10p",
-        u"panel.demobox.b.box=10p,120p,50%,-10p",
-        u"panel.demobox.c.box=50%,120p,-10p,-10p",
+        u"panel.demobox.b.box=10p,120p,48%,-10p",
+        u"panel.demobox.c.box=52%,120p,-10p,-10p",
         u"panel.demobox.c.background=fill(#30A050)",
         u"panel.demobox.c.background.toggled=fill(#E0C020)",
     };
