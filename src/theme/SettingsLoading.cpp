@@ -42,8 +42,15 @@ std::u16string MemberKey(std::u16string_view name)
 // A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
 std::u16string DecodeMember(const std::string& bytes)
 {
-    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF)
-        return FromEightBit(bytes);
+    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
+        // Settings members are nearly always plain ASCII: widen them directly.
+        bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii)
+            return FromEightBit(bytes);
+        std::u16string text(bytes.size(), u'\0');
+        std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) { return static_cast<char16_t>(c); });
+        return text;
+    }
     std::u16string text;
     size_t units = bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2;
     text.resize(units);
@@ -67,31 +74,25 @@ bool SettingsStore::ParseLine(std::u16string_view line)
     if (equals == std::u16string_view::npos || equals == 0)
         return false;
     std::u16string_view key = line.substr(0, equals);
-    std::u16string value(line.substr(equals + 1));
+    std::u16string_view value = line.substr(equals + 1);
 
     if (key.front() == u'$') {
-        DefineVariable(key, std::move(value));
+        DefineVariable(key, std::u16string(value));
         return true;
     }
 
-    if (value.find(u'$') != std::u16string::npos) {
-        std::u16string expanded = value;
+    std::u16string expanded;
+    if (value.find(u'$') != std::u16string_view::npos) {
+        expanded.assign(value);
         bool complete = Expand(expanded, true);
         if (complete)
-            value = std::move(expanded);
-        if (!complete || value.find(u'$') != std::u16string::npos)
+            value = expanded;
+        if (!complete || value.find(u'$') != std::u16string_view::npos)
             LogMessage(u"Can't replace setting for: %s=%s\n", key, value);
     }
 
     if (key.starts_with(OptionPrefix))
         DeclareOption(key, value);
-
-    auto setting = std::make_unique<StoredSetting>(std::move(value));
-    size_t preload = setting->Text().find(PreloadMark);
-    if (m_preloadFactory && m_archive && preload != std::u16string::npos && preload >= 1) {
-        std::unique_ptr<SettingValue> background = m_preloadFactory(setting->Text());
-        setting->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
-    }
 
     Orientation orientation = Orientation::Common;
     if (key.starts_with(LandscapePrefix)) {
@@ -101,7 +102,18 @@ bool SettingsStore::ParseLine(std::u16string_view line)
         key.remove_prefix(PortraitPrefix.size());
         orientation = Orientation::Portrait;
     }
-    m_table.FindOrAdd(key).value.values[static_cast<size_t>(orientation)] = std::move(setting);
+    Table::Entry& entry = m_table.FindOrAdd(key);
+    StoredSetting*& slot = entry.value.values[static_cast<size_t>(orientation)];
+    // The replaced setting's objects go now; the setting itself stays unused until the next clear.
+    if (slot)
+        slot->DropParsed();
+    slot = &m_settings.emplace_back(m_table.Keep(value));
+
+    size_t preload = value.find(PreloadMark);
+    if (m_preloadFactory && m_archive && preload != std::u16string_view::npos && preload >= 1) {
+        std::unique_ptr<SettingValue> background = m_preloadFactory(slot->Text());
+        slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
+    }
     return true;
 }
 
@@ -283,6 +295,7 @@ void SettingsStore::Clear()
     m_variables.clear();
     m_options.clear();
     m_table.Clear();
+    m_settings.clear();
     // Theme pictures belong to the settings they came from.
     ImageCache::Instance().Clear();
     if (m_clearCallback)

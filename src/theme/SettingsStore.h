@@ -10,6 +10,7 @@
 #include "theme/ValueGrammar.h"
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     };
 
     // Makes a parsed object of one kind from a raw text.
-    using ValueFactory = std::unique_ptr<SettingValue> (*)(const std::u16string& text);
+    using ValueFactory = std::unique_ptr<SettingValue> (*)(std::u16string_view text);
 
     // Holds the store shared: values can be read and used, nothing is cleared meanwhile.
     class ReadLock {
@@ -196,7 +197,7 @@ public:
 
 private:
     struct OrientedValues {
-        std::array<std::unique_ptr<StoredSetting>, 3> values;
+        std::array<StoredSetting*, 3> values {};
     };
     using Table = SettingKeyTable<OrientedValues>;
 
@@ -213,14 +214,14 @@ private:
     };
 
     template<typename T>
-    static std::unique_ptr<SettingValue> MakeParsed(const std::u16string& text)
+    static std::unique_ptr<SettingValue> MakeParsed(std::u16string_view text)
     {
         return std::make_unique<T>(text);
     }
 
-    const StoredSetting* Find(const KeyPieces& key) const;
+    const StoredSetting* Pick(const Table::Entry* entry) const;
     const StoredSetting* Resolve(std::u16string_view context, std::u16string_view type, std::u16string_view name,
-        std::u16string_view key, KeyPieces* found) const;
+        std::u16string_view key, std::u16string* fullKey) const;
     bool Expand(std::u16string& value, bool untilNoDollar) const;
     void DefineVariable(std::u16string_view name, std::u16string value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
@@ -242,6 +243,8 @@ private:
     std::u16string m_themeFileName;
     std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
     Table m_table;
+    // Every setting made since the last clear; a replaced one stays here, unused, until then.
+    std::deque<StoredSetting> m_settings;
     std::vector<std::pair<std::u16string, std::u16string>> m_variables;
     std::vector<std::unique_ptr<ThemeOption>> m_options;
 

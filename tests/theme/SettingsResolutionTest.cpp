@@ -210,7 +210,7 @@ TEST_F(SettingsResolution, ObjectIsParsedOnceAndSharedByEveryLookupOfItsKey)
 // A stand-in for a second parsed kind (the store keeps one object per kind per entry).
 class CountingValue : public SettingValue {
 public:
-    explicit CountingValue(const std::u16string& text)
+    explicit CountingValue(std::u16string_view text)
         : m_text(text)
     {
         ++s_made;
@@ -294,23 +294,17 @@ TEST_F(SettingsResolution, LoadWaitsForAReaderThatHoldsTheStore)
     EXPECT_EQ(Utf8(store.FindValue(u"default.value")->Text()), "after");
 }
 
-TEST(SettingKeyTable, PiecesHashAndCompareAsTheJoinedKey)
+TEST(SettingKeyTable, JoinedHashesEqualTheHashOfTheJoinedText)
 {
-    KeyPieces pieces(u"options");
-    pieces.Append(u".");
-    KeyPieces rest(u"button");
-    rest.Append(u".*");
-    rest.Append(u".background.pressed");
-    pieces.Append(rest);
-    std::u16string joined = u"options.button.*.background.pressed";
-    EXPECT_EQ(pieces.Hash(), KeyPieces(joined).Hash());
-    EXPECT_TRUE(pieces.Equals(joined));
-    EXPECT_FALSE(pieces.Equals(u"options.button.*.background.presseD"));
-    EXPECT_EQ(ToUtf8(pieces.Join()), ToUtf8(joined));
+    HashedText joined = HashedText::Of(u"options").Then(HashedText::Of(u".")).Then(HashedText::Of(u"button.*")).Then(HashedText::Of(u".background.pressed"));
+    HashedText whole = HashedText::Of(u"options.button.*.background.pressed");
+    EXPECT_EQ(joined.hash, whole.hash);
+    EXPECT_EQ(joined.length, whole.length);
+    EXPECT_EQ(joined.Scrambled(), whole.Scrambled());
+    EXPECT_NE(whole.Scrambled(), HashedText::Of(u"options.button.*.background.presseD").Scrambled());
     std::u16string longKey(1000, u'x');
-    KeyPieces longPieces(std::u16string_view(longKey).substr(0, 300));
-    longPieces.Append(std::u16string_view(longKey).substr(300));
-    EXPECT_EQ(longPieces.Hash(), KeyPieces(longKey).Hash());
+    HashedText longJoined = HashedText::Of(std::u16string_view(longKey).substr(0, 300)).Then(HashedText::Of(std::u16string_view(longKey).substr(300)));
+    EXPECT_EQ(longJoined.Scrambled(), HashedText::Of(longKey).Scrambled());
 }
 
 TEST(SettingKeyTable, KeepsEveryEntryAcrossGrowth)
@@ -325,6 +319,9 @@ TEST(SettingKeyTable, KeepsEveryEntryAcrossGrowth)
     for (int i = 0; i < 5000; i += 7)
         EXPECT_EQ(table.Find(u"key." + FromUtf8(std::to_string(i)))->value.number, i);
     EXPECT_EQ(table.Find(u"key.5000"), nullptr);
+    auto& kept = table.FindOrAdd(u"key.3");
+    EXPECT_EQ(kept.key, u"key.3");
+    EXPECT_EQ(&table.FindOrAdd(u"key.3"), &kept);
     table.Clear();
     EXPECT_EQ(table.Find(u"key.1"), nullptr);
     EXPECT_EQ(table.FindOrAdd(u"key.1").value.number, 0);
