@@ -116,10 +116,9 @@ bool StartDisplay(const DisplayOptions& options)
             scriptPath = std::string(text);
     if (scriptPath && !scriptPath->empty()) {
         display.script = std::make_unique<ScriptRunner>();
-        if (!display.script->LoadFile(*scriptPath)) {
+        // A script that cannot be read ends the run at the first idle moment, with the reason.
+        if (!display.script->LoadFile(*scriptPath))
             display.scriptError = display.script->Error();
-            DebugOutput(std::string_view(display.scriptError));
-        }
     }
     display.thread = std::this_thread::get_id();
     display.started = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Messages.h"
 #include "platform/RegistryStore.h"
 
 #include <cstdint>
@@ -64,6 +65,14 @@ std::optional<std::u16string> RegistryGetString(RegistryRoot root, std::u16strin
 bool RegistrySetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name, uint32_t number);
 bool RegistrySetString(RegistryRoot root, std::u16string_view path, std::u16string_view name, std::u16string_view text);
 bool RegistryDeleteKey(RegistryRoot root, std::u16string_view path);
+
+// Posts the message to the window whenever the value changes through any program
+// (appears, changes, disappears): the new number in wParam (0 for a text or a removed
+// value), the user data in lParam. The watch lasts until closed or the registry is.
+// Returns the watch's id, 0 for a bad window, path or name.
+uint64_t RegistryNotifyWindow(RegistryRoot root, std::u16string_view path, std::u16string_view name,
+    WindowHandle window, MessageId message, LParam userData);
+bool RegistryCloseNotification(uint64_t notification);
 
 // The root named as the registry tools name it: "HKEY_LOCAL_MACHINE" or "HKLM",
 // "HKEY_CURRENT_USER" or "HKCU", without regard to case.

@@ -428,10 +428,10 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
     return id;
 }
 
-void RegistryStore::RemoveWatch(uint64_t id)
+bool RegistryStore::RemoveWatch(uint64_t id)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_watches, [id](const Watch& watch) { return watch.id == id; });
+    return std::erase_if(m_watches, [id](const Watch& watch) { return watch.id == id; }) > 0;
 }
 
 std::vector<RegistryStore::Pending> RegistryStore::CollectChangesLocked()

@@ -78,7 +78,7 @@ public:
     // thread; those made through other stores or processes by a polling thread, within
     // about the poll interval. Returns an id for RemoveWatch, 0 when the path is invalid.
     uint64_t AddWatch(RegistryRoot root, std::u16string_view path, std::u16string_view name, WatchCallback callback);
-    void RemoveWatch(uint64_t id);
+    bool RemoveWatch(uint64_t id);
 
     // Looks for changes made outside this store now, without waiting for the poller.
     void CheckForOutsideChanges();

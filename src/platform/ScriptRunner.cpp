@@ -3,7 +3,6 @@
 #include "platform/Display.h"
 #include "platform/Keys.h"
 #include "platform/Shell.h"
-#include "platform/SystemInfo.h"
 #include "platform/TextEncoding.h"
 #include "platform/WindowSystem.h"
 #include "platform/WindowSystemInternal.h"
@@ -229,10 +228,8 @@ bool ScriptRunner::Step(VirtualClock* clock)
         RotateScreen();
         break;
     case Kind::Shot:
-        if (!SaveScreenshot(step.text)) {
+        if (!SaveScreenshot(step.text))
             Fail(step.line, "cannot write the screenshot " + step.text);
-            DebugOutput(std::string_view(m_error));
-        }
         break;
     case Kind::Quit:
         m_quit = true;

@@ -2,6 +2,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/TextEncoding.h"
 #include "support/TempFolder.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -340,6 +341,71 @@ TEST_F(ProgramRegistryTest, AnOpenKeyThatWasDeletedFailsInsteadOfComingBack)
     EXPECT_FALSE(key->SetString(u"CurrentSIP", u"nosip"));
     EXPECT_FALSE(key->CreateSubkey(u"Child"));
     EXPECT_FALSE(RegistryKey::Open(User, u"Software\\Nimbrel"));
+}
+
+class RegistryNotificationTest : public testing::HeadlessTest {
+protected:
+    RegistryNotificationTest() : m_home(m_folder.Path()) { ResetRegistryForTests(); }
+    ~RegistryNotificationTest() override { ResetRegistryForTests(); }
+
+    test::TempFolder m_folder;
+    test::ScopedProgramFolder m_home;
+};
+
+TEST_F(RegistryNotificationTest, AWatchedValuePostsItsMessageWithTheNewNumberAndTheUserData)
+{
+    testing::Recorder recorder;
+    WindowHandle window = testing::MakeWindow(recorder, { 0, 0, 100, 100 });
+    testing::PumpUntilIdle();
+    MessageId refreshCounter = RegisterMessage("NimbrelRefreshSMSCounter");
+    ASSERT_NE(RegistryNotifyWindow(Machine, u"System\\State\\Phone", u"Signal Strength Raw", window, RepaintRequestMessage, 0), 0u);
+    ASSERT_NE(RegistryNotifyWindow(User, u"System\\State\\Messages\\SMS\\Unread", u"Count", window, refreshCounter, 5), 0u);
+    recorder.messages.clear();
+
+    ASSERT_TRUE(RegistrySetDWORD(Machine, u"System\\State\\Phone", u"Signal Strength Raw", 80));
+    ASSERT_TRUE(RegistrySetDWORD(Machine, u"System\\State\\Phone", u"Active Call Count", 1));
+    testing::PumpUntilIdle();
+    const Message* repaint = recorder.Last(RepaintRequestMessage);
+    ASSERT_NE(repaint, nullptr);
+    EXPECT_EQ(repaint->wParam, 80u);
+    EXPECT_EQ(repaint->lParam, 0);
+    EXPECT_FALSE(repaint->hasRect) << "the watched value is never taken for a rectangle";
+    EXPECT_EQ(recorder.Count(WM_PAINT), 1u);
+    EXPECT_EQ(recorder.Count(refreshCounter), 0u);
+
+    // Another program (the device simulator) writes the unread count.
+    {
+        RegistryStore tool(m_folder.Path() + "/registry.db");
+        ASSERT_TRUE(tool.CreateKey(User, u"System\\State\\Messages\\SMS\\Unread"));
+        ASSERT_TRUE(tool.SetValue(User, u"System\\State\\Messages\\SMS\\Unread", u"Count", Number(4)));
+    }
+    ProgramRegistry()->CheckForOutsideChanges();
+    testing::PumpUntilIdle();
+    const Message* refresh = recorder.Last(refreshCounter);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->wParam, 4u);
+    EXPECT_EQ(refresh->lParam, 5);
+}
+
+TEST_F(RegistryNotificationTest, AClosedWatchOrAVanishedWindowPostsNothing)
+{
+    testing::Recorder recorder;
+    WindowHandle window = testing::MakeWindow(recorder, { 0, 0, 100, 100 });
+    testing::PumpUntilIdle();
+    EXPECT_EQ(RegistryNotifyWindow(Machine, u"System\\State\\Battery", u"Main", WindowHandle { 12345 }, WM_USER, 0), 0u);
+    uint64_t watch = RegistryNotifyWindow(Machine, u"System\\State\\Battery", u"Main", window, WM_USER + 7, 0);
+    ASSERT_NE(watch, 0u);
+    EXPECT_TRUE(RegistryCloseNotification(watch));
+    EXPECT_FALSE(RegistryCloseNotification(watch));
+    recorder.messages.clear();
+    ASSERT_TRUE(RegistrySetDWORD(Machine, u"System\\State\\Battery", u"Main", 0x510000));
+    testing::PumpUntilIdle();
+    EXPECT_EQ(recorder.Count(WM_USER + 7), 0u);
+
+    ASSERT_NE(RegistryNotifyWindow(Machine, u"System\\State\\Battery", u"Main", window, WM_USER + 7, 0), 0u);
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(RegistrySetDWORD(Machine, u"System\\State\\Battery", u"Main", 0x150000));
+    testing::PumpUntilIdle();
 }
 
 TEST(RegistryRootNames, ParseTheUsualSpellings)
