@@ -17,6 +17,22 @@ namespace nimbrel {
 
 namespace {
 
+bool IsDamageWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // libjpeg's state for one load, with an error manager that returns control to
 // the loader: a damaged file fails the load and never ends the process.
 // Everything lives here, made before the jump point, so a jump skips no destructor.
@@ -42,8 +58,9 @@ struct JpegFileLoad {
     static void OnError(j_common_ptr common) { std::longjmp(static_cast<JpegFileLoad*>(common->client_data)->jump, 1); }
     static void OnMessage(j_common_ptr common, int level)
     {
-        // A file that ends early would be padded with grey: treat it as damaged.
-        if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF)
+        // libjpeg pads damaged or missing data with grey and goes on; we would
+        // rather show nothing than a picture half made up.
+        if (level < 0 && IsDamageWarning(common->err->msg_code))
             OnError(common);
     }
 };
@@ -56,6 +73,10 @@ inline Pixel565 RgbTo565(const uint8_t* rgb)
 bool DecodeInto(JpegFileLoad& load, Image& image)
 {
     jpeg_decompress_struct& cinfo = load.cinfo;
+    cinfo.err = jpeg_std_error(&load.errors);
+    load.errors.error_exit = &JpegFileLoad::OnError;
+    load.errors.emit_message = &JpegFileLoad::OnMessage;
+    cinfo.client_data = &load;
     if (setjmp(load.jump))
         return false;
     jpeg_create_decompress(&cinfo);

@@ -11,6 +11,22 @@ namespace nimbrel::decoders {
 
 namespace {
 
+bool IsDamageWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // libjpeg's state with an error manager that jumps back to the decoder
 // instead of ending the process. Made before the jump point, so nothing with a
 // destructor is skipped when libjpeg gives up.
@@ -31,8 +47,9 @@ struct JpegReader {
     static void OnError(j_common_ptr common) { std::longjmp(static_cast<JpegReader*>(common->client_data)->jump, 1); }
     static void OnMessage(j_common_ptr common, int level)
     {
-        // Data that ends early is padded by libjpeg with grey; we would rather show nothing.
-        if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF)
+        // libjpeg pads damaged or missing data with grey and goes on; we would
+        // rather show nothing than a picture half made up.
+        if (level < 0 && IsDamageWarning(common->err->msg_code))
             OnError(common);
     }
 };

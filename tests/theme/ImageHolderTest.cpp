@@ -1,0 +1,145 @@
+#include "graphics/PictureTestSupport.h"
+#include "graphics/ImageCacheFile.h"
+#include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
+
+namespace nimbrel {
+namespace {
+
+TEST(ImageHolderGrammar, TheFirstPieceIsThePathAndOnlyALaterMirrorSetsTheFlag)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* path;
+        bool mirror;
+        const char16_t* key;
+    } cases[] = {
+        { u"images\\back.png,mirror", u"images\\back.png", true, u"images\\back.png_m" },
+        { u"images\\back.png", u"images\\back.png", false, u"images\\back.png" },
+        { u"mirror,images\\x.png", u"mirror", false, u"mirror" },
+        { u",mirror", u"mirror", false, u"mirror" },
+        { u"a.png,preload,mirror", u"a.png", true, u"a.png_m" },
+        { u"a.png,preload", u"a.png", false, u"a.png" },
+        { u"a.png, mirror", u"a.png", false, u"a.png" },
+        { u"a.png,Mirror", u"a.png", false, u"a.png" },
+        { u" a.png ", u" a.png ", false, u" a.png " },
+        { u"", u"", false, u"" },
+    };
+    for (const auto& c : cases) {
+        ImageHolder holder(c.text);
+        EXPECT_TRUE(holder.IsValid());
+        EXPECT_EQ(holder.Path(), c.path) << ToUtf8(c.text);
+        EXPECT_EQ(holder.IsMirror(), c.mirror) << ToUtf8(c.text);
+        EXPECT_EQ(holder.CacheKey(), c.key) << ToUtf8(c.text);
+    }
+}
+
+class ImageHolderLoading : public test::PictureFixture {
+protected:
+    void OpenTheme(const std::vector<std::pair<std::string, std::string>>& members)
+    {
+        ASSERT_TRUE(test::WriteZip(m_folder.Path() + "/Dream.zip", members));
+        GetSettingsStore().LoadTheme(u"Dream.zip");
+    }
+    std::string Log() const { return m_folder.Exists("log.txt") ? m_folder.Read("log.txt") : std::string(); }
+    static int Count(const std::string& text, const std::string& what)
+    {
+        int count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(ImageHolderLoading, APictureAndItsMirrorAreTwoEntriesEachDecodedOnce)
+{
+    auto pixels = test::GradientPixels(8, 10, false);
+    OpenTheme({ { "images/back.png", test::MakePng(8, 10, pixels, false) } });
+    ImageHolder plain(u"images\\back.png");
+    ImageHolder mirrored(u"images\\back.png,mirror");
+    ImageHolder other(u"images\\back.png");
+
+    Image* a = plain.GetImage();
+    Image* b = mirrored.GetImage();
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ImageCache::Instance().Count(), 2u);
+    EXPECT_EQ(a->Height(), 10);
+    EXPECT_EQ(b->Height(), 16);
+    EXPECT_TRUE(b->HasAlpha());
+    // Every later request is the same picture.
+    EXPECT_EQ(plain.GetImage(), a);
+    EXPECT_EQ(other.GetImage(), a);
+    EXPECT_EQ(mirrored.GetImage(), b);
+    EXPECT_EQ(ImageCache::Instance().Find(u"images\\back.png_m"), b);
+    EXPECT_EQ(ImageCache::Instance().Count(), 2u);
+}
+
+TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)
+{
+    UserSetting("developer=1\r\n");
+    OpenTheme({ { "settings.ini", "x=1" } });
+    ImageHolder missing(u"images\\none.png");
+    ImageHolder mirrored(u"images\\none.png,mirror");
+    EXPECT_EQ(missing.GetImage(), nullptr);
+    EXPECT_EQ(missing.GetImage(), nullptr);
+    EXPECT_EQ(mirrored.GetImage(), nullptr);
+    EXPECT_EQ(ImageCache::Instance().Count(), 0u);
+    EXPECT_EQ(Count(Log(), "Can't load image: images\\none.png\n"), 3);
+
+    // Once the picture exists, the next request finds it.
+    m_folder.Write("images/none.png", test::MakePng(2, 2, test::GradientPixels(2, 2, false), false));
+    EXPECT_NE(missing.GetImage(), nullptr);
+}
+
+TEST_F(ImageHolderLoading, WithoutAnArchiveOrMemberPicturesComeFromFiles)
+{
+    m_folder.Write("pics/file.png", test::MakePng(3, 3, test::GradientPixels(3, 3, true), true));
+    GetSettingsStore().LoadTheme(u"NoSuchTheme.zip");
+    ImageHolder holder(u"pics\\file.png");
+    Image* image = holder.GetImage();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->HasAlpha());
+    // A theme that lacks the member falls back to the file too.
+    OpenTheme({ { "settings.ini", "x=1" } });
+    EXPECT_NE(holder.GetImage(), nullptr);
+    EXPECT_TRUE(ListFiles(GetImageCacheFolder()).empty());
+}
+
+TEST_F(ImageHolderLoading, AThemeSwitchEmptiesTheMapAndTheNextRequestReadsTheCacheFile)
+{
+    OpenTheme({ { "a.png", test::MakePng(4, 4, test::GradientPixels(4, 4, false), false) },
+        { "settings.ini", "button.*.face=a.png,mirror\r\n" } });
+    const ImageHolder* holder = GetSettingsStore().GetImageHolder(u"", u"button", u"ok", u"face");
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->IsMirror());
+    EXPECT_EQ(GetSettingsStore().GetImageHolder(u"", u"button", u"ok", u"missing"), nullptr);
+    Image* first = holder->GetImage();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->IsLoadedFromCache());
+
+    GetSettingsStore().LoadTheme(u"Dream.zip");
+    EXPECT_EQ(ImageCache::Instance().Count(), 0u);
+    holder = GetSettingsStore().GetImageHolder(u"", u"button", u"ok", u"face");
+    ASSERT_TRUE(holder);
+    ImageHolder plain(u"a.png");
+    Image* again = plain.GetImage();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsLoadedFromCache());
+    EXPECT_NE(holder->GetImage(), nullptr);
+}
+
+TEST_F(ImageHolderLoading, LogSizeReportsEveryPictureAndTheTotal)
+{
+    UserSetting("developer=1\r\n");
+    OpenTheme({ { "a.png", test::MakePng(20, 10, test::GradientPixels(20, 10, false), false) },
+        { "b.png", test::MakePng(20, 10, test::GradientPixels(20, 10, true), true) } });
+    ASSERT_TRUE(ImageHolder(u"a.png").GetImage());
+    ASSERT_TRUE(ImageHolder(u"b.png").GetImage());
+    EXPECT_EQ(ImageCache::Instance().LogSize(), 400 + 600);
+    EXPECT_NE(Log().find("total size: 1000 bytes\n"), std::string::npos);
+}
+
+}
+}
