@@ -510,6 +510,12 @@ std::unique_ptr<LightControl> RemoveWindowChild(WindowHandle hwnd, LightControl*
     return removed;
 }
 
+bool RequestMainWindowRepaint(const Rect* rect)
+{
+    const WindowHandle main = GetMainWindowHandle();
+    return main && PostRepaintRequest(main, rect);
+}
+
 void InvalidateWindowRect(WindowHandle hwnd, const Rect& rect)
 {
     if (hwnd)

@@ -191,6 +191,9 @@ LightControl* AppendWindowChild(WindowHandle hwnd, std::unique_ptr<LightControl>
 // Hands the control back to the caller; a control that is not a child shows
 // an error box and changes nothing.
 std::unique_ptr<LightControl> RemoveWindowChild(WindowHandle hwnd, LightControl* control);
+// From any thread: asks the main window to repaint a rectangle of its client
+// area (null: all of it). The rectangle is copied into the queue entry.
+bool RequestMainWindowRepaint(const Rect* rect);
 // Asks the window to repaint part of its client area (no effect for an unknown handle).
 void InvalidateWindowRect(WindowHandle hwnd, const Rect& rect);
 
