@@ -129,7 +129,6 @@ protected:
     bool PostToRunningInstance(std::u16string_view messageName, uintptr_t wParam, intptr_t lParam);
 
 private:
-    friend class WindowChildAccess;
 
     std::vector<std::unique_ptr<LightControl>> m_children;
     std::u16string m_name;
