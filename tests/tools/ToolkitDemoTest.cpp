@@ -60,7 +60,11 @@ private:
 int RunDemo(const TempFolder& home, const std::string& script)
 {
     home.Write("demo.script", script);
-    const std::string command = "cd '" + home.Path() + "' && NIMBREL_BACKEND=headless NIMBREL_SCREEN=480x640 NIMBREL_HOME='"
+    // Font configuration keeps its caches until the process ends; under the
+    // leak checker only that library's blocks are excused.
+    home.Write("lsan.supp", "leak:libfontconfig\n");
+    const std::string command = "cd '" + home.Path() + "' && LSAN_OPTIONS=suppressions='" + home.Path()
+        + "/lsan.supp':print_suppressions=0 NIMBREL_BACKEND=headless NIMBREL_SCREEN=480x640 NIMBREL_HOME='"
         + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/demo.script' '" NIMBREL_BINARY_DIR
         "/tools/toolkit-demo/toolkit-demo' > '" + home.Path() + "/out.txt' 2>&1";
     return std::system(command.c_str());
