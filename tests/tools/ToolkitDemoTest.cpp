@@ -116,6 +116,30 @@ TEST(ToolkitDemo, TapsToggleBoxesInTheWindowAndInTheContainer)
     EXPECT_TRUE(Near(again.At(100, 150), Red));
 }
 
+TEST(ToolkitDemo, RotationLaysTheWindowOutForTheNewScreenAndKeepsTheToggles)
+{
+    TempFolder home;
+    home.Write("usersetting.ini", "fullscreen=1\n");
+    ASSERT_EQ(RunDemo(home, "tap 100 150\n"
+                            "rotate\n"
+                            "wait 100\n"
+                            "shot rotated.png\n"
+                            "tap 600 400\n"
+                            "shot tapped.png\n"
+                            "quit\n"),
+        0) << home.Read("out.txt");
+    Screenshot rotated(home.Path() + "/rotated.png");
+    ASSERT_TRUE(rotated.IsValid());
+    EXPECT_EQ(rotated.Width(), 640);
+    // "a" spans the new width and is still toggled; "c" now ends at 620.
+    EXPECT_TRUE(Near(rotated.At(600, 150), Red));
+    EXPECT_TRUE(Near(rotated.At(600, 400), Green));
+    EXPECT_TRUE(Near(rotated.At(630, 400), Backdrop));
+    Screenshot tapped(home.Path() + "/tapped.png");
+    ASSERT_TRUE(tapped.IsValid());
+    EXPECT_TRUE(Near(tapped.At(600, 400), Yellow));
+}
+
 TEST(ToolkitDemo, ProgramFolderSettingsOverrideTheBuiltInLayout)
 {
     TempFolder home;
