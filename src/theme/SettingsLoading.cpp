@@ -12,6 +12,7 @@
 #include "theme/UserSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -39,19 +40,36 @@ std::u16string MemberKey(std::u16string_view name)
     return key;
 }
 
+bool IsAscii(const std::string& bytes)
+{
+    size_t i = 0;
+    uint64_t seen = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
 // A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
-std::u16string DecodeMember(const std::string& bytes)
+void DecodeMember(const std::string& bytes, std::u16string& text)
 {
     if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
         // Settings members are nearly always plain ASCII: widen them directly.
-        bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii)
-            return FromEightBit(bytes);
-        std::u16string text(bytes.size(), u'\0');
-        std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) { return static_cast<char16_t>(c); });
-        return text;
+        if (!IsAscii(bytes)) {
+            text = FromEightBit(bytes);
+            return;
+        }
+        text.resize(bytes.size());
+        const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+        char16_t* to = text.data();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            to[i] = from[i];
+        return;
     }
-    std::u16string text;
     size_t units = bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2;
     text.resize(units);
     for (size_t i = 0; i < units; ++i) {
@@ -59,7 +77,6 @@ std::u16string DecodeMember(const std::string& bytes)
         auto high = static_cast<unsigned char>(bytes[3 + 2 * i]);
         text[i] = static_cast<char16_t>(low | high << 8);
     }
-    return text;
 }
 
 }
@@ -109,8 +126,8 @@ bool SettingsStore::ParseLine(std::u16string_view line)
         slot->DropParsed();
     slot = &m_settings.emplace_back(m_table.Keep(value));
 
-    size_t preload = value.find(PreloadMark);
-    if (m_preloadFactory && m_archive && preload != std::u16string_view::npos && preload >= 1) {
+    size_t preload = m_preloadFactory && m_archive ? value.find(PreloadMark) : std::u16string_view::npos;
+    if (preload != std::u16string_view::npos && preload >= 1) {
         std::unique_ptr<SettingValue> background = m_preloadFactory(slot->Text());
         slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
     }
@@ -191,11 +208,14 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     std::u16string memberKey = MemberKey(member);
     if (std::find(m_loadingMembers.begin(), m_loadingMembers.end(), memberKey) != m_loadingMembers.end())
         return false;
-    std::string bytes;
-    if (!ExtractThemeMember(member, bytes))
+    // The buffers are kept between loads; a member loaded through an option of
+    // this one gets the text buffer of the next depth.
+    if (!ExtractThemeMember(member, m_memberBytes))
         return false;
-    std::u16string text = DecodeMember(bytes);
-    bytes = {};
+    if (m_memberTexts.size() <= m_loadingMembers.size())
+        m_memberTexts.resize(m_loadingMembers.size() + 1);
+    std::u16string& text = m_memberTexts[m_loadingMembers.size()];
+    DecodeMember(m_memberBytes, text);
 
     struct LoadingMember {
         std::vector<std::u16string>& members;
@@ -212,7 +232,8 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     size_t start = 0;
     for (size_t i = 0; i < all.size(); ++i) {
         char16_t c = all[i];
-        if (c != u'\r' && c != u'\n')
+        // Every character above CR is part of a line.
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
             continue;
         ParseLine(all.substr(start, i - start));
         if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
