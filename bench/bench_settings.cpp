@@ -25,6 +25,10 @@ std::atomic<uint64_t> g_allocations { 0 };
 
 }
 
+// Counting replacement of the global allocator; GCC cannot see that the
+// matching delete below is the one that frees what this new returns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
