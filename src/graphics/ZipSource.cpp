@@ -53,10 +53,10 @@ size_t ZipSource::ReadBuffered(char* destination, size_t bytes)
 {
     size_t copied = 0;
     while (copied < bytes) {
-        int64_t windowEnd = m_windowStart + static_cast<int64_t>(m_window.size());
+        int64_t windowEnd = m_windowStart + static_cast<int64_t>(m_windowLength);
         if (m_position >= m_windowStart && m_position < windowEnd) {
             size_t offset = static_cast<size_t>(m_position - m_windowStart);
-            size_t n = std::min(bytes - copied, m_window.size() - offset);
+            size_t n = std::min(bytes - copied, m_windowLength - offset);
             std::memcpy(destination + copied, m_window.data() + offset, n);
             copied += n;
             m_position += static_cast<int64_t>(n);
@@ -88,9 +88,10 @@ size_t ZipSource::ReadBuffered(char* destination, size_t bytes)
             m_readError = true;
             break;
         }
-        m_window.resize(WindowBytes);
+        if (m_window.empty())
+            m_window.resize(WindowBytes);
         size_t n = std::fread(m_window.data(), 1, m_window.size(), m_file);
-        m_window.resize(n);
+        m_windowLength = n;
         m_windowStart = start;
         if (n <= static_cast<size_t>(m_position - start)) {
             if (std::ferror(m_file))

@@ -46,7 +46,8 @@ private:
     // Absolute positions in the file.
     int64_t m_position { 0 };
     int64_t m_fileSize { 0 };
-    std::vector<char> m_window;
+    std::vector<char> m_window; // allocated once; m_windowLength bytes of it hold the file from m_windowStart
+    size_t m_windowLength { 0 };
     int64_t m_windowStart { 0 };
 };
 
