@@ -128,7 +128,7 @@ bool SettingsStore::ParseLine(std::u16string_view line)
 
     size_t preload = m_preloadFactory && m_archive ? value.find(PreloadMark) : std::u16string_view::npos;
     if (preload != std::u16string_view::npos && preload >= 1) {
-        std::unique_ptr<SettingValue> background = m_preloadFactory(slot->Text());
+        std::unique_ptr<SettingValue> background = m_preloadFactory(*this, slot->Text());
         slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
     }
     return true;

@@ -83,8 +83,13 @@ public:
     {
         return GetParsed<Box>(ValueKind::Box, u"0%,0%,100%,100%", context, type, name, key);
     }
-    // Fonts, backgrounds and picture references are declared with their kinds:
-    // each is GetParsed of its class with its own default text (none for pictures).
+    // Fonts, backgrounds and picture references are declared with their kinds,
+    // each as one line here defined in the kind's own source, for example
+    //   const Font* GetFont(c, t, n, k) const;   // class Font; declared above
+    //   { return GetParsed<Font>(ValueKind::Font, u"12p,regular,Arial,#000000", c, t, n, k); }
+    // GetBackground likewise with "fill(#FFFFFF)", GetImageHolder with no
+    // default (null). A kind's class derives from SettingValue and is
+    // constructible from std::u16string_view.
 
     // A missing text is its own key "type.name.key" (found = false; logged).
     std::u16string FindText(std::u16string_view context, std::u16string_view type, std::u16string_view name,
@@ -122,6 +127,7 @@ public:
     // The open theme archive (null when none) and its members, names compared without regard to case.
     bool FindThemeEntry(std::u16string_view member, ZipEntryInfo& info);
     // The whole content of a theme member; false when missing or unreadable.
+    // Pictures of the theme are read through this (one reader of the archive at a time).
     bool ExtractThemeMember(std::u16string_view member, std::string& bytes);
     ZipHandle* ThemeArchive() const { return m_archive.get(); }
     const std::u16string& ThemeFileName() const { return m_themeFileName; }
@@ -141,9 +147,11 @@ public:
     void SetCacheResetCallback(std::function<void()> callback) { m_cacheReset = std::move(callback); }
     // Called by every Clear (the picture cache empties itself).
     void SetClearCallback(std::function<void()> callback) { m_clearCallback = std::move(callback); }
-    // Makes the object of a ",preload" value while the theme loads (a background
-    // that loads its pictures at once); it is kept in the Background slot.
-    void SetPreloadFactory(ValueFactory factory) { m_preloadFactory = factory; }
+    // Makes the object of a ",preload" value while a theme archive is open (a
+    // background that loads its pictures at once); it is kept in the
+    // Background slot. It runs inside the load, so it may use the archive.
+    using PreloadFactory = std::unique_ptr<SettingValue> (*)(SettingsStore& store, std::u16string_view text);
+    void SetPreloadFactory(PreloadFactory factory) { m_preloadFactory = factory; }
 
     // The parsed object of a kind for a lookup: made from the raw text by the
     // first lookup and kept with the entry. A missing key gives the store's
@@ -233,7 +241,7 @@ private:
     uint64_t m_loadStartMemory { 0 };
     std::function<void()> m_cacheReset;
     std::function<void()> m_clearCallback;
-    ValueFactory m_preloadFactory { nullptr };
+    PreloadFactory m_preloadFactory { nullptr };
 };
 
 // The process-wide store, made on first use and kept until the process ends.
