@@ -113,7 +113,7 @@ public:
     // Clears the store, loads the built-in lines and the named theme archive,
     // and sets the landscape flag from the screen's shape.
     void LoadTheme(std::u16string_view themeFile);
-    // Every line of a plain file; false when it does not open.
+    // Every line of a plain file; false when it does not open or holds nothing.
     bool LoadFile(std::u16string_view path);
     // Every line of one member of the open theme archive; false when it is missing or unreadable.
     bool LoadThemeFile(std::u16string_view member);
