@@ -233,8 +233,11 @@ private:
 
     // Members being loaded, lower-cased: a member never loads itself again through an option.
     std::vector<std::u16string> m_loadingMembers;
-    std::string m_memberBytes;
-    std::deque<std::u16string> m_memberTexts;
+    struct MemberBuffers {
+        std::string bytes;
+        std::u16string text;
+    };
+    std::deque<MemberBuffers> m_memberBuffers;
     int m_optionDepth { 0 };
 
     uint32_t m_loadStartTick { 0 };
