@@ -25,6 +25,10 @@ std::atomic<uint64_t> g_allocations { 0 };
 
 }
 
+// Counting replacement of the global allocator; GCC cannot see that the
+// matching delete below is the one that frees what this new returns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -145,6 +149,18 @@ void BM_ThemeLoad(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(store.SortedEntries(SettingsStore::Orientation::Common).size());
 }
 BENCHMARK(BM_ThemeLoad)->Unit(benchmark::kMicrosecond);
+
+// The part of a theme load that is opening the archive and inflating the member.
+void BM_ThemeMemberExtractOnly(benchmark::State& state)
+{
+    Fixture();
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    std::string bytes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.ExtractThemeMember(u"settings.ini", bytes));
+}
+BENCHMARK(BM_ThemeMemberExtractOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_SplitLinesBaseline(benchmark::State& state)
 {

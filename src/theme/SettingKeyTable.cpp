@@ -78,11 +78,17 @@ std::u16string_view TextArena::Keep(std::u16string_view text)
         m_large.push_back(std::move(block));
         return { m_large.back().get(), text.size() };
     }
-    if (m_blocks.empty() || m_used + text.size() > BlockSize) {
+    if (m_blocks.empty()) {
         m_blocks.push_back(std::make_unique<char16_t[]>(BlockSize));
+        m_current = 0;
+        m_used = 0;
+    } else if (m_used + text.size() > BlockSize) {
+        // Blocks kept from before the last clear are filled again first.
+        if (++m_current == m_blocks.size())
+            m_blocks.push_back(std::make_unique<char16_t[]>(BlockSize));
         m_used = 0;
     }
-    char16_t* start = m_blocks.back().get() + m_used;
+    char16_t* start = m_blocks[m_current].get() + m_used;
     std::copy(text.begin(), text.end(), start);
     m_used += text.size();
     return { start, text.size() };
@@ -90,10 +96,9 @@ std::u16string_view TextArena::Keep(std::u16string_view text)
 
 void TextArena::Clear()
 {
-    // One block stays for the next load.
-    if (m_blocks.size() > 1)
-        m_blocks.erase(m_blocks.begin() + 1, m_blocks.end());
+    // The blocks stay for the next load, which usually needs as many.
     m_large.clear();
+    m_current = 0;
     m_used = 0;
 }
 

@@ -36,7 +36,8 @@ private:
     static constexpr size_t BlockSize = 32768;
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
     std::vector<std::unique_ptr<char16_t[]>> m_large;
-    size_t m_used { BlockSize };
+    size_t m_current { 0 };
+    size_t m_used { 0 };
 };
 
 // Open-addressing table from full key to a value with a stable address.

@@ -12,6 +12,7 @@
 #include "theme/UserSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -39,19 +40,47 @@ std::u16string MemberKey(std::u16string_view name)
     return key;
 }
 
+bool IsAscii(const std::string& bytes)
+{
+    size_t i = 0;
+    uint64_t seen = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
+// Calls line(from, to) for every line: a line ends at CR, at LF or at CR LF,
+// and keeps whatever length it has.
+template<typename Char, typename Line>
+void ForEachLine(const Char* data, size_t size, Line&& line)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        Char c = data[i];
+        // Every character above CR is part of a line.
+        if (c > Char('\r') || (c != Char('\r') && c != Char('\n')))
+            continue;
+        line(start, i);
+        if (c == Char('\r') && i + 1 < size && data[i + 1] == Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        line(start, size);
+}
+
 // A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
-std::u16string DecodeMember(const std::string& bytes)
+void DecodeMember(const std::string& bytes, std::u16string& text)
 {
     if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
-        // Settings members are nearly always plain ASCII: widen them directly.
-        bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii)
-            return FromEightBit(bytes);
-        std::u16string text(bytes.size(), u'\0');
-        std::transform(bytes.begin(), bytes.end(), text.begin(), [](char c) { return static_cast<char16_t>(c); });
-        return text;
+        text = FromEightBit(bytes);
+        return;
     }
-    std::u16string text;
     size_t units = bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2;
     text.resize(units);
     for (size_t i = 0; i < units; ++i) {
@@ -59,7 +88,6 @@ std::u16string DecodeMember(const std::string& bytes)
         auto high = static_cast<unsigned char>(bytes[3 + 2 * i]);
         text[i] = static_cast<char16_t>(low | high << 8);
     }
-    return text;
 }
 
 }
@@ -109,9 +137,9 @@ bool SettingsStore::ParseLine(std::u16string_view line)
         slot->DropParsed();
     slot = &m_settings.emplace_back(m_table.Keep(value));
 
-    size_t preload = value.find(PreloadMark);
-    if (m_preloadFactory && m_archive && preload != std::u16string_view::npos && preload >= 1) {
-        std::unique_ptr<SettingValue> background = m_preloadFactory(slot->Text());
+    size_t preload = m_preloadFactory && m_archive ? value.find(PreloadMark) : std::u16string_view::npos;
+    if (preload != std::u16string_view::npos && preload >= 1) {
+        std::unique_ptr<SettingValue> background = m_preloadFactory(*this, slot->Text());
         slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
     }
     return true;
@@ -191,11 +219,14 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     std::u16string memberKey = MemberKey(member);
     if (std::find(m_loadingMembers.begin(), m_loadingMembers.end(), memberKey) != m_loadingMembers.end())
         return false;
-    std::string bytes;
-    if (!ExtractThemeMember(member, bytes))
+    // The buffers are kept between loads; a member loaded through an option of
+    // this one uses the buffers of the next depth.
+    size_t depth = m_loadingMembers.size();
+    if (m_memberBuffers.size() <= depth)
+        m_memberBuffers.resize(depth + 1);
+    MemberBuffers& buffers = m_memberBuffers[depth];
+    if (!ExtractThemeMember(member, buffers.bytes))
         return false;
-    std::u16string text = DecodeMember(bytes);
-    bytes = {};
 
     struct LoadingMember {
         std::vector<std::u16string>& members;
@@ -207,20 +238,21 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
         ~LoadingMember() { members.pop_back(); }
     } loading(m_loadingMembers, std::move(memberKey));
 
-    // A line ends at CR, at LF or at CR LF; lines keep whatever length they have.
-    std::u16string_view all(text);
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        char16_t c = all[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        ParseLine(all.substr(start, i - start));
-        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    const std::string& bytes = buffers.bytes;
+    std::u16string& text = buffers.text;
+    bool wide = !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF;
+    if (!wide && IsAscii(bytes)) {
+        // Plain ASCII, nearly every settings member: each line is widened on its own.
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        ForEachLine(data, bytes.size(), [&](size_t from, size_t to) {
+            text.resize(to - from);
+            std::copy(data + from, data + to, text.begin());
+            ParseLine(text);
+        });
+        return true;
     }
-    if (start < all.size())
-        ParseLine(all.substr(start));
+    DecodeMember(bytes, text);
+    ForEachLine(text.data(), text.size(), [&](size_t from, size_t to) { ParseLine(std::u16string_view(text).substr(from, to - from)); });
     return true;
 }
 

@@ -133,7 +133,7 @@ public:
     // Clears the store, loads the built-in lines and the named theme archive,
     // and sets the landscape flag from the screen's shape.
     void LoadTheme(std::u16string_view themeFile);
-    // Every line of a plain file; false when it does not open.
+    // Every line of a plain file; false when it does not open or holds nothing.
     bool LoadFile(std::u16string_view path);
     // Every line of one member of the open theme archive; false when it is missing or unreadable.
     bool LoadThemeFile(std::u16string_view member);
@@ -147,6 +147,7 @@ public:
     // The open theme archive (null when none) and its members, names compared without regard to case.
     bool FindThemeEntry(std::u16string_view member, ZipEntryInfo& info);
     // The whole content of a theme member; false when missing or unreadable.
+    // Pictures of the theme are read through this (one reader of the archive at a time).
     bool ExtractThemeMember(std::u16string_view member, std::string& bytes);
     ZipHandle* ThemeArchive() const { return m_archive.get(); }
     const std::u16string& ThemeFileName() const { return m_themeFileName; }
@@ -166,9 +167,11 @@ public:
     void SetCacheResetCallback(std::function<void()> callback) { m_cacheReset = std::move(callback); }
     // Called by every Clear (the picture cache empties itself).
     void SetClearCallback(std::function<void()> callback) { m_clearCallback = std::move(callback); }
-    // Makes the object of a ",preload" value while the theme loads (a background
-    // that loads its pictures at once); it is kept in the Background slot.
-    void SetPreloadFactory(ValueFactory factory) { m_preloadFactory = factory; }
+    // Makes the object of a ",preload" value while a theme archive is open (a
+    // background that loads its pictures at once); it is kept in the
+    // Background slot. It runs inside the load, so it may use the archive.
+    using PreloadFactory = std::unique_ptr<SettingValue> (*)(SettingsStore& store, std::u16string_view text);
+    void SetPreloadFactory(PreloadFactory factory) { m_preloadFactory = factory; }
 
     // The parsed object of a kind for a lookup: made from the raw text by the
     // first lookup and kept with the entry. A missing key gives the store's
@@ -250,13 +253,18 @@ private:
 
     // Members being loaded, lower-cased: a member never loads itself again through an option.
     std::vector<std::u16string> m_loadingMembers;
+    struct MemberBuffers {
+        std::string bytes;
+        std::u16string text;
+    };
+    std::deque<MemberBuffers> m_memberBuffers;
     int m_optionDepth { 0 };
 
     uint32_t m_loadStartTick { 0 };
     uint64_t m_loadStartMemory { 0 };
     std::function<void()> m_cacheReset;
     std::function<void()> m_clearCallback;
-    ValueFactory m_preloadFactory { &MakePreloadedBackground };
+    PreloadFactory m_preloadFactory { nullptr };
 };
 
 // The process-wide store, made on first use and kept until the process ends.

@@ -31,7 +31,11 @@ public:
         : m_text(text)
     {
     }
-    ~StoredSetting() { DropParsed(); }
+    ~StoredSetting()
+    {
+        for (auto& parsed : m_parsed)
+            delete parsed.load(std::memory_order_relaxed);
+    }
     StoredSetting(const StoredSetting&) = delete;
     StoredSetting& operator=(const StoredSetting&) = delete;
 

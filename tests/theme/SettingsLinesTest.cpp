@@ -277,7 +277,11 @@ TEST_F(SettingsLines, PreloadValuesAreParsedAtLoadOnlyWithAnArchiveOpen)
     };
     WriteTheme("T.zip", { { "settings.ini", "list.*.background=image(a.png),preload\r\nlist.*.other=,preload" } });
     SettingsStore store;
-    store.SetPreloadFactory([](std::u16string_view text) -> std::unique_ptr<SettingValue> { return std::make_unique<Preloaded>(text); });
+    store.SetPreloadFactory([](SettingsStore& owner, std::u16string_view text) -> std::unique_ptr<SettingValue> {
+        // The archive is open while the factory runs, so it can read the pictures.
+        EXPECT_NE(owner.ThemeArchive(), nullptr);
+        return std::make_unique<Preloaded>(text);
+    });
     store.ParseLine(u"early.background=fill(#FFFFFF),preload");
     EXPECT_EQ(made, 0);
     store.LoadTheme(u"T.zip");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <thread>
 
 namespace nimbrel::test {
@@ -141,24 +142,50 @@ TEST_F(SettingsResolution, BooleanIsTrueOnlyForTheIntegerOne)
     EXPECT_TRUE(store.GetBool(u"", u"x", u"", u"flag"));
 }
 
+// Switches LC_NUMERIC to a locale with a decimal comma: an installed one, or
+// one compiled into a temporary folder. False when neither is possible.
+bool UseDecimalCommaLocale(const TempFolder& folder)
+{
+    for (const char* name : { "de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8" }) {
+        if (std::setlocale(LC_NUMERIC, name))
+            return true;
+    }
+    std::string command = "localedef -i de_DE -f UTF-8 -c '" + folder.Path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !folder.Exists("de_DE.UTF-8/LC_NUMERIC"))
+        return false;
+    setenv("LOCPATH", folder.Path().c_str(), 1);
+    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    return switched;
+}
+
 TEST_F(SettingsResolution, FloatsIgnoreTheProcessLocale)
 {
-    // A locale with a decimal comma must not change how "1.01" reads.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    TempFolder locales;
+    bool switched = UseDecimalCommaLocale(locales);
+    if (switched) {
+        EXPECT_EQ(std::atof("1,5"), 1.5);
+    }
     SettingsStore store;
     store.AddToolkitDefaults();
     Feed(store, { u"default.a=-2.5e2", u"default.b=abc", u"default.c=1e999", u"default.d= 3.25x", u"default.e=1,5" });
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"list", u"", u"scroll.friction"), 1.01f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"a"), -250.0f);
-    EXPECT_EQ(store.GetFloat(u"", u"x", u"", u"b"), 0.0f);
-    EXPECT_GT(store.GetFloat(u"", u"x", u"", u"c"), 1e38f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"d"), 3.25f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"e"), 1.0f);
-    EXPECT_EQ(store.GetFloat(u"", u"x", u"", u"missing"), 0.0f);
+    float friction = store.GetFloat(u"", u"list", u"", u"scroll.friction");
+    float a = store.GetFloat(u"", u"x", u"", u"a");
+    float b = store.GetFloat(u"", u"x", u"", u"b");
+    float c = store.GetFloat(u"", u"x", u"", u"c");
+    float d = store.GetFloat(u"", u"x", u"", u"d");
+    float e = store.GetFloat(u"", u"x", u"", u"e");
+    float missing = store.GetFloat(u"", u"x", u"", u"missing");
     std::setlocale(LC_NUMERIC, saved.c_str());
-    RecordProperty("decimal_comma_locale", switched ? "yes" : "not installed");
+    EXPECT_FLOAT_EQ(friction, 1.01f);
+    EXPECT_FLOAT_EQ(a, -250.0f);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_GT(c, 1e38f);
+    EXPECT_FLOAT_EQ(d, 3.25f);
+    EXPECT_FLOAT_EQ(e, 1.0f);
+    EXPECT_EQ(missing, 0.0f);
+    RecordProperty("decimal_comma_locale", switched ? "yes" : "not available");
 }
 
 TEST_F(SettingsResolution, ColoursParseAtEveryLookup)
