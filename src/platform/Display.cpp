@@ -73,8 +73,11 @@ void PresentNow()
     display.frameDirty = false;
     if (!display.backend)
         return;
-    std::lock_guard lock(detail::GlobalState().mutex);
-    display.backend->Present(display.frame);
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.backend->Upload(display.frame);
+    }
+    display.backend->Show();
 }
 
 }
