@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace nimbrel {
+
+// The file under an open archive: the zip library reads the archive only
+// through these operations. Positions are relative to the file position at
+// open time.
+class ZipSource {
+public:
+    enum class Origin { Begin = 0, Current = 1, End = 2 };
+
+    // Opens a file by system path; null when it cannot be opened.
+    static ZipSource* Open(std::u16string_view path);
+    // Takes an open stream (owned or not).
+    ZipSource(std::FILE* file, bool ownsFile);
+    ~ZipSource();
+    ZipSource(const ZipSource&) = delete;
+    ZipSource& operator=(const ZipSource&) = delete;
+
+    // Whole items read; a failed read sets the error flag.
+    size_t Read(void* buffer, size_t itemSize, size_t itemCount);
+    // 0 on success; 29 when the file cannot seek, 19 for an unknown origin,
+    // 22 when the seek itself failed.
+    int Seek(int64_t offset, int origin);
+    // The position, or -1 when the file cannot seek or the position is unknown.
+    int64_t Tell();
+    bool HasError() const { return m_readError; }
+    // The size of the file in bytes, -1 when unknown.
+    int64_t Size();
+
+private:
+    std::FILE* m_file { nullptr };
+    bool m_canSeek { false };
+    bool m_readError { false };
+    int64_t m_initialOffset { 0 };
+    bool m_ownsFile { true };
+};
+
+}

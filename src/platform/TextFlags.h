@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nimbrel {
+
+// The phone's text format bits, with the phone's numeric values, so that a
+// value written in a theme or passed through by a control means the same here.
+// Unlike the phone, vertical centring and bottom alignment also apply to text
+// of several lines.
+namespace TextFlags {
+constexpr uint32_t Left = 0x0;
+constexpr uint32_t Top = 0x0;
+constexpr uint32_t Center = 0x1;
+constexpr uint32_t Right = 0x2;
+constexpr uint32_t VCenter = 0x4;
+constexpr uint32_t Bottom = 0x8;
+constexpr uint32_t WordBreak = 0x10;
+constexpr uint32_t SingleLine = 0x20;
+constexpr uint32_t NoClip = 0x100;
+constexpr uint32_t CalcRect = 0x400;
+constexpr uint32_t NoPrefix = 0x800;
+}
+
+}

@@ -1,0 +1,102 @@
+#include "theme/DiagnosticLog.h"
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextEncoding.h"
+#include "theme/TextRoutines.h"
+#include "theme/UserSettings.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace nimbrel {
+
+namespace {
+
+constexpr size_t MaxMessageLength = 1023;
+// The boolean cache slot of the developer-mode question.
+constexpr int DeveloperCacheSlot = 6;
+
+struct LogState {
+    std::mutex mutex;
+    std::FILE* file { nullptr };
+    bool started { false };
+    std::function<void()> pictureCacheLogger;
+};
+
+LogState& State()
+{
+    static LogState* state = new LogState;
+    return *state;
+}
+
+}
+
+bool IsLogEnabled()
+{
+    return GetUserSettings().GetBool(u"developer", false, DeveloperCacheSlot);
+}
+
+void WriteLogMessage(std::u16string_view message)
+{
+    if (message.size() > MaxMessageLength) {
+        size_t cut = MaxMessageLength;
+        // Never split a surrogate pair.
+        if (message[cut - 1] >= 0xD800 && message[cut - 1] <= 0xDBFF)
+            --cut;
+        message = message.substr(0, cut);
+    }
+    std::string bytes = ToUtf8(message);
+    LogState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.started) {
+            state.started = true;
+            std::u16string path = MakeAbsolutePath(u"log.txt");
+            RemoveFile(path);
+            state.file = OpenFile(path, "wb");
+        }
+        if (state.file) {
+            std::fwrite(bytes.data(), 1, bytes.size(), state.file);
+            std::fflush(state.file);
+        }
+    }
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+        bytes.pop_back();
+    DebugOutput(std::string_view(bytes));
+}
+
+void LogLoadStatistics(uint32_t startTick, uint64_t startMemory)
+{
+    if (!IsLogEnabled())
+        return;
+    int64_t used = static_cast<int64_t>(startMemory) - static_cast<int64_t>(AvailableMemory());
+    uint32_t elapsed = GetTickCount() - startTick;
+    LogMessage(u"## usedmemory: %i bytes (%i ms)\n", used, elapsed);
+    std::function<void()> logger;
+    {
+        std::lock_guard lock(State().mutex);
+        logger = State().pictureCacheLogger;
+    }
+    if (logger)
+        logger();
+}
+
+void SetPictureCacheLogger(std::function<void()> logger)
+{
+    std::lock_guard lock(State().mutex);
+    State().pictureCacheLogger = std::move(logger);
+}
+
+void ResetLogForTests()
+{
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.file)
+        std::fclose(state.file);
+    state.file = nullptr;
+    state.started = false;
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "theme/TextFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace nimbrel {
+
+// The diagnostic log "log.txt" in the program folder, written only while the
+// user setting "developer" is on. The first message of a run starts the file
+// afresh; every message is flushed at once and also goes to the debugger output.
+// Messages from several threads never interleave.
+
+// True while developer mode is on.
+bool IsLogEnabled();
+// Appends one message, cut to 1023 characters (no check of developer mode).
+void WriteLogMessage(std::u16string_view message);
+
+// Formats with FormatText and logs, in developer mode only.
+template<typename... Arguments>
+void LogMessage(std::u16string_view format, const Arguments&... arguments)
+{
+    if (!IsLogEnabled())
+        return;
+    WriteLogMessage(FormatText(format, { FormatArgument(arguments)... }));
+}
+
+// Logs the memory and time used since a load began, then the picture cache sizes.
+void LogLoadStatistics(uint32_t startTick, uint64_t startMemory);
+// The picture cache reports its sizes through this (called by LogLoadStatistics).
+void SetPictureCacheLogger(std::function<void()> logger);
+
+// Closes the log, so the next message starts a new file. Tests only.
+void ResetLogForTests();
+
+}

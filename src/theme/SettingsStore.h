@@ -1,0 +1,262 @@
+#pragma once
+
+#include "graphics/ZipArchive.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/ImageHolder.h"
+#include "theme/SettingKeyTable.h"
+#include "theme/StoredSetting.h"
+#include "theme/ValueGrammar.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace nimbrel {
+
+class IDefaultSettingProvider;
+class Image;
+class ThemeOption;
+
+// Every look-and-feel value and every user-visible text of the program, as
+// text settings under dotted keys. A lookup names a context (screen or dialog),
+// a type (the control's kind), a name (the control's own) and a key (the
+// property), and the store tries these full keys, most specific first:
+//   T.K (only with an empty name), C.T.N.K and C.T.*.K (only with a context),
+//   T.N.K, T.*.K, default.K.
+// Each key has a common value and may have a portrait and a landscape value;
+// the value of the current orientation hides the common one.
+//
+// Threads: the user interface thread loads, clears and reads. Any other thread
+// holds a ReadLock for the whole time it uses values of the store (texts,
+// numbers and the objects handed out); loads and clears wait for it. Objects
+// handed out stay valid until the next load or clear.
+class SettingsStore {
+public:
+    enum class Orientation : uint8_t {
+        Common,
+        Portrait,
+        Landscape,
+    };
+
+    // Makes a parsed object of one kind from a raw text.
+    using ValueFactory = std::unique_ptr<SettingValue> (*)(const std::u16string& text);
+
+    // Holds the store shared: values can be read and used, nothing is cleared meanwhile.
+    class ReadLock {
+    public:
+        explicit ReadLock(const SettingsStore& store)
+            : m_lock(store.m_mutex)
+        {
+        }
+
+    private:
+        std::shared_lock<std::shared_mutex> m_lock;
+    };
+
+    SettingsStore();
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Key resolution. The entry stays valid until the next load or clear;
+    // `fullKey`, when given, receives the key found ("" when none).
+    const StoredSetting* ResolveKey(std::u16string_view context, std::u16string_view type, std::u16string_view name,
+        std::u16string_view key, std::u16string* fullKey = nullptr) const;
+    const StoredSetting* FindValue(std::u16string_view fullKey) const;
+
+    // Missing keys give 0, false, 0.0 and colour 0.
+    int32_t GetInt(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+    bool GetBool(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+    float GetFloat(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+    ColorRef GetColor(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+    // The default box ("0%,0%,100%,100%") when missing.
+    const Box* GetBox(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
+    {
+        return GetParsed<Box>(ValueKind::Box, u"0%,0%,100%,100%", context, type, name, key);
+    }
+    // Fonts, backgrounds and picture references are declared with their kinds:
+    // each is GetParsed of its class with its own default text (none for pictures).
+    // The default font ("12p,regular,Arial,#000000") when missing.
+    Font* GetFont(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
+    {
+        return const_cast<Font*>(GetParsed<Font>(ValueKind::Font, u"12p,regular,Arial,#000000", context, type, name, key));
+    }
+    // The default background ("fill(#FFFFFF)") when missing. A background keeps
+    // its pattern brush, so the store hands it out for change.
+    Background* GetBackground(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
+    {
+        return const_cast<Background*>(GetParsed<Background>(ValueKind::Background, u"fill(#FFFFFF)", context, type, name, key));
+    }
+    Background* GetGlobalBackground(std::u16string_view key) const { return GetBackground({}, u"global", {}, key); }
+    // The picture reference of a lookup; null when missing.
+    const ImageHolder* GetImageHolder(std::u16string_view context, std::u16string_view type, std::u16string_view name,
+        std::u16string_view key) const
+    {
+        return GetParsed<ImageHolder>(ValueKind::Image, nullptr, context, type, name, key);
+    }
+    // A new picture (the caller owns it): from the open theme archive first,
+    // else (no archive, or not in it) from a file. Null when neither gives one.
+    std::unique_ptr<Image> LoadImage(std::u16string_view path);
+
+    // A missing text is its own key "type.name.key" (found = false; logged).
+    std::u16string FindText(std::u16string_view context, std::u16string_view type, std::u16string_view name,
+        std::u16string_view key, bool& found) const;
+    std::u16string GetText(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+    std::u16string GetGlobalText(std::u16string_view key) const;
+    int32_t GetGlobalInt(std::u16string_view key) const;
+    ColorRef GetGlobalColor(std::u16string_view key) const;
+
+    // Chooses the landscape or the portrait values; when the flag changes every
+    // control forgets its cached settings. Returns whether it changed.
+    bool SetLandscape(bool landscape);
+    bool IsLandscape() const { return m_landscape.load(std::memory_order_relaxed); }
+
+    // Loading; a later line for the same key replaces an earlier one.
+    // One line "key=value": returns whether it was used (stored, a variable or an option).
+    bool ParseLine(std::u16string_view line);
+    // The start-up load: built-in lines, the theme of the user setting "theme"
+    // (default `defaultTheme`), the language file and "settings.ini".
+    void Load(IDefaultSettingProvider* provider, std::u16string_view defaultTheme);
+    // Clears the store, loads the built-in lines and the named theme archive,
+    // and sets the landscape flag from the screen's shape.
+    void LoadTheme(std::u16string_view themeFile);
+    // Every line of a plain file; false when it does not open.
+    bool LoadFile(std::u16string_view path);
+    // Every line of one member of the open theme archive; false when it is missing or unreadable.
+    bool LoadThemeFile(std::u16string_view member);
+    // The toolkit's built-in lines, then the provider's AddDefaults when a provider is set.
+    void AddToolkitDefaults();
+    static size_t ToolkitDefaultCount();
+    void Clear();
+    void BeginLoad();
+    void EndLoad();
+
+    // The open theme archive (null when none) and its members, names compared without regard to case.
+    bool FindThemeEntry(std::u16string_view member, ZipEntryInfo& info);
+    // The whole content of a theme member; false when missing or unreadable.
+    bool ExtractThemeMember(std::u16string_view member, std::string& bytes);
+    ZipHandle* ThemeArchive() const { return m_archive.get(); }
+    const std::u16string& ThemeFileName() const { return m_themeFileName; }
+    IDefaultSettingProvider* Provider() const { return m_provider; }
+
+    // The theme's options in declaration order.
+    const std::vector<std::unique_ptr<ThemeOption>>& ThemeOptions() const { return m_options; }
+    // Stores the choice that `choiceOf` gives for every option; true when any changed.
+    bool SaveThemeOptions(const std::function<std::u16string(const ThemeOption&)>& choiceOf);
+
+    // Writes every setting into a file of the program folder ("dump.txt"),
+    // each section sorted by key. False when the file cannot be written.
+    bool Dump(std::u16string_view path = u"dump.txt") const;
+
+    // Extension points for the layers above.
+    // Called when the landscape flag changes (every control forgets its cached settings).
+    void SetCacheResetCallback(std::function<void()> callback) { m_cacheReset = std::move(callback); }
+    // Called by every Clear (the picture cache empties itself).
+    void SetClearCallback(std::function<void()> callback) { m_clearCallback = std::move(callback); }
+    // Makes the object of a ",preload" value while the theme loads (a background
+    // that loads its pictures at once); it is kept in the Background slot.
+    void SetPreloadFactory(ValueFactory factory) { m_preloadFactory = factory; }
+
+    // The parsed object of a kind for a lookup: made from the raw text by the
+    // first lookup and kept with the entry. A missing key gives the store's
+    // default object of that kind, made once from `defaultText`, or null when
+    // `defaultText` is null.
+    template<typename T>
+    const T* GetParsed(ValueKind kind, const char16_t* defaultText, std::u16string_view context, std::u16string_view type,
+        std::u16string_view name, std::u16string_view key) const
+    {
+        return static_cast<const T*>(GetParsedValue(kind, &MakeParsed<T>, defaultText, context, type, name, key));
+    }
+    const SettingValue* GetParsedValue(ValueKind kind, ValueFactory factory, const char16_t* defaultText,
+        std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
+
+    // Longest text that "$" substitution may make.
+    static constexpr size_t MaxExpandedLength = 65536;
+    // How deep option members may load one another.
+    static constexpr int MaxOptionDepth = 8;
+
+    uint32_t LoadStartTick() const { return m_loadStartTick; }
+    uint64_t LoadStartMemory() const { return m_loadStartMemory; }
+
+    // The entries of one orientation in key order (dump and tests).
+    std::vector<std::pair<std::u16string, std::u16string>> SortedEntries(Orientation orientation) const;
+    const std::vector<std::pair<std::u16string, std::u16string>>& Variables() const { return m_variables; }
+
+private:
+    struct OrientedValues {
+        std::array<std::unique_ptr<StoredSetting>, 3> values;
+    };
+    using Table = SettingKeyTable<OrientedValues>;
+
+    // The exclusive lock, taken once per thread: a load that feeds lines to
+    // ParseLine (or asks the provider to) does not lock again.
+    class WriteLock {
+    public:
+        explicit WriteLock(SettingsStore& store);
+        ~WriteLock();
+
+    private:
+        SettingsStore& m_store;
+        bool m_owns { false };
+    };
+
+    template<typename T>
+    static std::unique_ptr<SettingValue> MakeParsed(const std::u16string& text)
+    {
+        return std::make_unique<T>(text);
+    }
+
+    const StoredSetting* Find(const KeyPieces& key) const;
+    const StoredSetting* Resolve(std::u16string_view context, std::u16string_view type, std::u16string_view name,
+        std::u16string_view key, KeyPieces* found) const;
+    bool Expand(std::u16string& value, bool untilNoDollar) const;
+    void DefineVariable(std::u16string_view name, std::u16string value);
+    void DeclareOption(std::u16string_view key, std::u16string_view value);
+    bool LoadMemberText(std::u16string_view member);
+    void CloseArchive();
+    void SetLandscapeFlag(bool landscape);
+
+    mutable std::shared_mutex m_mutex;
+    std::atomic<std::thread::id> m_writer {};
+    // Guards making parsed objects, which readers may do at the same time.
+    mutable std::mutex m_parseMutex;
+    // Guards the theme archive, which has one read position.
+    std::recursive_mutex m_archiveMutex;
+
+    std::atomic<bool> m_landscape { false };
+    mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_defaults {};
+    IDefaultSettingProvider* m_provider { nullptr };
+    std::unique_ptr<ZipHandle> m_archive;
+    std::u16string m_themeFileName;
+    std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
+    Table m_table;
+    std::vector<std::pair<std::u16string, std::u16string>> m_variables;
+    std::vector<std::unique_ptr<ThemeOption>> m_options;
+
+    // Members being loaded, lower-cased: a member never loads itself again through an option.
+    std::vector<std::u16string> m_loadingMembers;
+    int m_optionDepth { 0 };
+
+    uint32_t m_loadStartTick { 0 };
+    uint64_t m_loadStartMemory { 0 };
+    std::function<void()> m_cacheReset;
+    std::function<void()> m_clearCallback;
+    ValueFactory m_preloadFactory { &MakePreloadedBackground };
+};
+
+// The process-wide store, made on first use and kept until the process ends.
+SettingsStore& GetSettingsStore();
+
+}

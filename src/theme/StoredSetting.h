@@ -1,0 +1,53 @@
+#pragma once
+
+#include "theme/SettingValue.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace nimbrel {
+
+// The kinds of parsed value a settings entry can keep; each has a slot of its
+// own, so a key read as two kinds keeps both objects.
+enum class ValueKind : uint8_t {
+    Box,
+    Font,
+    Background,
+    Image,
+    Count,
+};
+inline constexpr size_t ValueKindCount = static_cast<size_t>(ValueKind::Count);
+
+// The value of one settings entry: the raw text (trimmed, variables
+// substituted) and, per kind, the object parsed from it by the first object
+// lookup. A parsed object is made once and kept until the store is cleared.
+class StoredSetting {
+public:
+    explicit StoredSetting(std::u16string text)
+        : m_text(std::move(text))
+    {
+    }
+    ~StoredSetting()
+    {
+        for (auto& parsed : m_parsed)
+            delete parsed.load(std::memory_order_relaxed);
+    }
+    StoredSetting(const StoredSetting&) = delete;
+    StoredSetting& operator=(const StoredSetting&) = delete;
+
+    const std::u16string& Text() const { return m_text; }
+    // The object parsed for a kind, or null while none has been made.
+    SettingValue* Parsed(ValueKind kind) const { return m_parsed[Index(kind)].load(std::memory_order_acquire); }
+
+private:
+    friend class SettingsStore;
+    static size_t Index(ValueKind kind) { return static_cast<size_t>(kind); }
+
+    std::u16string m_text;
+    mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_parsed {};
+};
+
+}

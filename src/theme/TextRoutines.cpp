@@ -1,0 +1,148 @@
+#include "theme/TextRoutines.h"
+
+#include "platform/FileSystem.h"
+
+#include <string>
+
+namespace nimbrel {
+
+std::u16string MakeAbsolutePath(std::u16string_view path)
+{
+    if (!path.empty() && path[0] == u'\\')
+        return std::u16string(path);
+    std::u16string result = ProgramFolder();
+    result += u'\\';
+    result += path;
+    return result;
+}
+
+int SplitString(std::u16string_view text, std::u16string_view separator, std::vector<std::u16string>& pieces)
+{
+    pieces.clear();
+    size_t first = separator.empty() ? std::u16string_view::npos : text.find(separator);
+    if (first == std::u16string_view::npos) {
+        pieces.emplace_back(text);
+        return 0;
+    }
+    int count = 0;
+    size_t pieceStart = 0;
+    size_t position = first;
+    while (position != std::u16string_view::npos) {
+        if (position > pieceStart)
+            pieces.emplace_back(text.substr(pieceStart, position - pieceStart));
+        ++count;
+        pieceStart = position + separator.size();
+        // The next search starts one character past the end of this separator.
+        size_t from = pieceStart + 1;
+        position = from < text.size() ? text.find(separator, from) : std::u16string_view::npos;
+    }
+    if (pieceStart < text.size())
+        pieces.emplace_back(text.substr(pieceStart));
+    return count;
+}
+
+bool IsWhiteSpace(char16_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::u16string_view TrimWhiteSpace(std::u16string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsWhiteSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsWhiteSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+namespace {
+
+// Reads 1 to maxDigits ASCII digits at text[i]; advances i.
+bool ReadNumber(std::u16string_view text, size_t& i, size_t maxDigits, int& value, size_t& digits)
+{
+    value = 0;
+    digits = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && digits < maxDigits) {
+        value = value * 10 + (text[i] - u'0');
+        ++i;
+        ++digits;
+    }
+    return digits > 0 && !(i < text.size() && text[i] >= u'0' && text[i] <= u'9');
+}
+
+std::u16string Ascii(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+}
+
+bool ParseDate(std::u16string_view text, FileTime& time)
+{
+    text = TrimWhiteSpace(text);
+    size_t i = 0;
+    int a = 0, b = 0, c = 0;
+    size_t digitsA = 0, digitsB = 0, digitsC = 0;
+    SystemTime date;
+    if (!ReadNumber(text, i, 4, a, digitsA) || i >= text.size())
+        return false;
+    if (text[i] == u'-' && digitsA == 4) {
+        ++i;
+        if (!ReadNumber(text, i, 2, b, digitsB) || i >= text.size() || text[i] != u'-')
+            return false;
+        ++i;
+        if (!ReadNumber(text, i, 2, c, digitsC) || i != text.size())
+            return false;
+        date.year = a, date.month = b, date.day = c;
+    } else if (text[i] == u'/' && digitsA <= 2) {
+        ++i;
+        if (!ReadNumber(text, i, 2, b, digitsB) || i >= text.size() || text[i] != u'/')
+            return false;
+        ++i;
+        if (!ReadNumber(text, i, 4, c, digitsC) || i != text.size())
+            return false;
+        if (digitsC == 2)
+            c += c < 30 ? 2000 : 1900;
+        else if (digitsC != 4)
+            return false;
+        date.month = a, date.day = b, date.year = c;
+    } else {
+        return false;
+    }
+    auto converted = SystemTimeToFileTime(date);
+    if (!converted)
+        return false;
+    time = *converted;
+    return true;
+}
+
+std::u16string FormatDate(FileTime time)
+{
+    auto t = FileTimeToSystemTime(time);
+    if (!t || t->year > 9999)
+        return {};
+    return Ascii(std::to_string(t->month) + "/" + std::to_string(t->day) + "/" + std::to_string(t->year));
+}
+
+std::u16string FormatTime(FileTime utc)
+{
+    auto local = UtcToLocalFileTime(utc);
+    if (!local)
+        return {};
+    auto t = FileTimeToSystemTime(*local);
+    if (!t || t->year > 9999)
+        return {};
+    int hour = t->hour % 12 == 0 ? 12 : t->hour % 12;
+    std::string minute = (t->minute < 10 ? "0" : "") + std::to_string(t->minute);
+    return Ascii(std::to_string(hour) + ":" + minute + (t->hour < 12 ? " AM" : " PM"));
+}
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/FileTime.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+// A file name placed in the program folder: a name that begins with "\" comes
+// back unchanged, any other (also the empty one) as program folder + "\" + name.
+std::u16string MakeAbsolutePath(std::u16string_view path);
+
+// Cuts a text at a separator. The pieces go to `pieces` (its old content is
+// dropped); empty pieces are left out; the result counts the separators found.
+// After a separator the search for the next one starts one character past its
+// end, so a separator right after another stays part of the next piece:
+// "a,,b" gives "a" and ",b" (result 1). A text without separator gives itself
+// as the only piece (also the empty text) and 0.
+int SplitString(std::u16string_view text, std::u16string_view separator, std::vector<std::u16string>& pieces);
+
+// White space of the settings files: a fixed table (tab, line breaks, space,
+// no-break and the other Unicode spaces), independent of the locale.
+bool IsWhiteSpace(char16_t c);
+std::u16string_view TrimWhiteSpace(std::u16string_view text);
+
+// Dates as the user reads and types them. The program's locale is fixed:
+// dates are written month/day/year with a four-digit year ("3/7/2026") and
+// times as hours:minutes with AM or PM ("9:05 PM").
+//
+// ParseDate reads "M/D/YYYY", "M/D/YY" (two-digit years are 1930-2029) or
+// "YYYY-MM-DD", with white space around; the result is midnight of that day.
+// On any failure it returns false and leaves `time` alone.
+bool ParseDate(std::u16string_view text, FileTime& time);
+// The date of a time as it stands (no time-zone conversion); "" when it cannot be converted.
+std::u16string FormatDate(FileTime time);
+// The local time of day of a UTC time; "" when it cannot be converted.
+std::u16string FormatTime(FileTime utc);
+
+}

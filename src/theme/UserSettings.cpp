@@ -1,0 +1,136 @@
+#include "theme/UserSettings.h"
+
+#include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
+#include "theme/FileReader.h"
+#include "theme/TextRoutines.h"
+
+namespace nimbrel {
+
+namespace {
+
+constexpr std::u16string_view FileName = u"usersetting.ini";
+
+bool HasLineBreak(std::u16string_view text)
+{
+    return text.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+}
+
+UserSettings::UserSettings()
+{
+    ForgetCachedBooleans();
+}
+
+void UserSettings::ForgetCachedBooleans()
+{
+    for (auto& slot : m_booleanCache)
+        slot.store(-1, std::memory_order_relaxed);
+}
+
+void UserSettings::Load()
+{
+    std::lock_guard lock(m_mutex);
+    LoadLocked();
+}
+
+void UserSettings::LoadLocked()
+{
+    ForgetCachedBooleans();
+    m_values.clear();
+    m_loaded = true;
+    FileReader reader(MakeAbsolutePath(FileName));
+    while (reader.HasMore()) {
+        std::u16string raw = reader.ReadLine();
+        std::u16string_view line = TrimWhiteSpace(raw);
+        if (line.empty() || line[0] == u'#')
+            continue;
+        size_t equals = line.find(u'=');
+        if (equals == std::u16string_view::npos || equals == 0)
+            continue;
+        m_values[std::u16string(line.substr(0, equals))] = std::u16string(line.substr(equals + 1));
+    }
+}
+
+void UserSettings::EnsureLoadedLocked()
+{
+    if (!m_loaded)
+        LoadLocked();
+}
+
+bool UserSettings::Save()
+{
+    std::lock_guard lock(m_mutex);
+    std::string bytes;
+    for (const auto& [key, value] : m_values) {
+        bytes += ToUtf8(key);
+        bytes += '=';
+        bytes += ToUtf8(value);
+        bytes += "\r\n";
+    }
+    return WriteFileAtomically(MakeAbsolutePath(FileName), bytes);
+}
+
+std::u16string UserSettings::Get(std::u16string_view key, std::u16string_view defaultValue)
+{
+    std::lock_guard lock(m_mutex);
+    EnsureLoadedLocked();
+    auto found = m_values.find(std::u16string(key));
+    return found != m_values.end() ? found->second : std::u16string(defaultValue);
+}
+
+bool UserSettings::Set(std::u16string_view key, std::u16string_view value)
+{
+    if (key.empty() || key.find(u'=') != std::u16string_view::npos || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+    std::lock_guard lock(m_mutex);
+    ForgetCachedBooleans();
+    EnsureLoadedLocked();
+    m_values[std::u16string(key)] = std::u16string(value);
+    return true;
+}
+
+bool UserSettings::GetBool(std::u16string_view key, bool defaultValue, int cacheSlot)
+{
+    bool cacheable = cacheSlot >= 0 && cacheSlot < CacheSlots;
+    if (cacheable) {
+        int cached = m_booleanCache[cacheSlot].load(std::memory_order_acquire);
+        if (cached >= 0)
+            return cached == 1;
+    }
+    // Computed and remembered under the lock, so a Set running meanwhile cannot leave a stale answer behind.
+    std::lock_guard lock(m_mutex);
+    EnsureLoadedLocked();
+    auto found = m_values.find(std::u16string(key));
+    bool answer = found != m_values.end() ? found->second == u"1" : defaultValue;
+    if (cacheable)
+        m_booleanCache[cacheSlot].store(answer ? 1 : 0, std::memory_order_release);
+    return answer;
+}
+
+bool UserSettings::SetBool(std::u16string_view key, bool value)
+{
+    return Set(key, value ? u"1" : u"0");
+}
+
+bool UserSettings::IsFullScreen()
+{
+    return Get(u"fullscreen", u"1") == u"1";
+}
+
+void UserSettings::ResetForTests()
+{
+    std::lock_guard lock(m_mutex);
+    m_values.clear();
+    m_loaded = false;
+    ForgetCachedBooleans();
+}
+
+UserSettings& GetUserSettings()
+{
+    static UserSettings settings;
+    return settings;
+}
+
+}

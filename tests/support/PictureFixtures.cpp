@@ -1,0 +1,286 @@
+#include "support/PictureFixtures.h"
+
+#include <png.h>
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <zlib.h>
+
+#include <jpeglib.h>
+
+namespace nimbrel::test {
+
+std::vector<uint32_t> GradientPixels(int width, int height, bool withAlpha)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t r = width > 1 ? x * 255 / (width - 1) : 128;
+            uint32_t g = height > 1 ? y * 255 / (height - 1) : 64;
+            uint32_t b = (x * 7 + y * 13) & 0xFF;
+            uint32_t a = withAlpha ? (x + y) * 255 / std::max(1, width + height - 2) : 255;
+            pixels[static_cast<size_t>(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    return pixels;
+}
+
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), length);
+}
+
+}
+
+std::string MakePng(int width, int height, const std::vector<uint32_t>& argb, bool withAlpha, bool interlaced)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+        throw std::runtime_error("png write failed");
+    png_set_write_fn(png, &out, &AppendPng, nullptr);
+    png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+        interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    int channels = withAlpha ? 4 : 3;
+    std::vector<uint8_t> image(static_cast<size_t>(width) * height * channels);
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.data() + static_cast<size_t>(y) * width * channels;
+        rows[y] = row;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = argb[static_cast<size_t>(y) * width + x];
+            row[x * channels] = (p >> 16) & 0xFF;
+            row[x * channels + 1] = (p >> 8) & 0xFF;
+            row[x * channels + 2] = p & 0xFF;
+            if (withAlpha)
+                row[x * channels + 3] = p >> 24;
+        }
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, int quality, bool grayscale)
+{
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr errors {};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = grayscale ? 1 : 3;
+    cinfo.in_color_space = grayscale ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        int y = cinfo.next_scanline;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = argb[static_cast<size_t>(y) * width + x];
+            if (grayscale) {
+                row[x] = (p >> 8) & 0xFF;
+            } else {
+                row[x * 3] = (p >> 16) & 0xFF;
+                row[x * 3 + 1] = (p >> 8) & 0xFF;
+                row[x * 3 + 2] = p & 0xFF;
+            }
+        }
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+namespace {
+
+int AppendGif(GifFileType* gif, const GifByteType* data, int length)
+{
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+}
+
+std::string MakeGif(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette,
+    int transparentIndex, bool interlaced)
+{
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, &AppendGif, &error);
+    int count = 2;
+    while (count < static_cast<int>(palette.size()))
+        count *= 2;
+    std::vector<GifColorType> colors(count);
+    for (size_t i = 0; i < palette.size(); ++i)
+        colors[i] = { static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8), static_cast<GifByteType>(palette[i]) };
+    ColorMapObject* map = GifMakeMapObject(count, colors.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    if (transparentIndex >= 0) {
+        GraphicsControlBlock control {};
+        control.TransparentColor = transparentIndex;
+        GifByteType extension[4];
+        size_t length = EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
+    }
+    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+    std::vector<GifPixelType> line(width);
+    if (interlaced) {
+        static constexpr int Starts[] = { 0, 4, 2, 1 };
+        static constexpr int Steps[] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = Starts[pass]; y < height; y += Steps[pass]) {
+                std::memcpy(line.data(), indices.data() + static_cast<size_t>(y) * width, width);
+                EGifPutLine(gif, line.data(), width);
+            }
+    } else {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(line.data(), indices.data() + static_cast<size_t>(y) * width, width);
+            EGifPutLine(gif, line.data(), width);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+namespace {
+
+void Put16(std::string& out, uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+std::string BmpHeaders(int width, int height, int bitCount, uint32_t compression, size_t extra, size_t pixelBytes, size_t headerSize)
+{
+    std::string out = "BM";
+    Put32(out, static_cast<uint32_t>(14 + headerSize + extra + pixelBytes));
+    Put32(out, 0);
+    Put32(out, static_cast<uint32_t>(14 + headerSize + extra));
+    Put32(out, static_cast<uint32_t>(headerSize));
+    Put32(out, static_cast<uint32_t>(width));
+    Put32(out, static_cast<uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, bitCount);
+    Put32(out, compression);
+    Put32(out, static_cast<uint32_t>(pixelBytes));
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, 0);
+    Put32(out, 0);
+    return out;
+}
+
+}
+
+std::string MakeBmp(int width, int height, const std::vector<uint32_t>& argb, bool withAlpha)
+{
+    int bitCount = withAlpha ? 32 : 24;
+    size_t rowBytes = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
+    size_t headerSize = withAlpha ? 108 : 40;
+    std::string out = BmpHeaders(width, height, bitCount, withAlpha ? 3 : 0, 0, rowBytes * height, headerSize);
+    if (withAlpha) {
+        Put32(out, 0x00FF0000);
+        Put32(out, 0x0000FF00);
+        Put32(out, 0x000000FF);
+        Put32(out, 0xFF000000);
+        out.append(headerSize - 56, '\0');
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = argb[static_cast<size_t>(y) * width + x];
+            if (withAlpha) {
+                Put32(row, p);
+            } else {
+                row.push_back(static_cast<char>(p & 0xFF));
+                row.push_back(static_cast<char>((p >> 8) & 0xFF));
+                row.push_back(static_cast<char>((p >> 16) & 0xFF));
+            }
+        }
+        row.resize(rowBytes, '\0');
+        out += row;
+    }
+    return out;
+}
+
+std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette)
+{
+    size_t rowBytes = (static_cast<size_t>(width) + 3) / 4 * 4;
+    std::string out = BmpHeaders(width, -height, 8, 0, 256 * 4, rowBytes * height, 40);
+    for (int i = 0; i < 256; ++i)
+        Put32(out, i < static_cast<int>(palette.size()) ? palette[i] & 0xFFFFFF : 0);
+    for (int y = 0; y < height; ++y) {
+        std::string row(reinterpret_cast<const char*>(indices.data()) + static_cast<size_t>(y) * width, width);
+        row.resize(rowBytes, '\0');
+        out += row;
+    }
+    return out;
+}
+
+std::string MakeHugePngHeader(uint32_t width, uint32_t height)
+{
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string chunk = "IHDR";
+    auto put32be = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    put32be(chunk, width);
+    put32be(chunk, height);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    put32be(out, 13);
+    out += chunk;
+    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()))));
+    // An IDAT that inflates to many zero bytes: what a decompression bomb looks like.
+    std::string zeros(1 << 20, '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(zeros.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uLong>(zeros.size()));
+    packed.resize(packedSize);
+    std::string idat = "IDAT" + packed;
+    put32be(out, static_cast<uint32_t>(packed.size()));
+    out += idat;
+    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uInt>(idat.size()))));
+    std::string iend = "IEND";
+    put32be(out, 0);
+    out += iend;
+    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(iend.data()), 4)));
+    return out;
+}
+
+bool PixelNear(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        int ca = (a >> shift) & 0xFF;
+        int cb = (b >> shift) & 0xFF;
+        if (std::abs(ca - cb) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+
+// Pictures made in memory for tests. Pixels are 0xAARRGGBB, top row first.
+std::vector<uint32_t> GradientPixels(int width, int height, bool withAlpha);
+
+std::string MakePng(int width, int height, const std::vector<uint32_t>& argb, bool withAlpha, bool interlaced = false);
+std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, int quality = 95, bool grayscale = false);
+// A GIF of palette indices (one byte a pixel) and a palette of 0x00RRGGBB colours; transparentIndex -1 for none.
+std::string MakeGif(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette,
+    int transparentIndex = -1, bool interlaced = false);
+// A bottom-up BMP of 24 bits a pixel, or 32 bits with an alpha mask.
+std::string MakeBmp(int width, int height, const std::vector<uint32_t>& argb, bool withAlpha);
+// A top-down BMP of 8 bits a pixel with a palette.
+std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette);
+
+// A PNG header (signature and IHDR) that claims the given size, followed by nothing useful.
+std::string MakeHugePngHeader(uint32_t width, uint32_t height);
+
+// Whether two ARGB pixels differ by at most the tolerance in every channel.
+bool PixelNear(uint32_t a, uint32_t b, int tolerance);
+
+}

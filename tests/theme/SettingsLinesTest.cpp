@@ -1,0 +1,294 @@
+#include "SettingsTestSupport.h"
+
+namespace nimbrel::test {
+namespace {
+
+using SettingsLines = SettingsFixture;
+
+struct LineCase {
+    const char16_t* line;
+    bool used;
+    const char16_t* key;   // where the value lands (common map), or null
+    const char16_t* value;
+};
+
+TEST_F(SettingsLines, ParseLineSplitsAtTheFirstEqualsAfterTrimming)
+{
+    const LineCase cases[] = {
+        { u"", false, nullptr, nullptr },
+        { u"   \t ", false, nullptr, nullptr },
+        { u"# comment=1", false, nullptr, nullptr },
+        { u"   # indented comment=1", false, nullptr, nullptr },
+        { u"=value", false, nullptr, nullptr },
+        { u"=a=b", false, nullptr, nullptr },
+        { u"no equals sign", false, nullptr, nullptr },
+        { u"a=b", true, u"a", u"b" },
+        { u"  a.b=c d  ", true, u"a.b", u"c d" },
+        { u"a = b", true, u"a ", u" b" },
+        { u"a=b=c", true, u"a", u"b=c" },
+        { u"a=", true, u"a", u"" },
+        { u"a#b=1", true, u"a#b", u"1" },
+        { u"\u00A0key=value\u3000", true, u"key", u"value" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(Utf8(test.line));
+        SettingsStore store;
+        EXPECT_EQ(store.ParseLine(test.line), test.used);
+        if (test.key) {
+            const StoredSetting* setting = store.FindValue(test.key);
+            ASSERT_NE(setting, nullptr);
+            EXPECT_EQ(Utf8(setting->Text()), Utf8(test.value));
+        }
+    }
+}
+
+TEST_F(SettingsLines, LaterLineForTheSameKeyReplacesTheEarlierOneAndItsObject)
+{
+    SettingsStore store;
+    Feed(store, { u"panel.*.box=0,0,10,10" });
+    EXPECT_EQ(store.GetBox(u"", u"panel", u"", u"box")->X2(), 10);
+    Feed(store, { u"panel.*.box=0,0,30,30" });
+    EXPECT_EQ(store.GetBox(u"", u"panel", u"", u"box")->X2(), 30);
+}
+
+TEST_F(SettingsLines, OrientationPrefixesChooseTheMapAndAreRemoved)
+{
+    SettingsStore store;
+    Feed(store, { u"landscape.a.b=1", u"portrait.a.b=2", u"a.b=3", u"landscapex.a=4" });
+    using O = SettingsStore::Orientation;
+    EXPECT_EQ(store.SortedEntries(O::Landscape), (std::vector<std::pair<std::u16string, std::u16string>> { { u"a.b", u"1" } }));
+    EXPECT_EQ(store.SortedEntries(O::Portrait), (std::vector<std::pair<std::u16string, std::u16string>> { { u"a.b", u"2" } }));
+    EXPECT_EQ(store.SortedEntries(O::Common),
+        (std::vector<std::pair<std::u16string, std::u16string>> { { u"a.b", u"3" }, { u"landscapex.a", u"4" } }));
+}
+
+struct VariableCase {
+    const char* name;
+    std::vector<const char16_t*> lines;
+    const char16_t* expected; // value of "default.v"
+};
+
+TEST_F(SettingsLines, VariablesAreSubstitutedInDefinitionOrder)
+{
+    const VariableCase cases[] = {
+        { "plain use", { u"$c=#FF0000", u"default.v=fill($c)" }, u"fill(#FF0000)" },
+        { "every occurrence", { u"$c=1", u"default.v=$c,$c,$c" }, u"1,1,1" },
+        { "definition uses earlier variables", { u"$a=1", u"$b=$a$a", u"default.v=$b" }, u"11" },
+        { "redefinition extends its earlier value", { u"$a=x", u"$a=$a,y", u"default.v=$a" }, u"x,y" },
+        { "shorter name replaces inside a longer one", { u"$bg=red", u"$bgdark=blue", u"default.v=$bgdark" }, u"reddark" },
+        { "unknown variable stays", { u"$a=1", u"default.v=$b" }, u"$b" },
+        { "no variables at all", { u"default.v=cost $5" }, u"cost $5" },
+        { "a variable line needs no equals after its name", { u"$=x", u"default.v=$" }, u"x" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        SettingsStore store;
+        for (auto* line : test.lines)
+            EXPECT_TRUE(store.ParseLine(line));
+        const StoredSetting* setting = store.FindValue(u"default.v");
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(Utf8(setting->Text()), Utf8(test.expected));
+        for (const auto& variable : store.Variables())
+            EXPECT_EQ(store.FindValue(variable.first), nullptr);
+    }
+}
+
+TEST_F(SettingsLines, ExpansionIsCappedAndTheEarlierValueStays)
+{
+    DeveloperMode(true);
+    SettingsStore store;
+    store.ParseLine(u"$a=" + std::u16string(1000, u'x'));
+    // Doubling twenty times would make a billion characters.
+    for (int i = 0; i < 20; ++i)
+        store.ParseLine(u"$a=$a$a");
+    ASSERT_EQ(store.Variables().size(), 1u);
+    size_t capped = store.Variables()[0].second.size();
+    EXPECT_LE(capped, SettingsStore::MaxExpandedLength);
+    EXPECT_EQ(capped, 64000u);
+
+    std::u16string line = u"default.v=";
+    for (int i = 0; i < 3; ++i)
+        line += u"$a";
+    store.ParseLine(line);
+    EXPECT_EQ(Utf8(store.FindValue(u"default.v")->Text()), "$a$a$a");
+    std::string log = m_folder.Read("log.txt");
+    EXPECT_NE(log.find("Can't replace setting for: default.v=$a$a$a\n"), std::string::npos);
+}
+
+TEST_F(SettingsLines, LeftoverDollarIsLoggedInDeveloperModeOnly)
+{
+    SettingsStore store;
+    store.ParseLine(u"default.v=$missing");
+    EXPECT_FALSE(m_folder.Exists("log.txt"));
+    DeveloperMode(true);
+    store.ParseLine(u"$other=1");
+    store.ParseLine(u"default.v=$missing");
+    EXPECT_EQ(m_folder.Read("log.txt"), "Can't replace setting for: default.v=$missing\n");
+}
+
+TEST_F(SettingsLines, ToolkitDefaultsAreTheBuiltInTable)
+{
+    UseScreen(480, 640);
+    SettingsStore store;
+    EXPECT_EQ(SettingsStore::ToolkitDefaultCount(), 129u);
+    store.AddToolkitDefaults();
+    EXPECT_EQ(store.SortedEntries(SettingsStore::Orientation::Common).size(), 129u);
+    EXPECT_EQ(store.GetInt(u"", u"list", u"", u"item.height"), 84);
+    EXPECT_EQ(Utf8(store.FindValue(u"folderlist.*.file.extensions")->Text()), ".bmp,.jpeg,.jpg,.png,.gif");
+    EXPECT_EQ(Utf8(store.FindValue(u"default.scrollbar.scroller.background")->Text()), "fillalpha(#000000, 127),margin(1)");
+    EXPECT_EQ(Utf8(store.FindValue(u"list.selectlist.box")->Text()), "12p,42p,100%,-30p");
+    EXPECT_EQ(store.GetBox(u"", u"button", u"ok", u"box")->Resolve(Rect { 0, 0, 480, 640 }), (Rect { 0, 560, 240, 640 }));
+}
+
+class CountingProvider : public IDefaultSettingProvider {
+public:
+    void AddDefaults(SettingsStore& store) override
+    {
+        ++calls;
+        store.ParseLine(u"global.slide.duration=111");
+        store.ParseLine(u"app.*.title=Application");
+    }
+    int calls { 0 };
+};
+
+TEST_F(SettingsLines, ProviderLinesFollowAndOverrideTheToolkitLines)
+{
+    CountingProvider provider;
+    SettingsStore store;
+    store.Load(&provider, u"Missing.zip");
+    EXPECT_EQ(provider.calls, 1);
+    EXPECT_EQ(store.GetGlobalInt(u"slide.duration"), 111);
+    EXPECT_EQ(Utf8(store.GetText(u"", u"app", u"main", u"title")), "Application");
+    store.LoadTheme(u"Missing.zip");
+    EXPECT_EQ(provider.calls, 2);
+}
+
+struct MemberCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<const char16_t*, const char16_t*>> expected;
+};
+
+std::string Utf16Member(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(SettingsLines, ThemeMemberLinesEndAtCrLfOrCrLf)
+{
+    const MemberCase cases[] = {
+        { "CR LF", "a=1\r\nb=2\r\n", { { u"a", u"1" }, { u"b", u"2" } } },
+        { "LF only", "a=1\nb=2\nc=3", { { u"a", u"1" }, { u"b", u"2" }, { u"c", u"3" } } },
+        { "CR only keeps the next character", "a=1\rb=2\r", { { u"a", u"1" }, { u"b", u"2" } } },
+        { "mixed", "a=1\r\n\r\nb=2\n\rc=3", { { u"a", u"1" }, { u"b", u"2" }, { u"c", u"3" } } },
+        { "comments and blanks", "# x=1\r\n\r\n  # y=2\r\nz=3", { { u"z", u"3" } } },
+        { "UTF-16 twin", Utf16Member(u"a=1\r\nb=\u00E9t\u00E9\r\n"), { { u"a", u"1" }, { u"b", u"\u00E9t\u00E9" } } },
+        { "UTF-16 LF only", Utf16Member(u"a=1\nb=2"), { { u"a", u"1" }, { u"b", u"2" } } },
+        { "UTF-16 odd byte count", Utf16Member(u"a=1\nb=2") + "x", { { u"a", u"1" }, { u"b", u"2" } } },
+        { "8-bit Windows-1252", "a=caf\xE9\r\n", { { u"a", u"caf\u00E9" } } },
+        { "8-bit UTF-8", "a=caf\xC3\xA9\r\n", { { u"a", u"caf\u00E9" } } },
+        { "NUL inside", std::string("a=1\0x\nb=2", 9), { { u"b", u"2" } } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        WriteTheme("T.zip", { { "settings.ini", test.bytes } });
+        SettingsStore store;
+        store.LoadTheme(u"T.zip");
+        for (auto [key, value] : test.expected) {
+            const StoredSetting* setting = store.FindValue(key);
+            ASSERT_NE(setting, nullptr) << Utf8(key);
+            EXPECT_EQ(Utf8(setting->Text()), Utf8(value));
+        }
+    }
+}
+
+TEST_F(SettingsLines, LongLinesAreKeptWhole)
+{
+    std::string longValue(100000, 'v');
+    WriteTheme("T.zip", { { "settings.ini", "a=" + longValue + "\r\nb=2" } });
+    m_folder.Write("settings.ini", "c=" + longValue + "\n");
+    SettingsStore store;
+    store.LoadTheme(u"T.zip");
+    store.LoadFile(u"settings.ini");
+    EXPECT_EQ(store.FindValue(u"a")->Text().size(), longValue.size());
+    EXPECT_EQ(Utf8(store.FindValue(u"b")->Text()), "2");
+    EXPECT_EQ(store.FindValue(u"c")->Text().size(), longValue.size());
+}
+
+TEST_F(SettingsLines, MemberNamesCompareWithoutCase)
+{
+    WriteTheme("T.zip", { { "Settings.INI", "a=1" }, { "sub/Extra.ini", "b=2" } });
+    SettingsStore store;
+    store.LoadTheme(u"T.zip");
+    EXPECT_NE(store.FindValue(u"a"), nullptr);
+    EXPECT_TRUE(store.LoadThemeFile(u"SUB\\extra.ini"));
+    EXPECT_NE(store.FindValue(u"b"), nullptr);
+    EXPECT_FALSE(store.LoadThemeFile(u"missing.ini"));
+    ZipEntryInfo info;
+    EXPECT_TRUE(store.FindThemeEntry(u"settings.ini", info));
+    EXPECT_EQ(info.uncompressedSize, 3);
+}
+
+TEST_F(SettingsLines, DamagedOrMissingArchivesLoadOnlyTheBuiltInLines)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "not a zip", "this is not an archive" },
+        { "empty file", "" },
+        { "truncated", "PK\x03\x04\x14\x00\x00\x00\x08\x00" },
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        m_folder.Write("Bad.zip", bytes);
+        SettingsStore store;
+        store.LoadTheme(u"Bad.zip");
+        EXPECT_EQ(store.ThemeArchive(), nullptr);
+        EXPECT_EQ(Utf8(store.ThemeFileName()), "Bad.zip");
+        EXPECT_EQ(store.SortedEntries(SettingsStore::Orientation::Common).size(), 129u);
+        EXPECT_EQ(m_folder.Read("Bad.zip"), bytes);
+    }
+}
+
+TEST_F(SettingsLines, DamagedMemberLoadsNothingAndTheNextLoadWorks)
+{
+    ZipWriter writer(m_folder.Path() + "/T.zip");
+    ZipMemberOptions damaged;
+    damaged.claimedCrc = 0x12345678;
+    writer.Add("settings.ini", "a=1\r\nb=2\r\n", damaged);
+    writer.Add("vga.ini", "c=3");
+    ASSERT_TRUE(writer.Close());
+    UseScreen(480, 640);
+    SettingsStore store;
+    store.LoadTheme(u"T.zip");
+    EXPECT_NE(store.FindValue(u"c"), nullptr);
+    EXPECT_EQ(store.FindValue(u"a"), nullptr);
+}
+
+TEST_F(SettingsLines, PreloadValuesAreParsedAtLoadOnlyWithAnArchiveOpen)
+{
+    static int made = 0;
+    made = 0;
+    struct Preloaded : SettingValue {
+        explicit Preloaded(const std::u16string&) { ++made; }
+    };
+    WriteTheme("T.zip", { { "settings.ini", "list.*.background=image(a.png),preload\r\nlist.*.other=,preload" } });
+    SettingsStore store;
+    store.SetPreloadFactory([](const std::u16string& text) -> std::unique_ptr<SettingValue> { return std::make_unique<Preloaded>(text); });
+    store.ParseLine(u"early.background=fill(#FFFFFF),preload");
+    EXPECT_EQ(made, 0);
+    store.LoadTheme(u"T.zip");
+    EXPECT_EQ(made, 1);
+    const StoredSetting* setting = store.FindValue(u"list.*.background");
+    ASSERT_NE(setting->Parsed(ValueKind::Background), nullptr);
+    // A box lookup of the same key parses a box of its own.
+    EXPECT_EQ(store.FindValue(u"list.*.other")->Parsed(ValueKind::Background), nullptr);
+    EXPECT_NE(static_cast<const void*>(store.GetBox(u"", u"list", u"", u"background")),
+        static_cast<const void*>(setting->Parsed(ValueKind::Background)));
+}
+
+}
+}

@@ -1,0 +1,138 @@
+#include "platform/FileSystem.h"
+#include "support/TempFolder.h"
+#include "theme/UserSettings.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace nimbrel {
+namespace {
+
+class UserSettingsTest : public ::testing::Test {
+protected:
+    void WriteFile(const std::string& bytes) { folder.Write("usersetting.ini", bytes); }
+
+    test::TempFolder folder;
+    test::ScopedProgramFolder home { folder.Path() };
+    UserSettings settings;
+};
+
+TEST_F(UserSettingsTest, LinesAreSplitAtTheFirstEqualsSignWithoutTrimmingKeyOrValue)
+{
+    WriteFile("# comment\r\n\r\n  theme=Night.zip  \r\ndeveloper = 1\r\n=orphan\r\nnoequals\r\n"
+              "fullscreen=0\r\nfullscreen=1\r\nformula=a=b\r\n");
+    EXPECT_EQ(settings.Get(u"theme", u"x"), u"Night.zip");
+    EXPECT_EQ(settings.Get(u"developer ", u"x"), u" 1");
+    EXPECT_FALSE(settings.GetBool(u"developer", false));
+    EXPECT_TRUE(settings.IsFullScreen());
+    EXPECT_EQ(settings.Get(u"formula", u""), u"a=b");
+    EXPECT_EQ(settings.Get(u"noequals", u"absent"), u"absent");
+    EXPECT_EQ(settings.Get(u"", u"absent"), u"absent");
+    EXPECT_EQ(settings.Get(u"# comment", u"absent"), u"absent");
+}
+
+TEST_F(UserSettingsTest, OnlyTheExactTextOneIsTrue)
+{
+    WriteFile("a=1\nb=0\nc=\nd=01\ne=yes\nf=true\ng= 1\nh=1 \n");
+    EXPECT_TRUE(settings.GetBool(u"a", false));
+    for (const char16_t* key : { u"b", u"c", u"d", u"e", u"f", u"g" })
+        EXPECT_FALSE(settings.GetBool(key, true)) << static_cast<char>(key[0]);
+    EXPECT_TRUE(settings.GetBool(u"h", false)) << "the line is trimmed before it is split";
+    EXPECT_TRUE(settings.GetBool(u"missing", true));
+    EXPECT_FALSE(settings.GetBool(u"missing", false));
+    EXPECT_EQ(settings.Get(u"c", u"default"), u"") << "an empty value is a value";
+}
+
+TEST_F(UserSettingsTest, AMissingFileGivesEveryDefault)
+{
+    EXPECT_TRUE(settings.IsFullScreen());
+    EXPECT_EQ(settings.Get(u"theme", DefaultThemeFile), u"Dream.zip");
+    EXPECT_FALSE(settings.GetBool(u"developer", false, 6));
+}
+
+TEST_F(UserSettingsTest, ACachedBooleanIsForgottenBySetAndLoad)
+{
+    WriteFile("nocache=0\n");
+    EXPECT_FALSE(settings.GetBool(u"nocache", false, 7));
+    EXPECT_FALSE(settings.GetBool(u"unset", true, 7)) << "a slot answers for its call site, whatever the key";
+    EXPECT_TRUE(settings.GetBool(u"unset", true)) << "no slot: looked up";
+    WriteFile("nocache=1\n");
+    EXPECT_FALSE(settings.GetBool(u"nocache", false, 7));
+    settings.Load();
+    EXPECT_TRUE(settings.GetBool(u"nocache", false, 7));
+    EXPECT_TRUE(settings.Set(u"nocache", u"0"));
+    EXPECT_FALSE(settings.GetBool(u"nocache", false, 7));
+    EXPECT_TRUE(settings.GetBool(u"other", true, 99));
+    EXPECT_FALSE(settings.GetBool(u"other", false, 99)) << "a slot out of range never caches";
+    EXPECT_TRUE(settings.GetBool(u"other", true, -1));
+    EXPECT_FALSE(settings.GetBool(u"other", false, -1));
+}
+
+TEST_F(UserSettingsTest, SaveWritesOnlyTheEntriesEachEndingInCrLf)
+{
+    WriteFile("# kept? no\r\n\r\ntheme=Night.zip\r\n");
+    EXPECT_TRUE(settings.Set(u"language", u"fran\u00e7ais.lang.ini"));
+    ASSERT_TRUE(settings.Save());
+    std::string saved = folder.Read("usersetting.ini");
+    EXPECT_EQ(saved.find('#'), std::string::npos);
+    EXPECT_NE(saved.find("theme=Night.zip\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("language=fran\xC3\xA7" "ais.lang.ini\r\n"), std::string::npos);
+    EXPECT_EQ(saved.size(), std::string("theme=Night.zip\r\nlanguage=fran\xC3\xA7" "ais.lang.ini\r\n").size());
+
+    UserSettings reread;
+    EXPECT_EQ(reread.Get(u"language", u""), u"fran\u00e7ais.lang.ini");
+    EXPECT_EQ(reread.Get(u"theme", u""), u"Night.zip");
+}
+
+TEST_F(UserSettingsTest, AFailedSaveKeepsTheOldFileAndTheValuesInMemory)
+{
+    WriteFile("theme=Night.zip\n");
+    EXPECT_TRUE(settings.Set(u"theme", u"Day.zip"));
+    std::filesystem::remove(folder.Path() + "/usersetting.ini");
+    std::filesystem::create_directory(folder.Path() + "/usersetting.ini");
+    folder.Write("usersetting.ini/keep", "old");
+    EXPECT_FALSE(settings.Save());
+    EXPECT_EQ(folder.Read("usersetting.ini/keep"), "old");
+    EXPECT_EQ(settings.Get(u"theme", u""), u"Day.zip");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename(), "usersetting.ini") << "no temporary file is left behind";
+}
+
+TEST_F(UserSettingsTest, SetRefusesWhatTheFileCouldNotGiveBack)
+{
+    WriteFile("theme=Night.zip\n");
+    for (auto [key, value] : { std::pair<std::u16string, std::u16string> { u"theme", u"a\nb=c" }, { u"theme", u"a\rb" },
+             { u"the\nme", u"x" }, { u"a=b", u"x" }, { u"", u"x" } })
+        EXPECT_FALSE(settings.Set(key, value));
+    EXPECT_EQ(settings.Get(u"theme", u""), u"Night.zip");
+    EXPECT_EQ(settings.Get(u"b", u"absent"), u"absent");
+}
+
+TEST_F(UserSettingsTest, LoadReplacesUnsavedValuesWithTheFile)
+{
+    WriteFile("theme=Night.zip\n");
+    EXPECT_TRUE(settings.SetBool(u"developer", true));
+    EXPECT_EQ(settings.Get(u"theme", u""), u"Night.zip") << "Set loads the file first";
+    EXPECT_TRUE(settings.GetBool(u"developer", false));
+    settings.Load();
+    EXPECT_FALSE(settings.GetBool(u"developer", false));
+}
+
+TEST_F(UserSettingsTest, Utf16FilesAreRead)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : std::string("theme=Blue.zip\r\nfullscreen=0\r\n"))
+        bytes += std::string { c, '\0' };
+    WriteFile(bytes);
+    EXPECT_EQ(settings.Get(u"theme", u""), u"Blue.zip");
+    EXPECT_FALSE(settings.IsFullScreen());
+}
+
+TEST(UserSettingsGlobal, TheProcessWideInstanceIsOne)
+{
+    EXPECT_EQ(&GetUserSettings(), &GetUserSettings());
+    EXPECT_EQ(DefaultThemeFile, u"Dream.zip");
+}
+
+}
+}
