@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -12,6 +13,14 @@ namespace {
 std::mutex g_registryMutex;
 std::shared_ptr<RegistryStore> g_registry;
 
+// Watches post to windows; at exit they end before the window system's own state goes.
+void StopWatchingAtExit()
+{
+    std::lock_guard lock(g_registryMutex);
+    if (g_registry)
+        g_registry->StopWatching();
+}
+
 }
 
 std::shared_ptr<RegistryStore> ProgramRegistry()
@@ -21,6 +30,8 @@ std::shared_ptr<RegistryStore> ProgramRegistry()
         auto store = std::make_shared<RegistryStore>(MapPath(ProgramFolder() + u"\\registry.db"));
         if (!store->IsOpen())
             return nullptr;
+        static bool registeredExit = (std::atexit(StopWatchingAtExit), true);
+        (void)registeredExit;
         g_registry = std::move(store);
     }
     return g_registry;

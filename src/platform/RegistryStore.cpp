@@ -178,14 +178,23 @@ RegistryStore::RegistryStore(std::string linuxPath) : m_path(std::move(linuxPath
 
 RegistryStore::~RegistryStore()
 {
+    StopWatching();
+    sqlite3_close_v2(m_database);
+}
+
+void RegistryStore::StopWatching()
+{
+    std::thread poller;
     {
         std::lock_guard lock(m_pollMutex);
         m_stopPolling = true;
+        poller = std::move(m_poller);
     }
     m_pollWake.notify_all();
-    if (m_poller.joinable())
-        m_poller.join();
-    sqlite3_close_v2(m_database);
+    if (poller.joinable())
+        poller.join();
+    std::lock_guard lock(m_mutex);
+    m_watches.clear();
 }
 
 bool RegistryStore::ExecuteLocked(const char* sql)
@@ -423,7 +432,11 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
         m_watches.push_back(std::move(watch));
     }
     std::lock_guard lock(m_pollMutex);
-    if (!m_poller.joinable() && m_database)
+    if (m_stopPolling) {
+        RemoveWatch(id);
+        return 0;
+    }
+    if (!m_poller.joinable())
         m_poller = std::thread([this] { PollLoop(); });
     return id;
 }

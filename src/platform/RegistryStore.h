@@ -80,6 +80,9 @@ public:
     uint64_t AddWatch(RegistryRoot root, std::u16string_view path, std::u16string_view name, WatchCallback callback);
     bool RemoveWatch(uint64_t id);
 
+    // Ends every watch and the polling thread; the store stays usable for reads and writes.
+    void StopWatching();
+
     // Looks for changes made outside this store now, without waiting for the poller.
     void CheckForOutsideChanges();
     void SetPollInterval(uint32_t milliseconds);
