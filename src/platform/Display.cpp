@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayBackend.h"
+#include "platform/PngWriter.h"
 #include "platform/Screen.h"
 #include "platform/ScriptRunner.h"
 #include "platform/SystemInfo.h"
@@ -168,7 +169,7 @@ const Surface& ScreenFrame()
 bool SaveScreenshot(const std::string& path)
 {
     std::lock_guard lock(detail::GlobalState().mutex);
-    return detail::WriteScreenshotPng(path, Display().frame);
+    return SavePng(Display().frame, path);
 }
 
 VirtualClock* DisplayClock()

@@ -28,7 +28,4 @@ public:
 // Null when SDL cannot open a window.
 std::unique_ptr<DisplayBackend> CreateSdlBackend(Size screen, int scale);
 
-// Writes RGB565 pixels as an RGB PNG file; false on failure.
-bool WriteScreenshotPng(const std::string& path, const Surface& frame);
-
 }
