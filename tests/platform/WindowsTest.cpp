@@ -380,12 +380,12 @@ TEST_F(WindowsTest, RotationSwapsTheScreenAndTellsTheWindows)
     PumpUntilIdle();
     recorder.messages.clear();
     EXPECT_EQ(WorkArea(), (Rect { 0, 52, 480, 640 }));
-    EXPECT_FALSE(IsLandscape());
+    EXPECT_FALSE(IsScreenLandscape());
     RotateScreen();
     PumpUntilIdle();
     EXPECT_EQ(ScreenSize(), (Size { 640, 480 }));
     EXPECT_EQ(ScreenFrame().Dimensions(), (Size { 640, 480 }));
-    EXPECT_TRUE(IsLandscape());
+    EXPECT_TRUE(IsScreenLandscape());
     ASSERT_NE(recorder.Last(WM_SETTINGCHANGE), nullptr);
     EXPECT_EQ(recorder.Last(WM_SETTINGCHANGE)->wParam, SETTINGCHANGE_RESET);
     EXPECT_EQ(InputPanelRect().right, 640);
