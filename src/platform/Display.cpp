@@ -240,6 +240,12 @@ bool DisplayIdle()
     return true;
 }
 
+bool DisplayPollEvents()
+{
+    DisplayState& display = Display();
+    return display.backend && display.backend->PumpEvents();
+}
+
 uint32_t DisplayWaitLimit()
 {
     // SDL has its own event queue to look at now and then.
