@@ -275,8 +275,12 @@ void InstanceChannel::Serve()
         if (!(entries[0].revents & POLLIN))
             continue;
         int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        if (connection < 0) {
+            // Out of descriptors or a peer that gave up: pause rather than spin on the waiting connection.
+            if (errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
+        }
         HandleConnection(connection);
         close(connection);
     }
