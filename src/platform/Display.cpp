@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayBackend.h"
+#include "platform/PngWriter.h"
 #include "platform/Screen.h"
 #include "platform/ScriptRunner.h"
 #include "platform/SystemInfo.h"
@@ -73,8 +74,11 @@ void PresentNow()
     display.frameDirty = false;
     if (!display.backend)
         return;
-    std::lock_guard lock(detail::GlobalState().mutex);
-    display.backend->Present(display.frame);
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.backend->Upload(display.frame);
+    }
+    display.backend->Show();
 }
 
 }
@@ -165,7 +169,7 @@ const Surface& ScreenFrame()
 bool SaveScreenshot(const std::string& path)
 {
     std::lock_guard lock(detail::GlobalState().mutex);
-    return detail::WriteScreenshotPng(path, Display().frame);
+    return SavePng(Display().frame, path);
 }
 
 VirtualClock* DisplayClock()
@@ -234,6 +238,12 @@ bool DisplayIdle()
         DebugOutput(std::string_view(display.scriptError));
     PostQuitMessage(code);
     return true;
+}
+
+bool DisplayPollEvents()
+{
+    DisplayState& display = Display();
+    return display.backend && display.backend->PumpEvents();
 }
 
 uint32_t DisplayWaitLimit()

@@ -13,8 +13,10 @@ namespace nimbrel::detail {
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
-    // Shows the frame (called on the display thread).
-    virtual void Present(const Surface& frame) = 0;
+    // Takes a copy of the frame (display thread, under the layer's lock, so keep it short).
+    virtual void Upload(const Surface& frame) = 0;
+    // Shows what was uploaded last (display thread, without the lock).
+    virtual void Show() = 0;
     // Turns pending events into injected input; true when there was any.
     virtual bool PumpEvents() = 0;
     virtual void ScreenResized(Size size) = 0;
@@ -25,8 +27,5 @@ public:
 
 // Null when SDL cannot open a window.
 std::unique_ptr<DisplayBackend> CreateSdlBackend(Size screen, int scale);
-
-// Writes RGB565 pixels as an RGB PNG file; false on failure.
-bool WriteScreenshotPng(const std::string& path, const Surface& frame);
 
 }

@@ -26,6 +26,7 @@ constexpr size_t MaxRequestSize = HeaderSize + InstanceChannel::MaxMessageNameLe
 constexpr int ReplyTimeoutMs = 3000;
 constexpr int RequestTimeoutMs = 500;
 constexpr int ConnectAttempts = 20;
+constexpr int StartRounds = 5;
 
 // The abstract socket address for a name; the user id keeps users apart.
 socklen_t MakeAddress(std::string_view name, sockaddr_un& address)
@@ -92,11 +93,13 @@ uint64_t ReadWord(std::string_view bytes, size_t offset)
     return value;
 }
 
-bool Exchange(std::string_view name, const InstanceRequest& request)
+enum class Reply { NoServer, Refused, Accepted };
+
+Reply Exchange(std::string_view name, const InstanceRequest& request)
 {
     std::string packet = InstanceChannel::EncodeRequest(request);
     if (packet.empty())
-        return false;
+        return Reply::Refused;
     sockaddr_un address;
     socklen_t addressLength = MakeAddress(name, address);
     // The running instance binds before it listens; a refused connection right after
@@ -104,28 +107,32 @@ bool Exchange(std::string_view name, const InstanceRequest& request)
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
         int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         if (socket < 0)
-            return false;
+            return Reply::NoServer;
         if (connect(socket, reinterpret_cast<sockaddr*>(&address), addressLength) != 0) {
             int error = errno;
             close(socket);
             if (error != ECONNREFUSED && error != EAGAIN && error != EINTR)
-                return false;
+                return Reply::NoServer;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         // Requests go only to a server of the same user, never to one who took the name first.
         auto peer = PeerUser(socket);
-        bool delivered = false;
-        if (peer && *peer == geteuid()
-            && send(socket, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size())
+        if (!peer || *peer != geteuid()) {
+            close(socket);
+            return Reply::NoServer;
+        }
+        Reply reply = Reply::Refused;
+        if (send(socket, packet.data(), packet.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(packet.size())
             && WaitReadable(socket, ReplyTimeoutMs)) {
             char answer = 0;
-            delivered = recv(socket, &answer, 1, 0) == 1 && answer == 1;
+            if (recv(socket, &answer, 1, 0) == 1 && answer == 1)
+                reply = Reply::Accepted;
         }
         close(socket);
-        return delivered;
+        return reply;
     }
-    return false;
+    return Reply::NoServer;
 }
 
 }
@@ -199,12 +206,25 @@ bool InstanceChannel::SendToRunning(std::string_view name, std::string_view mess
     request.messageName = std::string(messageName);
     request.wParam = wParam;
     request.lParam = lParam;
-    return Exchange(name, request);
+    return Exchange(name, request) == Reply::Accepted;
 }
 
 bool InstanceChannel::ActivateRunning(std::string_view name)
 {
-    return Exchange(name, InstanceRequest {});
+    return Exchange(name, InstanceRequest {}) == Reply::Accepted;
+}
+
+InstanceStart InstanceChannel::Start(std::string_view name)
+{
+    // An instance that is just ending may still hold the name without answering; a few
+    // rounds give it time to go, so two starts never both give up.
+    for (int round = 0; round < StartRounds; ++round) {
+        if (auto channel = TryBecomeServer(name))
+            return { std::move(channel), false };
+        if (Exchange(name, InstanceRequest {}) != Reply::NoServer)
+            return { nullptr, true };
+    }
+    return {};
 }
 
 InstanceChannel::InstanceChannel(int listener, int wake)
@@ -230,6 +250,12 @@ void InstanceChannel::SetHandler(Handler handler)
 {
     std::lock_guard lock(m_handlerMutex);
     m_handler = std::move(handler);
+    std::vector<InstanceRequest> held = std::move(m_held);
+    m_held.clear();
+    if (m_handler) {
+        for (const InstanceRequest& request : held)
+            m_handler(request);
+    }
 }
 
 void InstanceChannel::Serve()
@@ -249,8 +275,12 @@ void InstanceChannel::Serve()
         if (!(entries[0].revents & POLLIN))
             continue;
         int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        if (connection < 0) {
+            // Out of descriptors or a peer that gave up: pause rather than spin on the waiting connection.
+            if (errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
+        }
         HandleConnection(connection);
         close(connection);
     }
@@ -272,7 +302,13 @@ void InstanceChannel::HandleConnection(int connection)
     bool accepted = false;
     if (request) {
         std::lock_guard lock(m_handlerMutex);
-        accepted = m_handler && m_handler(*request);
+        if (m_handler) {
+            accepted = m_handler(*request);
+        } else if (m_held.size() < MaxHeldRequests) {
+            // The running instance is still starting: its window takes the request once it exists.
+            m_held.push_back(std::move(*request));
+            accepted = true;
+        }
     }
     char answer = accepted ? 1 : 0;
     send(connection, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);

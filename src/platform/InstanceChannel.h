@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace nimbrel {
 
@@ -24,6 +25,14 @@ struct InstanceRequest {
     std::string messageName; // UTF-8; empty for Activate
     WParam wParam { 0 };
     LParam lParam { 0 };
+};
+
+class InstanceChannel;
+
+// The outcome of the single-instance test at start-up.
+struct InstanceStart {
+    std::unique_ptr<InstanceChannel> channel; // this process is the running instance; keep it while the window lives
+    bool anotherRuns { false };               // another instance runs and was asked to come to the front
 };
 
 // The single-instance lock and the channel for messages from outside the process:
@@ -40,6 +49,11 @@ public:
     // another channel of this one) already is, or the socket cannot be made.
     static std::unique_ptr<InstanceChannel> TryBecomeServer(std::string_view name);
 
+    // The single-instance test: becomes the running instance, or asks the one that runs to
+    // come to the front. Neither (another user holds the name) leaves both fields empty,
+    // and the program may then run without the lock.
+    static InstanceStart Start(std::string_view name);
+
     // Hands a registered message to the running instance; true when it was accepted.
     static bool SendToRunning(std::string_view name, std::string_view messageName, WParam wParam, LParam lParam);
     // Asks the running instance to bring its window to the front; true when accepted.
@@ -49,8 +63,9 @@ public:
     InstanceChannel(const InstanceChannel&) = delete;
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
-    // The handler runs on the channel's own thread for every accepted request; its
-    // result is the answer the sender gets. Without a handler every request is refused.
+    // The handler runs on the channel's own thread for every well-formed request; its
+    // result is the answer the sender gets. Until a handler is set, requests (at most
+    // MaxHeldRequests) are accepted and held, and the handler receives them when set.
     void SetHandler(Handler handler);
 
     // Delivers to a window: Message posts the message when this process registered
@@ -64,6 +79,7 @@ public:
 
     // Longest message name a request may carry, in bytes.
     static constexpr size_t MaxMessageNameLength = 255;
+    static constexpr size_t MaxHeldRequests = 16;
 
     // The request's wire form and its strict reader, shared with the tests.
     static std::string EncodeRequest(const InstanceRequest& request);
@@ -79,6 +95,7 @@ private:
     std::atomic<uint32_t> m_allowedUser { 0 };
     std::mutex m_handlerMutex;
     Handler m_handler;
+    std::vector<InstanceRequest> m_held;
     std::thread m_thread;
 };
 

@@ -89,6 +89,15 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             return true;
         }
         auto& input = queue->input;
+        // A real window's events become input as soon as the program has none left,
+        // so a program that keeps repainting still hears the finger.
+        if (input.empty() && IsDisplayThread()) {
+            lock.unlock();
+            bool polled = DisplayPollEvents();
+            lock.lock();
+            if (polled)
+                continue;
+        }
         if (auto at = std::find_if(input.begin(), input.end(), [&](const Message& m) { return Matches(m, filter, min, max); });
             at != input.end()) {
             message = *at;

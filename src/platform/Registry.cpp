@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -12,6 +13,14 @@ namespace {
 std::mutex g_registryMutex;
 std::shared_ptr<RegistryStore> g_registry;
 
+// Watches post to windows; at exit they end before the window system's own state goes.
+void StopWatchingAtExit()
+{
+    std::lock_guard lock(g_registryMutex);
+    if (g_registry)
+        g_registry->StopWatching();
+}
+
 }
 
 std::shared_ptr<RegistryStore> ProgramRegistry()
@@ -21,6 +30,8 @@ std::shared_ptr<RegistryStore> ProgramRegistry()
         auto store = std::make_shared<RegistryStore>(MapPath(ProgramFolder() + u"\\registry.db"));
         if (!store->IsOpen())
             return nullptr;
+        static bool registeredExit = (std::atexit(StopWatchingAtExit), true);
+        (void)registeredExit;
         g_registry = std::move(store);
     }
     return g_registry;
@@ -132,16 +143,23 @@ std::vector<std::u16string> RegistryKey::ValueNames() const
     return m_store->ValueNames(m_root, m_path);
 }
 
+// A value exists only inside an existing key, so one query answers the shell's reads.
 std::optional<uint32_t> RegistryGetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name)
 {
-    auto key = RegistryKey::Open(root, path);
-    return key ? key->GetNumber(name) : std::nullopt;
+    auto store = ProgramRegistry();
+    auto value = store ? store->GetValue(root, path, name) : std::nullopt;
+    if (!value || value->type != RegistryType::Number)
+        return std::nullopt;
+    return value->number;
 }
 
 std::optional<std::u16string> RegistryGetString(RegistryRoot root, std::u16string_view path, std::u16string_view name)
 {
-    auto key = RegistryKey::Open(root, path);
-    return key ? key->GetString(name) : std::nullopt;
+    auto store = ProgramRegistry();
+    auto value = store ? store->GetValue(root, path, name) : std::nullopt;
+    if (!value || value->type != RegistryType::String)
+        return std::nullopt;
+    return std::move(value->text);
 }
 
 bool RegistrySetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name, uint32_t number)

@@ -12,15 +12,18 @@ namespace nimbrel {
 
 namespace {
 
-// A prepared statement that finalises itself; every outside text reaches SQLite as a bound parameter.
+// One use of a cached prepared statement, reset for the next use when it ends; every
+// outside text reaches SQLite as a bound parameter.
 class Statement {
 public:
-    Statement(sqlite3* database, const char* sql)
+    explicit Statement(sqlite3_stmt* statement) : m_statement(statement) { }
+    ~Statement()
     {
-        if (database && sqlite3_prepare_v2(database, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -171,21 +174,44 @@ RegistryStore::RegistryStore(std::string linuxPath) : m_path(std::move(linuxPath
         m_database = nullptr;
         return;
     }
-    Statement version(m_database, "PRAGMA data_version");
+    Statement version(Prepare("PRAGMA data_version"));
     if (version.Step())
         m_dataVersion = version.Integer(0);
 }
 
 RegistryStore::~RegistryStore()
 {
+    StopWatching();
+    for (auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(m_database);
+}
+
+sqlite3_stmt* RegistryStore::Prepare(const char* sql)
+{
+    if (!m_database)
+        return nullptr;
+    auto& statement = m_statements[sql];
+    if (!statement && sqlite3_prepare_v3(m_database, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    return statement;
+}
+
+void RegistryStore::StopWatching()
+{
+    std::thread poller;
     {
         std::lock_guard lock(m_pollMutex);
         m_stopPolling = true;
+        poller = std::move(m_poller);
     }
     m_pollWake.notify_all();
-    if (m_poller.joinable())
-        m_poller.join();
-    sqlite3_close_v2(m_database);
+    if (poller.joinable())
+        poller.join();
+    std::lock_guard lock(m_mutex);
+    m_watches.clear();
 }
 
 bool RegistryStore::ExecuteLocked(const char* sql)
@@ -199,7 +225,7 @@ bool RegistryStore::KeyExistsLocked(RegistryRoot root, const std::string& path)
         return false;
     if (path.empty())
         return true;
-    Statement query(m_database, "SELECT 1 FROM registry_keys WHERE root = ?1 AND path = ?2");
+    Statement query(Prepare("SELECT 1 FROM registry_keys WHERE root = ?1 AND path = ?2"));
     query.Bind(1, static_cast<int64_t>(root)).Bind(2, path);
     return query.Step();
 }
@@ -230,7 +256,7 @@ bool RegistryStore::CreateKey(RegistryRoot root, std::u16string_view path)
     size_t end = 0;
     while (end != std::string::npos) {
         end = normal->find('\\', end + 1);
-        Statement insert(m_database, "INSERT OR IGNORE INTO registry_keys(root, path) VALUES(?1, ?2)");
+        Statement insert(Prepare("INSERT OR IGNORE INTO registry_keys(root, path) VALUES(?1, ?2)"));
         insert.Bind(1, static_cast<int64_t>(root)).Bind(2, normal->substr(0, end));
         if (!insert.Run())
             return false;
@@ -251,13 +277,11 @@ bool RegistryStore::DeleteKey(RegistryRoot root, std::u16string_view path)
         if (!transaction.IsActive() || !KeyExistsLocked(root, *normal))
             return false;
         std::string below = *normal + "\\";
-        Statement values(m_database,
-            "DELETE FROM registry_values WHERE root = ?1 AND"
-            " (path = ?2 OR substr(path, 1, length(?3)) = ?3 COLLATE NOCASE)");
+        Statement values(Prepare("DELETE FROM registry_values WHERE root = ?1 AND"
+            " (path = ?2 OR substr(path, 1, length(?3)) = ?3 COLLATE NOCASE)"));
         values.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, below);
-        Statement keys(m_database,
-            "DELETE FROM registry_keys WHERE root = ?1 AND"
-            " (path = ?2 OR substr(path, 1, length(?3)) = ?3 COLLATE NOCASE)");
+        Statement keys(Prepare("DELETE FROM registry_keys WHERE root = ?1 AND"
+            " (path = ?2 OR substr(path, 1, length(?3)) = ?3 COLLATE NOCASE)"));
         keys.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, below);
         if (!values.Run() || !keys.Run() || !transaction.Commit())
             return false;
@@ -270,7 +294,7 @@ std::optional<RegistryValue> RegistryStore::ReadValueLocked(RegistryRoot root, c
 {
     if (!m_database || !ValidRoot(root))
         return std::nullopt;
-    Statement query(m_database, "SELECT type, number, text FROM registry_values WHERE root = ?1 AND path = ?2 AND name = ?3");
+    Statement query(Prepare("SELECT type, number, text FROM registry_values WHERE root = ?1 AND path = ?2 AND name = ?3"));
     query.Bind(1, static_cast<int64_t>(root)).Bind(2, path).Bind(3, name);
     if (!query.Step())
         return std::nullopt;
@@ -325,9 +349,8 @@ bool RegistryStore::SetValue(RegistryRoot root, std::u16string_view path, std::u
         Transaction transaction(m_database);
         if (!transaction.IsActive() || !KeyExistsLocked(root, *normal))
             return false;
-        Statement upsert(m_database,
-            "INSERT INTO registry_values(root, path, name, type, number, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT(root, path, name) DO UPDATE SET type = excluded.type, number = excluded.number, text = excluded.text");
+        Statement upsert(Prepare("INSERT INTO registry_values(root, path, name, type, number, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT(root, path, name) DO UPDATE SET type = excluded.type, number = excluded.number, text = excluded.text"));
         upsert.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, *valueName).Bind(4, static_cast<int64_t>(value.type));
         if (value.type == RegistryType::Number)
             upsert.Bind(5, static_cast<int64_t>(value.number)).BindNull(6);
@@ -350,7 +373,7 @@ bool RegistryStore::DeleteValue(RegistryRoot root, std::u16string_view path, std
         std::lock_guard lock(m_mutex);
         if (!m_database)
             return false;
-        Statement remove(m_database, "DELETE FROM registry_values WHERE root = ?1 AND path = ?2 AND name = ?3");
+        Statement remove(Prepare("DELETE FROM registry_values WHERE root = ?1 AND path = ?2 AND name = ?3"));
         remove.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, *valueName);
         if (!remove.Run() || sqlite3_changes(m_database) == 0)
             return false;
@@ -370,9 +393,8 @@ std::vector<std::u16string> RegistryStore::SubkeyNames(RegistryRoot root, std::u
         std::lock_guard lock(m_mutex);
         if (!KeyExistsLocked(root, *normal))
             return names;
-        Statement query(m_database,
-            "SELECT path FROM registry_keys WHERE root = ?1 AND length(path) > length(?2)"
-            " AND substr(path, 1, length(?2)) = ?2 COLLATE NOCASE AND instr(substr(path, length(?2) + 1), '\\') = 0");
+        Statement query(Prepare("SELECT path FROM registry_keys WHERE root = ?1 AND length(path) > length(?2)"
+            " AND substr(path, 1, length(?2)) = ?2 COLLATE NOCASE AND instr(substr(path, length(?2) + 1), '\\') = 0"));
         query.Bind(1, static_cast<int64_t>(root)).Bind(2, prefix);
         while (query.Step()) {
             std::string child = query.Text(0);
@@ -393,7 +415,7 @@ std::vector<std::u16string> RegistryStore::ValueNames(RegistryRoot root, std::u1
         std::lock_guard lock(m_mutex);
         if (!KeyExistsLocked(root, *normal))
             return names;
-        Statement query(m_database, "SELECT name FROM registry_values WHERE root = ?1 AND path = ?2");
+        Statement query(Prepare("SELECT name FROM registry_values WHERE root = ?1 AND path = ?2"));
         query.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal);
         while (query.Step())
             names.push_back(FromUtf8(query.Text(0)));
@@ -423,7 +445,11 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
         m_watches.push_back(std::move(watch));
     }
     std::lock_guard lock(m_pollMutex);
-    if (!m_poller.joinable() && m_database)
+    if (m_stopPolling) {
+        RemoveWatch(id);
+        return 0;
+    }
+    if (!m_poller.joinable())
         m_poller = std::thread([this] { PollLoop(); });
     return id;
 }
@@ -473,7 +499,7 @@ void RegistryStore::CheckForOutsideChanges()
         if (!m_database)
             return;
         // The version moves only when another connection committed, so an idle poll costs one pragma.
-        Statement version(m_database, "PRAGMA data_version");
+        Statement version(Prepare("PRAGMA data_version"));
         if (!version.Step())
             return;
         int64_t now = version.Integer(0);

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace nimbrel {
 
@@ -80,6 +82,9 @@ public:
     uint64_t AddWatch(RegistryRoot root, std::u16string_view path, std::u16string_view name, WatchCallback callback);
     bool RemoveWatch(uint64_t id);
 
+    // Ends every watch and the polling thread; the store stays usable for reads and writes.
+    void StopWatching();
+
     // Looks for changes made outside this store now, without waiting for the poller.
     void CheckForOutsideChanges();
     void SetPollInterval(uint32_t milliseconds);
@@ -105,6 +110,8 @@ private:
     std::optional<RegistryValue> ReadValueLocked(RegistryRoot root, const std::string& path, const std::string& name);
     bool KeyExistsLocked(RegistryRoot root, const std::string& path);
     bool ExecuteLocked(const char* sql);
+    // The cached statement for a constant SQL text; the caller holds the lock.
+    sqlite3_stmt* Prepare(const char* sql);
     // Compares every watch with the database; the caller runs the returned calls after unlocking.
     std::vector<Pending> CollectChangesLocked();
     void Deliver(std::vector<Pending> pending);
@@ -113,6 +120,7 @@ private:
 
     std::string m_path;
     sqlite3* m_database { nullptr };
+    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
     std::mutex m_mutex;
     std::vector<Watch> m_watches;
     uint64_t m_nextWatchId { 1 };

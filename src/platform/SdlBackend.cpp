@@ -86,7 +86,7 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    void Present(const Surface& frame) override
+    void Upload(const Surface& frame) override
     {
         if (!m_texture || !frame.IsValid() || frame.Dimensions() != m_size)
             return;
@@ -98,6 +98,12 @@ public:
         for (int y = 0; y < m_size.height; ++y)
             std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, frame.Row(y), static_cast<size_t>(m_size.width) * 2);
         SDL_UnlockTexture(m_texture);
+    }
+
+    void Show() override
+    {
+        if (!m_texture)
+            return;
         SDL_RenderClear(m_renderer);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         SDL_RenderPresent(m_renderer);

@@ -86,7 +86,7 @@ void RotateScreen()
     TellTopLevelWindows(WM_DISPLAYCHANGE, 16, MakeLParam(turned.width, turned.height));
 }
 
-bool IsLandscape()
+bool IsScreenLandscape()
 {
     Size screen = ScreenSize();
     return screen.width > screen.height;

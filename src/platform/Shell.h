@@ -24,7 +24,7 @@ bool IsTaskBarVisible();
 // Swaps the screen's sides and tells every top-level window
 // (WM_SETTINGCHANGE with SETTINGCHANGE_RESET, then WM_DISPLAYCHANGE).
 void RotateScreen();
-bool IsLandscape();
+bool IsScreenLandscape();
 
 // The soft input panel: a rectangle at the bottom of the screen that can be
 // shown, hidden and moved. Each change posts WM_SETTINGCHANGE with

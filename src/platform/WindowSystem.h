@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Messages.h"
+#include "platform/Region.h"
 #include "platform/Surface.h"
 
 #include <string>
@@ -78,6 +79,7 @@ void* GetWindowUserData(WindowHandle window);
 // A window shape as rectangles in window coordinates; an empty list is the
 // plain rectangle. Hit tests and presentation honour it.
 bool SetWindowRegion(WindowHandle window, std::vector<Rect> region);
+inline bool SetWindowRegion(WindowHandle window, const Region& region) { return SetWindowRegion(window, region.Rects()); }
 
 // The visible window (child windows included) under a screen point.
 WindowHandle WindowFromPoint(Point screenPoint);

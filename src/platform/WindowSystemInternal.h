@@ -109,6 +109,8 @@ void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except);
 // script steps, moving the virtual clock. Returns true when it did something,
 // so the queue must be looked at again; false means wait. Called without the lock.
 bool DisplayIdle();
+// Turns one pending back-end event into input; false when there was none (always headless).
+bool DisplayPollEvents();
 // How long the display thread may wait before its idle work must run again.
 uint32_t DisplayWaitLimit();
 // The display thread waited this long for a timer with nothing else to do.

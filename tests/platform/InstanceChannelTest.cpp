@@ -113,11 +113,59 @@ TEST(InstanceChannel, TheHandlersAnswerReachesTheSender)
     std::string name = UniqueName("refuse");
     auto server = InstanceChannel::TryBecomeServer(name);
     ASSERT_TRUE(server);
-    EXPECT_FALSE(InstanceChannel::SendToRunning(name, "NotRegistered", 0, 0)) << "no handler refuses everything";
     Inbox inbox;
     server->SetHandler(inbox.Handler(false));
     EXPECT_FALSE(InstanceChannel::SendToRunning(name, "NotRegistered", 0, 0));
     EXPECT_EQ(inbox.Requests().size(), 1u);
+}
+
+TEST(InstanceChannel, RequestsArrivingBeforeTheWindowExistsAreHeldForIt)
+{
+    std::string name = UniqueName("held");
+    auto server = InstanceChannel::TryBecomeServer(name);
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(InstanceChannel::ActivateRunning(name));
+    EXPECT_TRUE(InstanceChannel::SendToRunning(name, "g_nblGoToDialpad", 1, 0));
+    for (size_t i = 2; i < InstanceChannel::MaxHeldRequests; ++i)
+        EXPECT_TRUE(InstanceChannel::SendToRunning(name, "filler", i, 0));
+    EXPECT_FALSE(InstanceChannel::SendToRunning(name, "one too many", 0, 0)) << "the held requests are bounded";
+    Inbox inbox;
+    server->SetHandler(inbox.Handler());
+    auto requests = inbox.Requests();
+    ASSERT_EQ(requests.size(), InstanceChannel::MaxHeldRequests);
+    EXPECT_EQ(requests[0].kind, InstanceRequest::Kind::Activate);
+    EXPECT_EQ(requests[1].messageName, "g_nblGoToDialpad");
+}
+
+TEST(InstanceChannel, TheFirstStartRunsAndTheSecondActivatesIt)
+{
+    std::string name = UniqueName("start");
+    InstanceStart first = InstanceChannel::Start(name);
+    ASSERT_TRUE(first.channel);
+    EXPECT_FALSE(first.anotherRuns);
+    InstanceStart second = InstanceChannel::Start(name);
+    EXPECT_FALSE(second.channel);
+    EXPECT_TRUE(second.anotherRuns);
+    Inbox inbox;
+    first.channel->SetHandler(inbox.Handler());
+    ASSERT_EQ(inbox.Requests().size(), 1u);
+    EXPECT_EQ(inbox.Requests()[0].kind, InstanceRequest::Kind::Activate);
+    // A running instance that refuses is still running: the second start does not take over.
+    first.channel->SetHandler(inbox.Handler(false));
+    InstanceStart third = InstanceChannel::Start(name);
+    EXPECT_FALSE(third.channel);
+    EXPECT_TRUE(third.anotherRuns);
+}
+
+TEST(InstanceChannel, AStartAfterTheRunningInstanceEndedTakesOver)
+{
+    std::string name = UniqueName("takeover");
+    InstanceStart first = InstanceChannel::Start(name);
+    ASSERT_TRUE(first.channel);
+    first.channel.reset();
+    InstanceStart second = InstanceChannel::Start(name);
+    EXPECT_TRUE(second.channel);
+    EXPECT_FALSE(second.anotherRuns);
 }
 
 TEST(InstanceChannel, NobodyRunningMeansNothingIsSent)
@@ -266,8 +314,8 @@ TEST(InstanceChannel, APeerOfAnotherUserIsNotHeard)
     auto server = InstanceChannel::TryBecomeServer(name);
     ASSERT_TRUE(server);
     Inbox inbox;
-    server->SetHandler(inbox.Handler());
     server->SetAllowedUserForTests(geteuid() + 1);
+    server->SetHandler(inbox.Handler());
     EXPECT_FALSE(InstanceChannel::SendToRunning(name, "g_nblGoToSms", 0, 0));
     EXPECT_TRUE(inbox.Requests().empty());
 }

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace nimbrel {
@@ -81,6 +82,34 @@ TEST_F(MessageLoopTest, QuitEndsGetMessageWithTheExitCodeAfterPostedMessages)
     EXPECT_EQ(message.id, WM_USER);
     EXPECT_FALSE(GetMessage(message));
     EXPECT_EQ(message.wParam, 7u);
+}
+
+TEST_F(MessageLoopTest, AWaitingGetMessageWakesForAPostFromAnotherThread)
+{
+    Recorder recorder;
+    WindowHandle window = MakeWindow(recorder, { 0, 0, 10, 10 });
+    PumpUntilIdle();
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessage(window, WM_USER + 4, 0, 0);
+    });
+    Message message;
+    EXPECT_TRUE(GetMessage(message));
+    EXPECT_EQ(message.id, WM_USER + 4u);
+    poster.join();
+}
+
+TEST_F(MessageLoopTest, WithoutAScriptAWaitForATimerMovesTheHeadlessClockAsFarAsItWaited)
+{
+    Recorder recorder;
+    WindowHandle window = MakeWindow(recorder, { 0, 0, 10, 10 });
+    PumpUntilIdle();
+    uint32_t start = GetTickCount();
+    SetTimer(window, 8, 30);
+    Message message;
+    EXPECT_TRUE(GetMessage(message));
+    EXPECT_EQ(message.id, WM_TIMER);
+    EXPECT_GE(GetTickCount() - start, 30u);
 }
 
 TEST_F(MessageLoopTest, ConsecutivePointerMovesCoalesceIntoTheLatest)

@@ -229,6 +229,19 @@ TEST_F(RegistryStoreTest, AWatchHearsEveryChangeOfItsValueAndNothingElse)
     EXPECT_EQ(recorder.Seen().size(), 4u);
 }
 
+TEST_F(RegistryStoreTest, AfterWatchingStopsNoCallbackRunsAndNoWatchBegins)
+{
+    RegistryStore store(DatabasePath());
+    Recorder recorder;
+    ASSERT_TRUE(store.CreateKey(Machine, u"K"));
+    ASSERT_NE(store.AddWatch(Machine, u"K", u"v", std::ref(recorder)), 0u);
+    store.StopWatching();
+    EXPECT_TRUE(store.SetValue(Machine, u"K", u"v", Number(1)));
+    EXPECT_EQ(store.AddWatch(Machine, u"K", u"v", std::ref(recorder)), 0u);
+    EXPECT_TRUE(recorder.Seen().empty());
+    EXPECT_EQ(store.GetValue(Machine, u"K", u"v"), Number(1));
+}
+
 TEST_F(RegistryStoreTest, AChangeThroughAnotherConnectionReachesTheWatch)
 {
     RegistryStore program(DatabasePath());

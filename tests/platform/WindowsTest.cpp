@@ -380,15 +380,63 @@ TEST_F(WindowsTest, RotationSwapsTheScreenAndTellsTheWindows)
     PumpUntilIdle();
     recorder.messages.clear();
     EXPECT_EQ(WorkArea(), (Rect { 0, 52, 480, 640 }));
-    EXPECT_FALSE(IsLandscape());
+    EXPECT_FALSE(IsScreenLandscape());
     RotateScreen();
     PumpUntilIdle();
     EXPECT_EQ(ScreenSize(), (Size { 640, 480 }));
     EXPECT_EQ(ScreenFrame().Dimensions(), (Size { 640, 480 }));
-    EXPECT_TRUE(IsLandscape());
+    EXPECT_TRUE(IsScreenLandscape());
     ASSERT_NE(recorder.Last(WM_SETTINGCHANGE), nullptr);
     EXPECT_EQ(recorder.Last(WM_SETTINGCHANGE)->wParam, SETTINGCHANGE_RESET);
     EXPECT_EQ(InputPanelRect().right, 640);
+}
+
+TEST_F(WindowsTest, TheTaskBarAndInputPanelFollowTheScreenSize)
+{
+    struct Case {
+        Size screen;
+        int taskBar;
+        Rect panel;
+    };
+    const Case cases[] = {
+        { { 480, 640 }, 52, { 0, 428, 480, 588 } },
+        { { 240, 320 }, 26, { 0, 214, 240, 294 } },
+        { { 640, 480 }, 52, { 0, 268, 640, 428 } },
+    };
+    for (const Case& c : cases) {
+        StopDisplay();
+        SetScreenSize(c.screen);
+        DisplayOptions options;
+        options.backend = BackendKind::Headless;
+        options.scriptPath = "";
+        StartDisplay(options);
+        EXPECT_EQ(TaskBarHeight(), c.taskBar);
+        EXPECT_EQ(WorkArea(), (Rect { 0, c.taskBar, c.screen.width, c.screen.height }));
+        EXPECT_EQ(InputPanelRect(), c.panel);
+        EXPECT_EQ(ScreenFrame().Dimensions(), c.screen);
+    }
+}
+
+TEST_F(WindowsTest, AMinimizedWindowIsNotPaintedNorHitAndComesBackWhole)
+{
+    Recorder recorder;
+    WindowHandle window = MakeWindow(recorder, { 0, 0, 50, 50 });
+    PumpUntilIdle();
+    recorder.messages.clear();
+    ShowWindow(window, ShowCommand::Minimize);
+    EXPECT_TRUE(IsMinimized(window));
+    ASSERT_NE(recorder.Last(WM_SIZE), nullptr);
+    EXPECT_EQ(recorder.Last(WM_SIZE)->wParam, SIZE_MINIMIZED);
+    EXPECT_FALSE(GetActiveWindow());
+    InvalidateRect(window, nullptr);
+    EXPECT_FALSE(WindowFromPoint({ 10, 10 }));
+    PumpUntilIdle();
+    EXPECT_EQ(recorder.Count(WM_PAINT), 0u);
+    ShowWindow(window, ShowCommand::Show);
+    EXPECT_EQ(recorder.Last(WM_SIZE)->wParam, SIZE_RESTORED);
+    EXPECT_EQ(GetActiveWindow(), window);
+    PumpUntilIdle();
+    EXPECT_EQ(recorder.Count(WM_PAINT), 1u);
 }
 
 TEST_F(WindowsTest, InputPanelChangesAreAnnounced)

@@ -182,8 +182,12 @@ TEST(WindowDemo, TheSameScriptOpensARealWindowUnderXvfb)
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the SDL run under a virtual X server is skipped";
     test::TempFolder folder;
     folder.Write("script.txt", DemoScript(folder.Path()));
+    // SDL's video start-up loads system libraries (D-Bus among them) that keep
+    // buffers to the end of the process; in sanitizer builds the leak check of
+    // this run would report them, so it is left to the headless run of the same program.
     int code = RunProgram({ "xvfb-run", "-a", DemoProgram },
-        { "NIMBREL_BACKEND=sdl", "NIMBREL_SCRIPT=" + folder.Path() + "/script.txt", "NIMBREL_SCREEN=480x640", "SDL_AUDIODRIVER=dummy" });
+        { "NIMBREL_BACKEND=sdl", "NIMBREL_SCRIPT=" + folder.Path() + "/script.txt", "NIMBREL_SCREEN=480x640", "SDL_AUDIODRIVER=dummy",
+            "LSAN_OPTIONS=detect_leaks=0" });
     ASSERT_EQ(code, 0) << "the demo could not open its SDL window under Xvfb";
     CheckScreens(folder.Path(), false);
 }
