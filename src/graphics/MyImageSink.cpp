@@ -88,7 +88,8 @@ void MyImageSink::ConvertRow(int sourceRow, const Rect& area, const uint32_t* ro
 
 bool MyImageSink::PushRows(const Rect& area, const uint32_t* argb, int stridePixels)
 {
-    if (!m_begun || !argb || area.IsEmpty() || stridePixels < area.Width())
+    // A rectangle wider than the rows handed over cannot be read safely: refuse it.
+    if (!m_begun || !argb || area.IsEmpty() || int64_t(stridePixels) < int64_t(area.right) - area.left)
         return m_begun;
     // Rows and columns outside the picture are ignored; the image has all its rows once every
     // one was converted, and later pushes change nothing.

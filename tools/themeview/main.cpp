@@ -1,0 +1,166 @@
+// themeview: renders setting values into a PNG so that a person can look at them.
+//
+//   themeview --size WxH --out FILE.png [--background "VALUE"]
+//             [--font "VALUE" --text "TEXT" [--box "VALUE"]] [--image PATH]
+//
+// Values are written exactly as a theme writes them. NIMBREL_HOME names the
+// program folder (theme fonts, pictures) and NIMBREL_SCREEN the screen whose
+// width decides the "p" unit. The rectangles drawn into are printed.
+
+#include "graphics/Image.h"
+#include "platform/DrawTarget.h"
+#include "platform/FileSystem.h"
+#include "platform/Imaging.h"
+#include "platform/PngWriter.h"
+#include "platform/TextEncoding.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/TextRoutines.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+using namespace nimbrel;
+
+namespace {
+
+struct Options {
+    int width { 0 };
+    int height { 0 };
+    std::string out;
+    std::optional<std::string> background;
+    std::optional<std::string> font;
+    std::optional<std::string> text;
+    std::optional<std::string> box;
+    std::optional<std::string> image;
+};
+
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: themeview --size WxH --out FILE.png [--background VALUE] [--font VALUE --text TEXT [--box VALUE]] [--image PATH]\n");
+    return 2;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    const char* begin = text.data();
+    auto first = std::from_chars(begin, begin + x, width);
+    auto second = std::from_chars(begin + x + 1, begin + text.size(), height);
+    return first.ec == std::errc() && first.ptr == begin + x && second.ec == std::errc() && second.ptr == begin + text.size()
+        && width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+void PrintRect(const char* what, const Rect& r)
+{
+    std::printf("%s: %d,%d,%d,%d (%dx%d)\n", what, r.left, r.top, r.right, r.bottom, r.right - r.left, r.bottom - r.top);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        std::string value = argv[++i];
+        if (arg == "--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                std::fprintf(stderr, "themeview: bad size \"%s\" (WxH, each 1..8192)\n", value.c_str());
+                return 2;
+            }
+        } else if (arg == "--out") {
+            options.out = value;
+        } else if (arg == "--background") {
+            options.background = value;
+        } else if (arg == "--font") {
+            options.font = value;
+        } else if (arg == "--text") {
+            options.text = value;
+        } else if (arg == "--box") {
+            options.box = value;
+        } else if (arg == "--image") {
+            options.image = value;
+        } else {
+            return Usage();
+        }
+    }
+    if (options.width <= 0 || options.out.empty())
+        return Usage();
+    if (options.text && !options.font) {
+        std::fprintf(stderr, "themeview: --text needs --font\n");
+        return 2;
+    }
+
+    Surface surface(options.width, options.height);
+    if (!surface.IsValid()) {
+        std::fprintf(stderr, "themeview: cannot make a %dx%d surface\n", options.width, options.height);
+        return 1;
+    }
+    DrawTarget target(surface);
+    const Rect whole = surface.Bounds();
+    PrintRect("surface", whole);
+
+    if (options.background) {
+        Background background(FromUtf8(*options.background));
+        background.Paint(target, whole, whole);
+        Rect margins = background.Margins();
+        Rect paddings = background.Paddings();
+        PrintRect("background", whole);
+        PrintRect("background margin area", { whole.left + margins.left, whole.top + margins.top, whole.right - margins.right, whole.bottom - margins.bottom });
+        PrintRect("background padding area", { whole.left + paddings.left, whole.top + paddings.top, whole.right - paddings.right, whole.bottom - paddings.bottom });
+    }
+
+    if (options.image) {
+        std::u16string path = FromLinuxPath(*options.image);
+        if (!path.starts_with(u"\\"))
+            path = MakeAbsolutePath(FromUtf8(*options.image));
+        auto picture = Picture::FromFile(path);
+        Image image(std::move(picture));
+        if (!image.HasPixels()) {
+            std::fprintf(stderr, "themeview: cannot load picture \"%s\"\n", options.image->c_str());
+            return 1;
+        }
+        int x = (whole.Width() - image.Width()) / 2, y = (whole.Height() - image.Height()) / 2;
+        image.DrawCentered(target, whole, whole);
+        PrintRect("image", { x, y, x + image.Width(), y + image.Height() });
+    }
+
+    if (options.font) {
+        Font font(FromUtf8(*options.font));
+        Rect rect = whole;
+        if (options.box)
+            rect = Box(FromUtf8(*options.box)).Resolve(whole);
+        PrintRect("text box", rect);
+        if (TextFace* face = font.GetHandle())
+            std::printf("font: %s, %d px, weight %d%s, file %s\n", face->Family().c_str(), face->PixelSize(), face->Weight(),
+                face->Italic() ? ", italic" : "", face->FilePath().c_str());
+        else
+            std::printf("font: none\n");
+        if (options.text) {
+            std::u16string text = FromUtf8(*options.text);
+            Rect measured = rect;
+            font.MeasureText(text, measured);
+            Rect drawn = rect;
+            font.DrawText(target, text, drawn, TextFlags::WordBreak);
+            PrintRect("text", drawn);
+            PrintRect("text extent", measured);
+        }
+    }
+
+    if (!SavePng(surface, options.out)) {
+        std::fprintf(stderr, "themeview: cannot write \"%s\"\n", options.out.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", options.out.c_str());
+    return 0;
+}
