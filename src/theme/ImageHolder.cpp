@@ -81,16 +81,21 @@ void ImageCache::Clear()
     images.clear();
 }
 
+std::vector<std::pair<std::u16string, const Image*>> ImageCache::Entries() const
+{
+    std::vector<std::pair<std::u16string, const Image*>> entries;
+    entries.reserve(m_images.size());
+    for (const auto& [key, image] : m_images)
+        entries.emplace_back(key, image.get());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return entries;
+}
+
 int64_t ImageCache::LogSize()
 {
-    std::vector<const std::u16string*> keys;
-    keys.reserve(m_images.size());
-    for (const auto& entry : m_images)
-        keys.push_back(&entry.first);
-    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return *a < *b; });
     int64_t total = 0;
-    for (const std::u16string* key : keys)
-        total += m_images.at(*key)->LogSize();
+    for (const auto& entry : Entries())
+        total += entry.second->LogSize();
     LogMessage(u"total size: %i bytes\n", total);
     return total;
 }

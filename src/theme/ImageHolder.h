@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nimbrel {
 
@@ -58,6 +60,9 @@ public:
     // Changes whenever a picture leaves the map or is replaced, so a holder
     // can keep the picture it found while the generation stays the same.
     uint64_t Generation() const { return m_generation; }
+
+    // Every key with its picture, sorted by key.
+    std::vector<std::pair<std::u16string, const Image*>> Entries() const;
 
     // Deletes every cached picture.
     void Clear();
