@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the demo data in demo/.
+# Builds the program and runs it on the demo data in demo/. Until the program
+# has a window, this loads the demo's settings with settings-probe and prints
+# its answers to the example queries in demo/queries.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-echo "nothing to run yet"
+
+# A fresh copy of the demo folder, with the theme packed into its archive.
+home=build/demo-home
+rm -rf "$home"
+mkdir -p "$home"
+cp demo/english.lang.ini demo/settings.ini demo/usersetting.ini "$home"/
+build/tools/make-theme/make-theme demo/theme "$home/Dream.zip"
+
+probe=build/tools/settings-probe/settings-probe
+ask() {
+    local title=$1
+    shift
+    echo
+    echo "== $title"
+    # Each query beside its answer.
+    paste -d '\t' demo/queries.txt <(NIMBREL_HOME="$home" "$probe" "$@" < demo/queries.txt) | sed 's/\t/  ->  /'
+}
+NIMBREL_SCREEN=480x640 ask "480x640 portrait"
+NIMBREL_SCREEN=480x640 ask "480x640 landscape" --landscape
+NIMBREL_SCREEN=240x320 ask "240x320 portrait"
+export NIMBREL_SCREEN=480x640
+echo
+echo "== settings dump: $home/dump.txt"
+echo "dump dump.txt" | NIMBREL_HOME="$home" "$probe"

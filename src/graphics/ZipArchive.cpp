@@ -220,6 +220,7 @@ private:
             return false;
         if (global.number_entry == 0)
             return true;
+        m_entries.reserve(static_cast<size_t>(std::min<ZPOS64_T>(global.number_entry, ZipMaxEntries)));
         int status = unzGoToFirstFile(m_zip);
         while (status == UNZ_OK && EntryCount() < ZipMaxEntries) {
             Entry entry;

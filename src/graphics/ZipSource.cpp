@@ -2,7 +2,9 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -11,6 +13,11 @@ namespace {
 constexpr int CannotSeek = 29;   // ESPIPE
 constexpr int BadOrigin = 19;
 constexpr int SeekFailed = 22;   // EINVAL
+constexpr size_t WindowBytes = 16 * 1024;
+// Reading backwards (an archive's members in reverse order), the window is
+// placed to end a little after the wanted position, so the earlier members
+// that come next are in it too.
+constexpr size_t BackwardLookAhead = 2048;
 
 }
 
@@ -27,8 +34,13 @@ ZipSource::ZipSource(std::FILE* file, bool ownsFile)
     , m_ownsFile(ownsFile)
 {
     auto position = m_file ? ftello(m_file) : -1;
-    m_canSeek = position >= 0;
+    if (position >= 0 && fseeko(m_file, 0, SEEK_END) == 0) {
+        auto end = ftello(m_file);
+        m_canSeek = end >= position && fseeko(m_file, position, SEEK_SET) == 0;
+        m_fileSize = end;
+    }
     m_initialOffset = m_canSeek ? static_cast<int64_t>(position) : 0;
+    m_position = m_initialOffset;
 }
 
 ZipSource::~ZipSource()
@@ -37,13 +49,72 @@ ZipSource::~ZipSource()
         std::fclose(m_file);
 }
 
+size_t ZipSource::ReadBuffered(char* destination, size_t bytes)
+{
+    size_t copied = 0;
+    while (copied < bytes) {
+        int64_t windowEnd = m_windowStart + static_cast<int64_t>(m_windowLength);
+        if (m_position >= m_windowStart && m_position < windowEnd) {
+            size_t offset = static_cast<size_t>(m_position - m_windowStart);
+            size_t n = std::min(bytes - copied, m_windowLength - offset);
+            std::memcpy(destination + copied, m_window.data() + offset, n);
+            copied += n;
+            m_position += static_cast<int64_t>(n);
+            continue;
+        }
+        if (m_position >= m_fileSize)
+            break;
+        size_t remaining = bytes - copied;
+        if (remaining >= WindowBytes) {
+            // Large reads go straight to the caller's buffer.
+            if (fseeko(m_file, static_cast<decltype(ftello(m_file))>(m_position), SEEK_SET) != 0) {
+                m_readError = true;
+                break;
+            }
+            size_t n = std::fread(destination + copied, 1, remaining, m_file);
+            copied += n;
+            m_position += static_cast<int64_t>(n);
+            if (n < remaining) {
+                if (std::ferror(m_file))
+                    m_readError = true;
+                break;
+            }
+            continue;
+        }
+        int64_t start = m_position;
+        if (m_position < m_windowStart)
+            start = std::max<int64_t>(0, m_position + int64_t(BackwardLookAhead) - int64_t(WindowBytes));
+        if (fseeko(m_file, static_cast<decltype(ftello(m_file))>(start), SEEK_SET) != 0) {
+            m_readError = true;
+            break;
+        }
+        if (m_window.empty())
+            m_window.resize(WindowBytes);
+        size_t n = std::fread(m_window.data(), 1, m_window.size(), m_file);
+        m_windowLength = n;
+        m_windowStart = start;
+        if (n <= static_cast<size_t>(m_position - start)) {
+            if (std::ferror(m_file))
+                m_readError = true;
+            break;
+        }
+    }
+    return copied;
+}
+
 size_t ZipSource::Read(void* buffer, size_t itemSize, size_t itemCount)
 {
     if (!m_file || itemSize == 0 || itemCount > SIZE_MAX / itemSize)
         return 0;
-    size_t bytes = std::fread(buffer, 1, itemSize * itemCount, m_file);
-    if (bytes < itemSize * itemCount && std::ferror(m_file))
-        m_readError = true;
+    size_t wanted = itemSize * itemCount;
+    size_t bytes;
+    if (m_canSeek) {
+        bytes = ReadBuffered(static_cast<char*>(buffer), wanted);
+    } else {
+        bytes = std::fread(buffer, 1, wanted, m_file);
+        if (bytes < wanted && std::ferror(m_file))
+            m_readError = true;
+    }
     return bytes / itemSize;
 }
 
@@ -51,23 +122,24 @@ int ZipSource::Seek(int64_t offset, int origin)
 {
     if (!m_canSeek)
         return CannotSeek;
-    int whence;
+    int64_t base;
     switch (origin) {
     case int(Origin::Begin):
-        offset += m_initialOffset;
-        whence = SEEK_SET;
+        base = m_initialOffset;
         break;
     case int(Origin::Current):
-        whence = SEEK_CUR;
+        base = m_position;
         break;
     case int(Origin::End):
-        whence = SEEK_END;
+        base = m_fileSize;
         break;
     default:
         return BadOrigin;
     }
-    if (fseeko(m_file, static_cast<decltype(ftello(m_file))>(offset), whence) != 0)
+    // A position before the start of the file cannot be reached; one past its end reads nothing.
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset))
         return SeekFailed;
+    m_position = base + offset;
     return 0;
 }
 
@@ -75,23 +147,14 @@ int64_t ZipSource::Tell()
 {
     if (!m_canSeek)
         return 0;
-    auto position = ftello(m_file);
-    if (position < 0)
-        return -1;
-    return static_cast<int64_t>(position) - m_initialOffset;
+    return m_position - m_initialOffset;
 }
 
 int64_t ZipSource::Size()
 {
     if (!m_canSeek)
         return -1;
-    auto here = ftello(m_file);
-    if (here < 0 || fseeko(m_file, 0, SEEK_END) != 0)
-        return -1;
-    auto end = ftello(m_file);
-    if (fseeko(m_file, here, SEEK_SET) != 0 || end < 0)
-        return -1;
-    return static_cast<int64_t>(end) - m_initialOffset;
+    return m_fileSize - m_initialOffset;
 }
 
 }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel {
 
 // The file under an open archive: the zip library reads the archive only
 // through these operations. Positions are relative to the file position at
-// open time.
+// open time. The library seeks before nearly every small read, so the source
+// keeps a window of the file in memory and a seek only moves a position.
 class ZipSource {
 public:
     enum class Origin { Begin = 0, Current = 1, End = 2 };
@@ -33,11 +35,20 @@ public:
     int64_t Size();
 
 private:
+    // Copies from the window, refilling it from the file as needed; returns the bytes copied.
+    size_t ReadBuffered(char* destination, size_t bytes);
+
     std::FILE* m_file { nullptr };
     bool m_canSeek { false };
     bool m_readError { false };
     int64_t m_initialOffset { 0 };
     bool m_ownsFile { true };
+    // Absolute positions in the file.
+    int64_t m_position { 0 };
+    int64_t m_fileSize { 0 };
+    std::vector<char> m_window; // allocated once; m_windowLength bytes of it hold the file from m_windowStart
+    size_t m_windowLength { 0 };
+    int64_t m_windowStart { 0 };
 };
 
 }

@@ -43,9 +43,6 @@ int ResolveEdge(int32_t value, bool percent, int nearEdge, int farEdge)
 
 Box::Box(std::u16string_view text)
 {
-    std::vector<std::u16string> pieces;
-    SplitString(text, u",", pieces);
-
     std::u16string argument;
     if (ExtractKeywordArgument(text, u"auto", argument)) {
         m_auto = true;
@@ -64,7 +61,8 @@ Box::Box(std::u16string_view text)
         return;
     }
 
-    if (pieces.size() == 4) {
+    std::u16string_view pieces[4];
+    if (SplitStringViews(text, u",", pieces, 4) == 4) {
         m_x1 = ReadUnitInteger(pieces[0]);
         m_y1 = ReadUnitInteger(pieces[1]);
         m_x2 = ReadUnitInteger(pieces[2]);

@@ -1,6 +1,7 @@
 #include "theme/SettingKeyTable.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <array>
 
 namespace nimbrel {
 
@@ -38,7 +39,7 @@ uint64_t PowerOf(size_t exponent)
 
 }
 
-uint64_t KeyPieces::HashOf(std::u16string_view text)
+HashedText HashedText::Of(std::u16string_view text)
 {
     // Four characters per step keeps the multiplications independent of each other.
     uint64_t hash = 0;
@@ -48,33 +49,17 @@ uint64_t KeyPieces::HashOf(std::u16string_view text)
         hash = hash * p4 + text[i] * p3 + text[i + 1] * p2 + text[i + 2] * Multiplier + text[i + 3];
     for (; i < text.size(); ++i)
         hash = hash * Multiplier + text[i];
-    return hash;
+    return { hash, text.size() };
 }
 
-void KeyPieces::Append(std::u16string_view piece)
+HashedText HashedText::Then(HashedText next) const
 {
-    if (piece.empty())
-        return;
-    if (m_count == MaxPieces)
-        throw std::length_error("too many key pieces");
-    m_pieces[m_count++] = piece;
-    m_hash = m_hash * PowerOf(piece.size()) + HashOf(piece);
-    m_length += piece.size();
+    return { hash * PowerOf(next.length) + next.hash, length + next.length };
 }
 
-void KeyPieces::Append(const KeyPieces& other)
+uint64_t HashedText::Scrambled() const
 {
-    if (m_count + other.m_count > MaxPieces)
-        throw std::length_error("too many key pieces");
-    for (size_t i = 0; i < other.m_count; ++i)
-        m_pieces[m_count++] = other.m_pieces[i];
-    m_hash = m_hash * PowerOf(other.m_length) + other.m_hash;
-    m_length += other.m_length;
-}
-
-uint64_t KeyPieces::Hash() const
-{
-    uint64_t h = m_hash;
+    uint64_t h = hash ^ length;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -83,26 +68,38 @@ uint64_t KeyPieces::Hash() const
     return h;
 }
 
-bool KeyPieces::Equals(std::u16string_view whole) const
+std::u16string_view TextArena::Keep(std::u16string_view text)
 {
-    if (whole.size() != m_length)
-        return false;
-    size_t offset = 0;
-    for (size_t i = 0; i < m_count; ++i) {
-        if (whole.substr(offset, m_pieces[i].size()) != m_pieces[i])
-            return false;
-        offset += m_pieces[i].size();
+    if (text.empty())
+        return {};
+    if (text.size() > BlockSize / 4) {
+        auto block = std::make_unique<char16_t[]>(text.size());
+        std::copy(text.begin(), text.end(), block.get());
+        m_large.push_back(std::move(block));
+        return { m_large.back().get(), text.size() };
     }
-    return true;
+    if (m_blocks.empty()) {
+        m_blocks.push_back(std::make_unique<char16_t[]>(BlockSize));
+        m_current = 0;
+        m_used = 0;
+    } else if (m_used + text.size() > BlockSize) {
+        // Blocks kept from before the last clear are filled again first.
+        if (++m_current == m_blocks.size())
+            m_blocks.push_back(std::make_unique<char16_t[]>(BlockSize));
+        m_used = 0;
+    }
+    char16_t* start = m_blocks[m_current].get() + m_used;
+    std::copy(text.begin(), text.end(), start);
+    m_used += text.size();
+    return { start, text.size() };
 }
 
-std::u16string KeyPieces::Join() const
+void TextArena::Clear()
 {
-    std::u16string result;
-    result.reserve(m_length);
-    for (size_t i = 0; i < m_count; ++i)
-        result.append(m_pieces[i]);
-    return result;
+    // The blocks stay for the next load, which usually needs as many.
+    m_large.clear();
+    m_current = 0;
+    m_used = 0;
 }
 
 }

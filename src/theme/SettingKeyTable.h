@@ -1,9 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,87 +11,84 @@
 
 namespace nimbrel {
 
-// A full settings key given as up to eight pieces that are never joined:
-// the key resolution tries six candidates made of the same few pieces, and
-// joining each of them would cost a copy per candidate.
-//
-// The hash is polynomial, so the hash of a joined key follows from the hashes
-// and lengths of its pieces; the pieces are hashed once per lookup.
-class KeyPieces {
-public:
-    static constexpr size_t MaxPieces = 8;
+// The hash of a text together with its length. The hash is polynomial, so the
+// hash of a joined text follows from its parts: the key resolution hashes the
+// context, type, name and key once and combines them for all six candidates
+// without ever building a candidate key.
+struct HashedText {
+    uint64_t hash { 0 };
+    size_t length { 0 };
 
-    KeyPieces() = default;
-    explicit KeyPieces(std::u16string_view whole) { Append(whole); }
-
-    void Append(std::u16string_view piece);
-    void Append(const KeyPieces& other);
-
-    size_t Length() const { return m_length; }
-    uint64_t RawHash() const { return m_hash; }
-    // The hash that the table stores (the raw hash scrambled).
-    uint64_t Hash() const;
-    bool Equals(std::u16string_view whole) const;
-    std::u16string Join() const;
-
-    // The raw hash of one text.
-    static uint64_t HashOf(std::u16string_view text);
-
-private:
-    std::array<std::u16string_view, MaxPieces> m_pieces {};
-    size_t m_count { 0 };
-    size_t m_length { 0 };
-    uint64_t m_hash { 0 };
+    static HashedText Of(std::u16string_view text);
+    // The hash of this text followed by `next`.
+    HashedText Then(HashedText next) const;
+    // The hash the table keys by (the polynomial hash scrambled).
+    uint64_t Scrambled() const;
 };
 
-// Open-addressing table from full key to a value object with a stable
-// address. Lookups take a KeyPieces, so the caller never builds the key.
-// Entries are only added or all removed at once.
+// Texts kept until Clear in large blocks; the views handed out stay valid until then.
+class TextArena {
+public:
+    std::u16string_view Keep(std::u16string_view text);
+    void Clear();
+
+private:
+    static constexpr size_t BlockSize = 32768;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    std::vector<std::unique_ptr<char16_t[]>> m_large;
+    size_t m_current { 0 };
+    size_t m_used { 0 };
+};
+
+// Open-addressing table from full key to a value with a stable address.
+// Entries are only added, or all removed at once; keys live in the table's arena.
 template<typename Value>
 class SettingKeyTable {
 public:
     struct Entry {
-        std::u16string key;
+        std::u16string_view key;
         uint64_t hash { 0 };
-        Value value;
+        Value value {};
     };
 
-    Entry* Find(const KeyPieces& key) const
+    // The entry whose key has the given scrambled hash and length and for which `matches(key)` holds.
+    template<typename Matches>
+    Entry* Find(uint64_t hash, size_t length, Matches&& matches) const
     {
         if (m_entries.empty())
             return nullptr;
-        uint64_t hash = key.Hash();
         size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = m_slots[i];
-            if (slot.index == EmptySlot)
+            if (slot.entry == nullptr)
                 return nullptr;
-            if (slot.hash == hash) {
-                Entry* entry = m_entries[slot.index].get();
-                if (key.Equals(entry->key))
-                    return entry;
-            }
+            if (slot.hash == hash && slot.entry->key.size() == length && matches(slot.entry->key))
+                return slot.entry;
         }
     }
 
-    Entry* Find(std::u16string_view key) const { return Find(KeyPieces(key)); }
+    Entry* Find(std::u16string_view key) const
+    {
+        return Find(HashedText::Of(key).Scrambled(), key.size(), [key](std::u16string_view candidate) { return candidate == key; });
+    }
 
-    // The entry of the key, created empty when absent.
+    // The entry of the key, created with an empty value when absent.
     Entry& FindOrAdd(std::u16string_view key)
     {
-        KeyPieces pieces(key);
-        if (Entry* existing = Find(pieces))
+        uint64_t hash = HashedText::Of(key).Scrambled();
+        if (Entry* existing = Find(hash, key.size(), [key](std::u16string_view candidate) { return candidate == key; }))
             return *existing;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             Grow(std::max<size_t>(m_slots.size() * 2, 64));
-        auto entry = std::make_unique<Entry>();
-        entry->key.assign(key);
-        entry->hash = pieces.Hash();
-        Entry& result = *entry;
-        m_entries.push_back(std::move(entry));
-        Place(result.hash, static_cast<uint32_t>(m_entries.size() - 1));
-        return result;
+        Entry& entry = m_entries.emplace_back();
+        entry.key = m_text.Keep(key);
+        entry.hash = hash;
+        Place(&entry);
+        return entry;
     }
+
+    // Keeps a text as long as the entries (for the values stored with them).
+    std::u16string_view Keep(std::u16string_view text) { return m_text.Keep(text); }
 
     // Makes room for `count` entries, so filling up to that many never rehashes.
     void Reserve(size_t count)
@@ -107,38 +104,39 @@ public:
     void Clear()
     {
         m_entries.clear();
+        m_text.Clear();
         std::fill(m_slots.begin(), m_slots.end(), Slot {});
     }
 
     size_t Size() const { return m_entries.size(); }
     // Entries in the order they were first added.
-    const std::vector<std::unique_ptr<Entry>>& Entries() const { return m_entries; }
+    const std::deque<Entry>& Entries() const { return m_entries; }
 
 private:
-    static constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
     struct Slot {
         uint64_t hash { 0 };
-        uint32_t index { EmptySlot };
+        Entry* entry { nullptr };
     };
 
     void Grow(size_t slotCount)
     {
         m_slots.assign(slotCount, Slot {});
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            Place(m_entries[i]->hash, static_cast<uint32_t>(i));
+        for (Entry& entry : m_entries)
+            Place(&entry);
     }
 
-    void Place(uint64_t hash, uint32_t index)
+    void Place(Entry* entry)
     {
         size_t mask = m_slots.size() - 1;
-        size_t i = hash & mask;
-        while (m_slots[i].index != EmptySlot)
+        size_t i = entry->hash & mask;
+        while (m_slots[i].entry != nullptr)
             i = (i + 1) & mask;
-        m_slots[i] = { hash, index };
+        m_slots[i] = { entry->hash, entry };
     }
 
     std::vector<Slot> m_slots;
-    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::deque<Entry> m_entries;
+    TextArena m_text;
 };
 
 }

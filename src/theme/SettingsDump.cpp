@@ -4,6 +4,8 @@
 #include "platform/TextEncoding.h"
 #include "theme/TextRoutines.h"
 
+#include <optional>
+
 namespace nimbrel {
 
 namespace {
@@ -37,7 +39,10 @@ void AppendEntries(std::string& out, const std::vector<std::pair<std::u16string,
 
 bool SettingsStore::Dump(std::u16string_view path) const
 {
-    ReadLock lock(*this);
+    // A dump asked for in the middle of a load already holds the store.
+    std::optional<ReadLock> lock;
+    if (m_writer.load(std::memory_order_acquire) != std::this_thread::get_id())
+        lock.emplace(*this);
     auto landscape = SortedEntries(Orientation::Landscape);
     auto portrait = SortedEntries(Orientation::Portrait);
     auto common = SortedEntries(Orientation::Common);

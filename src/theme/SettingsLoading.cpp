@@ -12,6 +12,7 @@
 #include "theme/UserSettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -39,12 +40,36 @@ std::u16string MemberKey(std::u16string_view name)
     return key;
 }
 
-// A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
-std::u16string DecodeMember(const std::string& bytes)
+bool IsAscii(const std::string& bytes)
 {
-    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF)
-        return FromEightBit(bytes);
-    std::u16string text;
+    size_t i = 0;
+    uint64_t seen = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
+// A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
+void DecodeMember(const std::string& bytes, std::u16string& text)
+{
+    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
+        // Settings members are nearly always plain ASCII: widen them directly.
+        if (!IsAscii(bytes)) {
+            text = FromEightBit(bytes);
+            return;
+        }
+        text.resize(bytes.size());
+        const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+        char16_t* to = text.data();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            to[i] = from[i];
+        return;
+    }
     size_t units = bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2;
     text.resize(units);
     for (size_t i = 0; i < units; ++i) {
@@ -52,7 +77,6 @@ std::u16string DecodeMember(const std::string& bytes)
         auto high = static_cast<unsigned char>(bytes[3 + 2 * i]);
         text[i] = static_cast<char16_t>(low | high << 8);
     }
-    return text;
 }
 
 }
@@ -67,31 +91,25 @@ bool SettingsStore::ParseLine(std::u16string_view line)
     if (equals == std::u16string_view::npos || equals == 0)
         return false;
     std::u16string_view key = line.substr(0, equals);
-    std::u16string value(line.substr(equals + 1));
+    std::u16string_view value = line.substr(equals + 1);
 
     if (key.front() == u'$') {
-        DefineVariable(key, std::move(value));
+        DefineVariable(key, std::u16string(value));
         return true;
     }
 
-    if (value.find(u'$') != std::u16string::npos) {
-        std::u16string expanded = value;
+    std::u16string expanded;
+    if (value.find(u'$') != std::u16string_view::npos) {
+        expanded.assign(value);
         bool complete = Expand(expanded, true);
         if (complete)
-            value = std::move(expanded);
-        if (!complete || value.find(u'$') != std::u16string::npos)
+            value = expanded;
+        if (!complete || value.find(u'$') != std::u16string_view::npos)
             LogMessage(u"Can't replace setting for: %s=%s\n", key, value);
     }
 
     if (key.starts_with(OptionPrefix))
         DeclareOption(key, value);
-
-    auto setting = std::make_unique<StoredSetting>(std::move(value));
-    size_t preload = setting->Text().find(PreloadMark);
-    if (m_preloadFactory && m_archive && preload != std::u16string::npos && preload >= 1) {
-        std::unique_ptr<SettingValue> background = m_preloadFactory(setting->Text());
-        setting->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
-    }
 
     Orientation orientation = Orientation::Common;
     if (key.starts_with(LandscapePrefix)) {
@@ -101,7 +119,18 @@ bool SettingsStore::ParseLine(std::u16string_view line)
         key.remove_prefix(PortraitPrefix.size());
         orientation = Orientation::Portrait;
     }
-    m_table.FindOrAdd(key).value.values[static_cast<size_t>(orientation)] = std::move(setting);
+    Table::Entry& entry = m_table.FindOrAdd(key);
+    StoredSetting*& slot = entry.value.values[static_cast<size_t>(orientation)];
+    // The replaced setting's objects go now; the setting itself stays unused until the next clear.
+    if (slot)
+        slot->DropParsed();
+    slot = &m_settings.emplace_back(m_table.Keep(value));
+
+    size_t preload = m_preloadFactory && m_archive ? value.find(PreloadMark) : std::u16string_view::npos;
+    if (preload != std::u16string_view::npos && preload >= 1) {
+        std::unique_ptr<SettingValue> background = m_preloadFactory(*this, slot->Text());
+        slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
+    }
     return true;
 }
 
@@ -179,11 +208,14 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     std::u16string memberKey = MemberKey(member);
     if (std::find(m_loadingMembers.begin(), m_loadingMembers.end(), memberKey) != m_loadingMembers.end())
         return false;
-    std::string bytes;
-    if (!ExtractThemeMember(member, bytes))
+    // The buffers are kept between loads; a member loaded through an option of
+    // this one gets the text buffer of the next depth.
+    if (!ExtractThemeMember(member, m_memberBytes))
         return false;
-    std::u16string text = DecodeMember(bytes);
-    bytes = {};
+    if (m_memberTexts.size() <= m_loadingMembers.size())
+        m_memberTexts.resize(m_loadingMembers.size() + 1);
+    std::u16string& text = m_memberTexts[m_loadingMembers.size()];
+    DecodeMember(m_memberBytes, text);
 
     struct LoadingMember {
         std::vector<std::u16string>& members;
@@ -200,7 +232,8 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     size_t start = 0;
     for (size_t i = 0; i < all.size(); ++i) {
         char16_t c = all[i];
-        if (c != u'\r' && c != u'\n')
+        // Every character above CR is part of a line.
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
             continue;
         ParseLine(all.substr(start, i - start));
         if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
@@ -283,6 +316,7 @@ void SettingsStore::Clear()
     m_variables.clear();
     m_options.clear();
     m_table.Clear();
+    m_settings.clear();
     // Theme pictures belong to the settings they came from.
     ImageCache::Instance().Clear();
     if (m_clearCallback)

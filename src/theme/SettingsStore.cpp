@@ -40,79 +40,74 @@ SettingsStore::WriteLock::~WriteLock()
     m_store.m_mutex.unlock();
 }
 
-const StoredSetting* SettingsStore::Find(const KeyPieces& key) const
+const StoredSetting* SettingsStore::Pick(const Table::Entry* entry) const
 {
-    const Table::Entry* entry = m_table.Find(key);
     if (!entry)
         return nullptr;
     auto orientation = m_landscape.load(std::memory_order_relaxed) ? Orientation::Landscape : Orientation::Portrait;
-    if (const auto& oriented = entry->value.values[static_cast<size_t>(orientation)])
-        return oriented.get();
-    return entry->value.values[static_cast<size_t>(Orientation::Common)].get();
+    if (const StoredSetting* oriented = entry->value.values[static_cast<size_t>(orientation)])
+        return oriented;
+    return entry->value.values[static_cast<size_t>(Orientation::Common)];
 }
 
 const StoredSetting* SettingsStore::FindValue(std::u16string_view fullKey) const
 {
-    return Find(KeyPieces(fullKey));
+    return Pick(m_table.Find(fullKey));
+}
+
+namespace {
+
+// Whether a key is the given pieces joined.
+bool IsJoined(std::u16string_view key, std::initializer_list<std::u16string_view> pieces)
+{
+    for (std::u16string_view piece : pieces) {
+        if (key.substr(0, piece.size()) != piece)
+            return false;
+        key.remove_prefix(piece.size());
+    }
+    return key.empty();
+}
+
 }
 
 const StoredSetting* SettingsStore::Resolve(std::u16string_view context, std::u16string_view type, std::u16string_view name,
-    std::u16string_view key, KeyPieces* found) const
+    std::u16string_view key, std::u16string* fullKey) const
 {
-    // Every candidate is made of the same pieces; each piece is hashed once.
-    KeyPieces dotKey(u".");
-    dotKey.Append(key);
-    auto attempt = [&](const KeyPieces& candidate) -> const StoredSetting* {
-        const StoredSetting* setting = Find(candidate);
-        if (setting && found)
-            *found = candidate;
-        return setting;
+    // Each part is hashed once; the candidates' hashes are combined from them
+    // and a candidate key is compared piece by piece only when its hash matches.
+    static const HashedText dot = HashedText::Of(u".");
+    static const HashedText dotStar = HashedText::Of(u".*");
+    static const HashedText defaultWord = HashedText::Of(u"default");
+    const HashedText dotKey = dot.Then(HashedText::Of(key));
+    const HashedText typeHash = HashedText::Of(type);
+    const HashedText named = typeHash.Then(dot).Then(HashedText::Of(name)).Then(dotKey);
+    const HashedText starred = typeHash.Then(dotStar).Then(dotKey);
+
+    const Table::Entry* entry = nullptr;
+    const StoredSetting* setting = nullptr;
+    auto attempt = [&](HashedText candidate, std::initializer_list<std::u16string_view> pieces) {
+        entry = m_table.Find(candidate.Scrambled(), candidate.length, [pieces](std::u16string_view stored) { return IsJoined(stored, pieces); });
+        setting = Pick(entry);
+        return setting != nullptr;
     };
 
-    KeyPieces typeName(type);
-    if (name.empty()) {
-        KeyPieces candidate = typeName;
-        candidate.Append(dotKey);
-        if (auto* setting = attempt(candidate))
-            return setting;
+    bool found = (name.empty() && attempt(typeHash.Then(dotKey), { type, u".", key }));
+    if (!found && !context.empty()) {
+        const HashedText contextDot = HashedText::Of(context).Then(dot);
+        found = attempt(contextDot.Then(named), { context, u".", type, u".", name, u".", key })
+            || attempt(contextDot.Then(starred), { context, u".", type, u".*.", key });
     }
-    KeyPieces named = typeName;
-    named.Append(u".");
-    named.Append(name);
-    named.Append(dotKey);
-    KeyPieces starred = typeName;
-    starred.Append(u".*");
-    starred.Append(dotKey);
-    if (!context.empty()) {
-        KeyPieces contextDot(context);
-        contextDot.Append(u".");
-        KeyPieces candidate = contextDot;
-        candidate.Append(named);
-        if (auto* setting = attempt(candidate))
-            return setting;
-        candidate = contextDot;
-        candidate.Append(starred);
-        if (auto* setting = attempt(candidate))
-            return setting;
-    }
-    if (auto* setting = attempt(named))
-        return setting;
-    if (auto* setting = attempt(starred))
-        return setting;
-    KeyPieces fallback(u"default");
-    fallback.Append(dotKey);
-    return attempt(fallback);
+    found = found || attempt(named, { type, u".", name, u".", key }) || attempt(starred, { type, u".*.", key })
+        || attempt(defaultWord.Then(dotKey), { u"default.", key });
+    if (fullKey)
+        *fullKey = found ? std::u16string(entry->key) : std::u16string();
+    return found ? setting : nullptr;
 }
 
 const StoredSetting* SettingsStore::ResolveKey(std::u16string_view context, std::u16string_view type, std::u16string_view name,
     std::u16string_view key, std::u16string* fullKey) const
 {
-    if (!fullKey)
-        return Resolve(context, type, name, key, nullptr);
-    KeyPieces found;
-    const StoredSetting* setting = Resolve(context, type, name, key, &found);
-    *fullKey = setting ? found.Join() : std::u16string();
-    return setting;
+    return Resolve(context, type, name, key, fullKey);
 }
 
 int32_t SettingsStore::GetInt(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
@@ -173,7 +168,7 @@ std::u16string SettingsStore::FindText(std::u16string_view context, std::u16stri
 {
     if (const StoredSetting* setting = Resolve(context, type, name, key, nullptr)) {
         found = true;
-        return setting->Text();
+        return std::u16string(setting->Text());
     }
     found = false;
     LogMessage(u"Can't find string: %s.%s.%s.%s\n", context, type, name, key);
@@ -218,8 +213,8 @@ std::vector<std::pair<std::u16string, std::u16string>> SettingsStore::SortedEntr
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
     for (const auto& entry : m_table.Entries()) {
-        if (const auto& value = entry->value.values[static_cast<size_t>(orientation)])
-            entries.emplace_back(entry->key, value->Text());
+        if (const StoredSetting* value = entry.value.values[static_cast<size_t>(orientation)])
+            entries.emplace_back(entry.key, value->Text());
     }
     std::sort(entries.begin(), entries.end());
     return entries;

@@ -10,6 +10,7 @@
 #include "theme/ValueGrammar.h"
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     };
 
     // Makes a parsed object of one kind from a raw text.
-    using ValueFactory = std::unique_ptr<SettingValue> (*)(const std::u16string& text);
+    using ValueFactory = std::unique_ptr<SettingValue> (*)(std::u16string_view text);
 
     // Holds the store shared: values can be read and used, nothing is cleared meanwhile.
     class ReadLock {
@@ -86,8 +87,6 @@ public:
     {
         return GetParsed<Box>(ValueKind::Box, u"0%,0%,100%,100%", context, type, name, key);
     }
-    // Fonts, backgrounds and picture references are declared with their kinds:
-    // each is GetParsed of its class with its own default text (none for pictures).
     // The default font ("12p,regular,Arial,#000000") when missing.
     Font* GetFont(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
     {
@@ -146,6 +145,7 @@ public:
     // The open theme archive (null when none) and its members, names compared without regard to case.
     bool FindThemeEntry(std::u16string_view member, ZipEntryInfo& info);
     // The whole content of a theme member; false when missing or unreadable.
+    // Pictures of the theme are read through this (one reader of the archive at a time).
     bool ExtractThemeMember(std::u16string_view member, std::string& bytes);
     ZipHandle* ThemeArchive() const { return m_archive.get(); }
     const std::u16string& ThemeFileName() const { return m_themeFileName; }
@@ -165,9 +165,11 @@ public:
     void SetCacheResetCallback(std::function<void()> callback) { m_cacheReset = std::move(callback); }
     // Called by every Clear (the picture cache empties itself).
     void SetClearCallback(std::function<void()> callback) { m_clearCallback = std::move(callback); }
-    // Makes the object of a ",preload" value while the theme loads (a background
-    // that loads its pictures at once); it is kept in the Background slot.
-    void SetPreloadFactory(ValueFactory factory) { m_preloadFactory = factory; }
+    // Makes the object of a ",preload" value while a theme archive is open (a
+    // background that loads its pictures at once); it is kept in the
+    // Background slot. It runs inside the load, so it may use the archive.
+    using PreloadFactory = std::unique_ptr<SettingValue> (*)(SettingsStore& store, std::u16string_view text);
+    void SetPreloadFactory(PreloadFactory factory) { m_preloadFactory = factory; }
 
     // The parsed object of a kind for a lookup: made from the raw text by the
     // first lookup and kept with the entry. A missing key gives the store's
@@ -196,7 +198,7 @@ public:
 
 private:
     struct OrientedValues {
-        std::array<std::unique_ptr<StoredSetting>, 3> values;
+        std::array<StoredSetting*, 3> values {};
     };
     using Table = SettingKeyTable<OrientedValues>;
 
@@ -213,14 +215,14 @@ private:
     };
 
     template<typename T>
-    static std::unique_ptr<SettingValue> MakeParsed(const std::u16string& text)
+    static std::unique_ptr<SettingValue> MakeParsed(std::u16string_view text)
     {
         return std::make_unique<T>(text);
     }
 
-    const StoredSetting* Find(const KeyPieces& key) const;
+    const StoredSetting* Pick(const Table::Entry* entry) const;
     const StoredSetting* Resolve(std::u16string_view context, std::u16string_view type, std::u16string_view name,
-        std::u16string_view key, KeyPieces* found) const;
+        std::u16string_view key, std::u16string* fullKey) const;
     bool Expand(std::u16string& value, bool untilNoDollar) const;
     void DefineVariable(std::u16string_view name, std::u16string value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
@@ -242,18 +244,23 @@ private:
     std::u16string m_themeFileName;
     std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
     Table m_table;
+    // Every setting made since the last clear; a replaced one stays here, unused, until then.
+    std::deque<StoredSetting> m_settings;
     std::vector<std::pair<std::u16string, std::u16string>> m_variables;
     std::vector<std::unique_ptr<ThemeOption>> m_options;
 
     // Members being loaded, lower-cased: a member never loads itself again through an option.
     std::vector<std::u16string> m_loadingMembers;
+    std::string m_memberBytes;
+    std::deque<std::u16string> m_memberTexts;
     int m_optionDepth { 0 };
 
     uint32_t m_loadStartTick { 0 };
     uint64_t m_loadStartMemory { 0 };
     std::function<void()> m_cacheReset;
     std::function<void()> m_clearCallback;
-    ValueFactory m_preloadFactory { &MakePreloadedBackground };
+    // Backgrounds marked ",preload" are made (and load their pictures) while the theme loads.
+    PreloadFactory m_preloadFactory { [](SettingsStore&, std::u16string_view text) { return MakePreloadedBackground(std::u16string(text)); } };
 };
 
 // The process-wide store, made on first use and kept until the process ends.

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace nimbrel {
 
@@ -26,8 +26,9 @@ inline constexpr size_t ValueKindCount = static_cast<size_t>(ValueKind::Count);
 // lookup. A parsed object is made once and kept until the store is cleared.
 class StoredSetting {
 public:
-    explicit StoredSetting(std::u16string text)
-        : m_text(std::move(text))
+    // The text is kept by the store as long as the setting.
+    explicit StoredSetting(std::u16string_view text)
+        : m_text(text)
     {
     }
     ~StoredSetting()
@@ -38,15 +39,20 @@ public:
     StoredSetting(const StoredSetting&) = delete;
     StoredSetting& operator=(const StoredSetting&) = delete;
 
-    const std::u16string& Text() const { return m_text; }
+    std::u16string_view Text() const { return m_text; }
     // The object parsed for a kind, or null while none has been made.
     SettingValue* Parsed(ValueKind kind) const { return m_parsed[Index(kind)].load(std::memory_order_acquire); }
 
 private:
     friend class SettingsStore;
     static size_t Index(ValueKind kind) { return static_cast<size_t>(kind); }
+    void DropParsed()
+    {
+        for (auto& parsed : m_parsed)
+            delete parsed.exchange(nullptr, std::memory_order_relaxed);
+    }
 
-    std::u16string m_text;
+    std::u16string_view m_text;
     mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_parsed {};
 };
 

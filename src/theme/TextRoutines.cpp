@@ -16,12 +16,16 @@ std::u16string MakeAbsolutePath(std::u16string_view path)
     return result;
 }
 
-int SplitString(std::u16string_view text, std::u16string_view separator, std::vector<std::u16string>& pieces)
+namespace {
+
+// Walks the pieces of a text as SplitString defines them, calling `piece` for
+// each one that is not empty; returns the number of separators found.
+template<typename PieceFunction>
+int ForEachPiece(std::u16string_view text, std::u16string_view separator, PieceFunction piece)
 {
-    pieces.clear();
     size_t first = separator.empty() ? std::u16string_view::npos : text.find(separator);
     if (first == std::u16string_view::npos) {
-        pieces.emplace_back(text);
+        piece(text);
         return 0;
     }
     int count = 0;
@@ -29,7 +33,7 @@ int SplitString(std::u16string_view text, std::u16string_view separator, std::ve
     size_t position = first;
     while (position != std::u16string_view::npos) {
         if (position > pieceStart)
-            pieces.emplace_back(text.substr(pieceStart, position - pieceStart));
+            piece(text.substr(pieceStart, position - pieceStart));
         ++count;
         pieceStart = position + separator.size();
         // The next search starts one character past the end of this separator.
@@ -37,7 +41,26 @@ int SplitString(std::u16string_view text, std::u16string_view separator, std::ve
         position = from < text.size() ? text.find(separator, from) : std::u16string_view::npos;
     }
     if (pieceStart < text.size())
-        pieces.emplace_back(text.substr(pieceStart));
+        piece(text.substr(pieceStart));
+    return count;
+}
+
+}
+
+int SplitString(std::u16string_view text, std::u16string_view separator, std::vector<std::u16string>& pieces)
+{
+    pieces.clear();
+    return ForEachPiece(text, separator, [&](std::u16string_view piece) { pieces.emplace_back(piece); });
+}
+
+size_t SplitStringViews(std::u16string_view text, std::u16string_view separator, std::u16string_view* pieces, size_t capacity)
+{
+    size_t count = 0;
+    ForEachPiece(text, separator, [&](std::u16string_view piece) {
+        if (count < capacity)
+            pieces[count] = piece;
+        ++count;
+    });
     return count;
 }
 

@@ -19,6 +19,9 @@ std::u16string MakeAbsolutePath(std::u16string_view path);
 // "a,,b" gives "a" and ",b" (result 1). A text without separator gives itself
 // as the only piece (also the empty text) and 0.
 int SplitString(std::u16string_view text, std::u16string_view separator, std::vector<std::u16string>& pieces);
+// The same pieces as views into the text, without allocating: fills at most
+// `capacity` of them and returns how many pieces there are in all.
+size_t SplitStringViews(std::u16string_view text, std::u16string_view separator, std::u16string_view* pieces, size_t capacity);
 
 // White space of the settings files: a fixed table (tab, line breaks, space,
 // no-break and the other Unicode spaces), independent of the locale.

@@ -5,6 +5,9 @@
 #include "theme/FileReader.h"
 #include "theme/TextRoutines.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace nimbrel {
 
 namespace {
@@ -62,11 +65,17 @@ void UserSettings::EnsureLoadedLocked()
 bool UserSettings::Save()
 {
     std::lock_guard lock(m_mutex);
+    // Sorted by key, so the same settings always give the same file.
+    std::vector<const std::pair<const std::u16string, std::u16string>*> entries;
+    entries.reserve(m_values.size());
+    for (const auto& entry : m_values)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](auto a, auto b) { return a->first < b->first; });
     std::string bytes;
-    for (const auto& [key, value] : m_values) {
-        bytes += ToUtf8(key);
+    for (const auto* entry : entries) {
+        bytes += ToUtf8(entry->first);
         bytes += '=';
-        bytes += ToUtf8(value);
+        bytes += ToUtf8(entry->second);
         bytes += "\r\n";
     }
     return WriteFileAtomically(MakeAbsolutePath(FileName), bytes);

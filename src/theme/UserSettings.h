@@ -29,7 +29,7 @@ public:
     // Re-reads the file: the map is emptied and refilled and every cached
     // boolean forgotten. A missing file leaves the map empty.
     void Load();
-    // Writes every entry to the file (a temporary file, flushed and renamed
+    // Writes every entry to the file, sorted by key (a temporary file, flushed and renamed
     // over it). On failure the file and the map stay as they were and the
     // result is false.
     bool Save();

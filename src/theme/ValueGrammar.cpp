@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace nimbrel {
 
@@ -171,9 +170,8 @@ ColorRef ParseColor(std::u16string_view text)
         }
         return MakeColorRef(component[0], component[1], component[2]);
     }
-    std::vector<std::u16string> pieces;
-    SplitString(text, u",", pieces);
-    if (pieces.size() < 3)
+    std::u16string_view pieces[3];
+    if (SplitStringViews(text, u",", pieces, 3) < 3)
         return NoColor;
     auto lowByte = [](int32_t v) { return static_cast<uint32_t>(v) & 0xFF; };
     return MakeColorRef(lowByte(ReadLeadingInteger(pieces[0])), lowByte(ReadLeadingInteger(pieces[1])),

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::vector<ZipEntryInfo> entries(static_cast<size_t>(count.index) + 1);
     ZipGetAllEntries(handle.get(), entries.data(), static_cast<int>(entries.size()));
-    std::vector<char> buffer;
+    std::vector<char> buffer(64);
     for (const auto& entry : entries) {
         if (entry.index < 0)
             continue;
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Listed sizes are bounded by the archive (deflate expands at most about 1032 times).
         if (static_cast<uint64_t>(entry.uncompressedSize) > (uint64_t(size) + 1) * 1033)
             std::abort();
-        buffer.assign(static_cast<size_t>(entry.uncompressedSize) + 1, 0);
+        if (buffer.size() < static_cast<size_t>(entry.uncompressedSize) + 7)
+            buffer.resize(static_cast<size_t>(entry.uncompressedSize) + 7);
         ZipExtractEntry(handle.get(), entry.index, buffer.data(), static_cast<size_t>(entry.uncompressedSize));
         // In small pieces too, until it ends one way or another.
         for (int step = 0; step < 64; ++step) {

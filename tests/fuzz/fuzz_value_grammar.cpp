@@ -1,4 +1,4 @@
-// The shared value grammars: numbers, floats, colours, keyword arguments and boxes.
+// The shared value grammars: numbers, floats, colours, keyword arguments, boxes and typed dates.
 #include "platform/Screen.h"
 #include "theme/Box.h"
 #include "theme/TextRoutines.h"
@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& piece : pieces)
         if (piece.empty() && pieces.size() > 1)
             std::abort();
+
+    FileTime date { 7 };
+    if (ParseDate(text, date) && FormatDate(date).empty())
+        std::abort(); // a parsed date can always be written back
+    sink = static_cast<int32_t>(FormatTime(FileTime { static_cast<int64_t>(sink) * 1'000'000'007 }).size());
 
     Box box(text);
     Children children({ INT_MIN, -5, INT_MAX, 70 });

@@ -1,9 +1,12 @@
 #include "graphics/ZipArchive.h"
+#include "graphics/ZipSource.h"
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -300,6 +303,89 @@ TEST_F(ZipArchiveTest, DamagedMemberDataGivesInflateErrorNotACrash)
     ASSERT_TRUE(handle);
     EXPECT_EQ(Extract(handle.get(), 0, 20004).first, ZipResult::InflateError);
     EXPECT_EQ(Extract(handle.get(), 1, 3), std::make_pair(ZipResult::Ok, std::string("bee")));
+}
+
+TEST_F(ZipArchiveTest, NamesAreDecodedByTheirStoredLength)
+{
+    ASSERT_TRUE(test::WriteZip(folder.Path() + "/nul.zip", { { "a#b.ini", "x" } }));
+    std::string bytes = folder.Read("nul.zip");
+    for (size_t at = bytes.find("a#b"); at != std::string::npos; at = bytes.find("a#b", at + 1))
+        bytes[at + 1] = '\0';
+    folder.Write("nul.zip", bytes);
+    auto handle = ZipOpenArchive(Path("nul.zip"));
+    ASSERT_TRUE(handle);
+    auto entries = List(handle.get());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, std::u16string(u"a\0b.ini", 7));
+}
+
+TEST_F(ZipArchiveTest, EntriesPastTheCountLimitAreIgnored)
+{
+    test::ZipWriter writer(folder.Path() + "/many.zip");
+    test::ZipMemberOptions stored;
+    stored.compress = false;
+    for (int i = 0; i < ZipMaxEntries + 2; ++i)
+        writer.Add(std::to_string(i), "", stored);
+    ASSERT_TRUE(writer.Close());
+    auto handle = ZipOpenArchive(Path("many.zip"));
+    ASSERT_TRUE(handle);
+    ZipEntryInfo count;
+    ASSERT_EQ(ZipGetEntryCount(handle.get(), count), ZipResult::Ok);
+    EXPECT_EQ(count.index, ZipMaxEntries);
+    char byte;
+    EXPECT_EQ(ZipExtractEntry(handle.get(), ZipMaxEntries - 1, &byte, 0), ZipResult::Ok);
+    EXPECT_EQ(ZipExtractEntry(handle.get(), ZipMaxEntries, &byte, 0), ZipResult::BadArgument);
+}
+
+TEST(ZipSource, SeekFailuresAndUnseekableFilesAreReported)
+{
+    test::TempFolder folder;
+    folder.Write("f.bin", "0123456789");
+    std::unique_ptr<ZipSource> source(ZipSource::Open(folder.SystemPath() + u"\\f.bin"));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->Size(), 10);
+    EXPECT_EQ(source->Seek(4, 0), 0);
+    EXPECT_EQ(source->Tell(), 4);
+    char two[2];
+    EXPECT_EQ(source->Read(two, 2, 1), 1u);
+    EXPECT_EQ(std::string(two, 2), "45");
+    EXPECT_EQ(source->Seek(-2, 1), 0);
+    EXPECT_EQ(source->Tell(), 4);
+    EXPECT_EQ(source->Seek(-3, 2), 0);
+    EXPECT_EQ(source->Tell(), 7);
+    EXPECT_EQ(source->Seek(-100, 0), 22);
+    EXPECT_EQ(source->Seek(0, 3), 19);
+    EXPECT_EQ(source->Tell(), 7) << "a failed seek leaves the position";
+    char four[4];
+    EXPECT_EQ(source->Read(four, 4, 1), 0u) << "only whole items count: three bytes are left";
+    EXPECT_FALSE(source->HasError());
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "abc", 3), 3);
+    close(fds[1]);
+    ZipSource piped(fdopen(fds[0], "rb"), true);
+    EXPECT_EQ(piped.Seek(0, 0), 29);
+    EXPECT_EQ(piped.Tell(), 0);
+    EXPECT_EQ(piped.Size(), -1);
+    char three[3];
+    EXPECT_EQ(piped.Read(three, 1, 3), 3u);
+}
+
+TEST(ZipSource, APositionAtOpenTimeIsTheOrigin)
+{
+    test::TempFolder folder;
+    folder.Write("f.bin", "headerPK-data");
+    std::FILE* file = std::fopen((folder.Path() + "/f.bin").c_str(), "rb");
+    ASSERT_TRUE(file);
+    std::fseek(file, 6, SEEK_SET);
+    ZipSource source(file, true);
+    EXPECT_EQ(source.Tell(), 0);
+    EXPECT_EQ(source.Seek(2, 0), 0);
+    char c;
+    EXPECT_EQ(source.Read(&c, 1, 1), 1u);
+    EXPECT_EQ(c, '-');
+    EXPECT_EQ(source.Size(), 7);
 }
 
 }

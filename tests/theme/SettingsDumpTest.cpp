@@ -72,6 +72,22 @@ TEST_F(SettingsDump, SameSettingsGiveTheSameDumpWhateverTheLoadOrder)
     EXPECT_EQ(m_folder.Read("one.txt"), m_folder.Read("two.txt"));
 }
 
+TEST_F(SettingsDump, DumpInTheMiddleOfALoadSeesWhatIsLoadedSoFar)
+{
+    struct DumpingProvider : IDefaultSettingProvider {
+        void AddDefaults(SettingsStore& store) override
+        {
+            store.ParseLine(u"app.*.box=1,2,3,4");
+            dumped = store.Dump(u"early.txt");
+        }
+        bool dumped { false };
+    } provider;
+    SettingsStore store;
+    store.Load(&provider, u"Dream.zip");
+    EXPECT_TRUE(provider.dumped);
+    EXPECT_NE(m_folder.Read("early.txt").find("app.*.box=1,2,3,4\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsDump, ReportsFailureAndKeepsTheOldFile)
 {
     SettingsStore store;

@@ -273,11 +273,15 @@ TEST_F(SettingsLines, PreloadValuesAreParsedAtLoadOnlyWithAnArchiveOpen)
     static int made = 0;
     made = 0;
     struct Preloaded : SettingValue {
-        explicit Preloaded(const std::u16string&) { ++made; }
+        explicit Preloaded(std::u16string_view) { ++made; }
     };
     WriteTheme("T.zip", { { "settings.ini", "list.*.background=image(a.png),preload\r\nlist.*.other=,preload" } });
     SettingsStore store;
-    store.SetPreloadFactory([](const std::u16string& text) -> std::unique_ptr<SettingValue> { return std::make_unique<Preloaded>(text); });
+    store.SetPreloadFactory([](SettingsStore& owner, std::u16string_view text) -> std::unique_ptr<SettingValue> {
+        // The archive is open while the factory runs, so it can read the pictures.
+        EXPECT_NE(owner.ThemeArchive(), nullptr);
+        return std::make_unique<Preloaded>(text);
+    });
     store.ParseLine(u"early.background=fill(#FFFFFF),preload");
     EXPECT_EQ(made, 0);
     store.LoadTheme(u"T.zip");

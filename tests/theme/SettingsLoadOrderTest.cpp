@@ -58,7 +58,7 @@ TEST_F(SettingsLoadOrder, LaterSourcesOverrideEarlierOnes)
         for (const auto& test : cases) {
             SCOPED_TRACE(Utf8(test.key));
             std::u16string key = test.key;
-            std::u16string text = key.starts_with(u"k.") ? store.FindValue(key)->Text() : store.GetText(u"", u"k", u"", key);
+            std::u16string text = key.starts_with(u"k.") ? std::u16string(store.FindValue(key)->Text()) : store.GetText(u"", u"k", u"", key);
             if (key == u"slide.duration")
                 text = FromUtf8(std::to_string(store.GetGlobalInt(key)));
             EXPECT_EQ(Utf8(text), width > 479 ? test.vga : test.qvga);

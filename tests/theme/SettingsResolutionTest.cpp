@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <thread>
 
 namespace nimbrel::test {
@@ -141,24 +142,50 @@ TEST_F(SettingsResolution, BooleanIsTrueOnlyForTheIntegerOne)
     EXPECT_TRUE(store.GetBool(u"", u"x", u"", u"flag"));
 }
 
+// Switches LC_NUMERIC to a locale with a decimal comma: an installed one, or
+// one compiled into a temporary folder. False when neither is possible.
+bool UseDecimalCommaLocale(const TempFolder& folder)
+{
+    for (const char* name : { "de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8" }) {
+        if (std::setlocale(LC_NUMERIC, name))
+            return true;
+    }
+    std::string command = "localedef -i de_DE -f UTF-8 -c '" + folder.Path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !folder.Exists("de_DE.UTF-8/LC_NUMERIC"))
+        return false;
+    setenv("LOCPATH", folder.Path().c_str(), 1);
+    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    return switched;
+}
+
 TEST_F(SettingsResolution, FloatsIgnoreTheProcessLocale)
 {
-    // A locale with a decimal comma must not change how "1.01" reads.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    TempFolder locales;
+    bool switched = UseDecimalCommaLocale(locales);
+    if (switched) {
+        EXPECT_EQ(std::atof("1,5"), 1.5);
+    }
     SettingsStore store;
     store.AddToolkitDefaults();
     Feed(store, { u"default.a=-2.5e2", u"default.b=abc", u"default.c=1e999", u"default.d= 3.25x", u"default.e=1,5" });
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"list", u"", u"scroll.friction"), 1.01f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"a"), -250.0f);
-    EXPECT_EQ(store.GetFloat(u"", u"x", u"", u"b"), 0.0f);
-    EXPECT_GT(store.GetFloat(u"", u"x", u"", u"c"), 1e38f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"d"), 3.25f);
-    EXPECT_FLOAT_EQ(store.GetFloat(u"", u"x", u"", u"e"), 1.0f);
-    EXPECT_EQ(store.GetFloat(u"", u"x", u"", u"missing"), 0.0f);
+    float friction = store.GetFloat(u"", u"list", u"", u"scroll.friction");
+    float a = store.GetFloat(u"", u"x", u"", u"a");
+    float b = store.GetFloat(u"", u"x", u"", u"b");
+    float c = store.GetFloat(u"", u"x", u"", u"c");
+    float d = store.GetFloat(u"", u"x", u"", u"d");
+    float e = store.GetFloat(u"", u"x", u"", u"e");
+    float missing = store.GetFloat(u"", u"x", u"", u"missing");
     std::setlocale(LC_NUMERIC, saved.c_str());
-    RecordProperty("decimal_comma_locale", switched ? "yes" : "not installed");
+    EXPECT_FLOAT_EQ(friction, 1.01f);
+    EXPECT_FLOAT_EQ(a, -250.0f);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_GT(c, 1e38f);
+    EXPECT_FLOAT_EQ(d, 3.25f);
+    EXPECT_FLOAT_EQ(e, 1.0f);
+    EXPECT_EQ(missing, 0.0f);
+    RecordProperty("decimal_comma_locale", switched ? "yes" : "not available");
 }
 
 TEST_F(SettingsResolution, ColoursParseAtEveryLookup)
@@ -210,7 +237,7 @@ TEST_F(SettingsResolution, ObjectIsParsedOnceAndSharedByEveryLookupOfItsKey)
 // A stand-in for a second parsed kind (the store keeps one object per kind per entry).
 class CountingValue : public SettingValue {
 public:
-    explicit CountingValue(const std::u16string& text)
+    explicit CountingValue(std::u16string_view text)
         : m_text(text)
     {
         ++s_made;
@@ -294,23 +321,17 @@ TEST_F(SettingsResolution, LoadWaitsForAReaderThatHoldsTheStore)
     EXPECT_EQ(Utf8(store.FindValue(u"default.value")->Text()), "after");
 }
 
-TEST(SettingKeyTable, PiecesHashAndCompareAsTheJoinedKey)
+TEST(SettingKeyTable, JoinedHashesEqualTheHashOfTheJoinedText)
 {
-    KeyPieces pieces(u"options");
-    pieces.Append(u".");
-    KeyPieces rest(u"button");
-    rest.Append(u".*");
-    rest.Append(u".background.pressed");
-    pieces.Append(rest);
-    std::u16string joined = u"options.button.*.background.pressed";
-    EXPECT_EQ(pieces.Hash(), KeyPieces(joined).Hash());
-    EXPECT_TRUE(pieces.Equals(joined));
-    EXPECT_FALSE(pieces.Equals(u"options.button.*.background.presseD"));
-    EXPECT_EQ(ToUtf8(pieces.Join()), ToUtf8(joined));
+    HashedText joined = HashedText::Of(u"options").Then(HashedText::Of(u".")).Then(HashedText::Of(u"button.*")).Then(HashedText::Of(u".background.pressed"));
+    HashedText whole = HashedText::Of(u"options.button.*.background.pressed");
+    EXPECT_EQ(joined.hash, whole.hash);
+    EXPECT_EQ(joined.length, whole.length);
+    EXPECT_EQ(joined.Scrambled(), whole.Scrambled());
+    EXPECT_NE(whole.Scrambled(), HashedText::Of(u"options.button.*.background.presseD").Scrambled());
     std::u16string longKey(1000, u'x');
-    KeyPieces longPieces(std::u16string_view(longKey).substr(0, 300));
-    longPieces.Append(std::u16string_view(longKey).substr(300));
-    EXPECT_EQ(longPieces.Hash(), KeyPieces(longKey).Hash());
+    HashedText longJoined = HashedText::Of(std::u16string_view(longKey).substr(0, 300)).Then(HashedText::Of(std::u16string_view(longKey).substr(300)));
+    EXPECT_EQ(longJoined.Scrambled(), HashedText::Of(longKey).Scrambled());
 }
 
 TEST(SettingKeyTable, KeepsEveryEntryAcrossGrowth)
@@ -325,6 +346,9 @@ TEST(SettingKeyTable, KeepsEveryEntryAcrossGrowth)
     for (int i = 0; i < 5000; i += 7)
         EXPECT_EQ(table.Find(u"key." + FromUtf8(std::to_string(i)))->value.number, i);
     EXPECT_EQ(table.Find(u"key.5000"), nullptr);
+    auto& kept = table.FindOrAdd(u"key.3");
+    EXPECT_EQ(kept.key, u"key.3");
+    EXPECT_EQ(&table.FindOrAdd(u"key.3"), &kept);
     table.Clear();
     EXPECT_EQ(table.Find(u"key.1"), nullptr);
     EXPECT_EQ(table.FindOrAdd(u"key.1").value.number, 0);

@@ -61,7 +61,7 @@ protected:
         GetUserSettings().Load();
     }
 
-    static std::string Utf8(const std::u16string& text) { return ToUtf8(text); }
+    static std::string Utf8(std::u16string_view text) { return ToUtf8(text); }
 
     TempFolder m_folder;
     ScopedProgramFolder m_home;

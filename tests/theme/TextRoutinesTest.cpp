@@ -2,6 +2,7 @@
 #include "support/TempFolder.h"
 #include "theme/TextRoutines.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@ TEST(SplitString, DropsEmptyPiecesAndSkipsASeparatorRightAfterAnother)
         std::vector<std::u16string> pieces { u"old" };
         EXPECT_EQ(SplitString(c.text, c.separator, pieces), c.separators) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(pieces, c.pieces) << std::string(c.text.begin(), c.text.end());
+        std::u16string_view views[2];
+        EXPECT_EQ(SplitStringViews(c.text, c.separator, views, 2), c.pieces.size());
+        for (size_t i = 0; i < std::min<size_t>(2, c.pieces.size()); ++i)
+            EXPECT_EQ(views[i], c.pieces[i]);
     }
 }
 

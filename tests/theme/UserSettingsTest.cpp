@@ -2,8 +2,10 @@
 #include "support/TempFolder.h"
 #include "theme/UserSettings.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace nimbrel {
 namespace {
@@ -75,9 +77,7 @@ TEST_F(UserSettingsTest, SaveWritesOnlyTheEntriesEachEndingInCrLf)
     ASSERT_TRUE(settings.Save());
     std::string saved = folder.Read("usersetting.ini");
     EXPECT_EQ(saved.find('#'), std::string::npos);
-    EXPECT_NE(saved.find("theme=Night.zip\r\n"), std::string::npos);
-    EXPECT_NE(saved.find("language=fran\xC3\xA7" "ais.lang.ini\r\n"), std::string::npos);
-    EXPECT_EQ(saved.size(), std::string("theme=Night.zip\r\nlanguage=fran\xC3\xA7" "ais.lang.ini\r\n").size());
+    EXPECT_EQ(saved, "language=fran\xC3\xA7" "ais.lang.ini\r\ntheme=Night.zip\r\n");
 
     UserSettings reread;
     EXPECT_EQ(reread.Get(u"language", u""), u"fran\u00e7ais.lang.ini");
@@ -126,6 +126,29 @@ TEST_F(UserSettingsTest, Utf16FilesAreRead)
     WriteFile(bytes);
     EXPECT_EQ(settings.Get(u"theme", u""), u"Blue.zip");
     EXPECT_FALSE(settings.IsFullScreen());
+}
+
+TEST_F(UserSettingsTest, ReadersOnAnotherThreadSeeWholeValuesWhileTheFileIsReloaded)
+{
+    WriteFile("show_separator_in_list=1\nshow_all_contact=0\n");
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrong { 0 };
+    std::thread reader([&] {
+        while (!stop) {
+            if (!settings.GetBool(u"show_separator_in_list", false, 5))
+                ++wrong;
+            std::u16string value = settings.Get(u"show_all_contact", u"0");
+            if (value != u"0" && value != u"1")
+                ++wrong;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        settings.Load();
+        settings.Set(u"show_all_contact", i % 2 ? u"1" : u"0");
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(UserSettingsGlobal, TheProcessWideInstanceIsOne)

@@ -1,0 +1,185 @@
+// Settings lookups against one hash-map find, and a theme load against
+// splitting the same text into key and value.
+
+#include "platform/FileSystem.h"
+#include "platform/Screen.h"
+#include "platform/TextEncoding.h"
+#include "theme/SettingsStore.h"
+#include "theme/ValueGrammar.h"
+
+#include <benchmark/benchmark.h>
+#include <minizip/zip.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::atomic<uint64_t> g_allocations { 0 };
+
+}
+
+// Counting replacement of the global allocator; GCC cannot see that the
+// matching delete below is the one that frees what this new returns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace nimbrel {
+namespace {
+
+// The built-in lines and as many again of a typical theme.
+SettingsStore& LookupStore()
+{
+    static SettingsStore* store = [] {
+        auto* s = new SettingsStore;
+        s->AddToolkitDefaults();
+        for (int i = 0; i < 400; ++i)
+            s->ParseLine(u"screen" + FromUtf8(std::to_string(i % 20)) + u".label.item" + FromUtf8(std::to_string(i)) + u".box=1,2,3,4");
+        return s;
+    }();
+    return *store;
+}
+
+void ReportAllocations(benchmark::State& state, uint64_t before)
+{
+    state.counters["allocs_per_lookup"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_HashMapFindBaseline(benchmark::State& state)
+{
+    std::unordered_map<std::u16string, std::u16string> map;
+    for (const auto& [key, value] : LookupStore().SortedEntries(SettingsStore::Orientation::Common))
+        map.emplace(key, value);
+    const std::u16string key = u"button.*.background.pressed";
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.find(key));
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_HashMapFindBaseline);
+
+void BM_LookupMissesAllSix(benchmark::State& state)
+{
+    SettingsStore& store = LookupStore();
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.GetInt(u"options", u"button", u"", u"no.such.setting"));
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_LookupMissesAllSix);
+
+void BM_LookupHitsTheFifth(benchmark::State& state)
+{
+    SettingsStore& store = LookupStore();
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.GetInt(u"options", u"button", u"", u"background.pressed"));
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_LookupHitsTheFifth);
+
+void BM_BoxLookupHitsTheFifth(benchmark::State& state)
+{
+    SettingsStore& store = LookupStore();
+    uint64_t before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.GetBox(u"options", u"checkbutton", u"", u"check.box"));
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_BoxLookupHitsTheFifth);
+
+void WriteArchive(const std::string& path, const std::string& name, const std::string& content)
+{
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info {};
+    zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+    zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size()));
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+}
+
+// A program folder with a theme whose "settings.ini" has 3,000 lines.
+struct LoadFixture {
+    std::string folder;
+    std::u16string memberText;
+
+    LoadFixture()
+    {
+        folder = (std::filesystem::temp_directory_path() / ("nimbrel-bench-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(folder);
+        std::string member;
+        for (int i = 0; i < 3000; ++i)
+            member += "screen" + std::to_string(i % 50) + ".label.item" + std::to_string(i) + ".font=12p,bold,Segoe UI,#" + std::to_string(100000 + i) + "\r\n";
+        WriteArchive(folder + "/Dream.zip", "settings.ini", member);
+        setenv("NIMBREL_HOME", folder.c_str(), 1);
+        ResetFoldersForTests();
+        SetScreenSize({ 480, 640 });
+        memberText = FromUtf8(member);
+    }
+    ~LoadFixture() { std::filesystem::remove_all(folder); }
+};
+
+LoadFixture& Fixture()
+{
+    static LoadFixture fixture;
+    return fixture;
+}
+
+void BM_ThemeLoad(benchmark::State& state)
+{
+    Fixture();
+    SettingsStore store;
+    for (auto _ : state)
+        store.LoadTheme(u"Dream.zip");
+    state.counters["entries"] = static_cast<double>(store.SortedEntries(SettingsStore::Orientation::Common).size());
+}
+BENCHMARK(BM_ThemeLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_SplitLinesBaseline(benchmark::State& state)
+{
+    // The same text: the built-in lines and the member, split into lines and at "=".
+    std::u16string text;
+    {
+        SettingsStore defaults;
+        defaults.AddToolkitDefaults();
+        for (const auto& [key, value] : defaults.SortedEntries(SettingsStore::Orientation::Common))
+            text += key + u"=" + value + u"\r\n";
+    }
+    text += Fixture().memberText;
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> pairs;
+    for (auto _ : state) {
+        pairs.clear();
+        std::u16string_view all(text);
+        size_t start = 0;
+        for (size_t i = 0; i <= all.size(); ++i) {
+            if (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
+                continue;
+            std::u16string_view line = all.substr(start, i - start);
+            size_t equals = line.find(u'=');
+            if (equals != std::u16string_view::npos)
+                pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            start = i + 1;
+        }
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    state.counters["entries"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_SplitLinesBaseline)->Unit(benchmark::kMicrosecond);
+
+}
+}
