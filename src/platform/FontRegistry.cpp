@@ -83,7 +83,14 @@ const char* MetricCompatibleFamily(const std::string& lowerFamily)
 
 bool FontconfigReady()
 {
-    static const bool ready = FcInit() == FcTrue;
+    static const bool ready = [] {
+        if (FcInit() != FcTrue)
+            return false;
+        // Fontconfig keeps its configuration until told to let go; letting go at exit
+        // keeps leak checkers quiet about memory that was never lost.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
     return ready;
 }
 

@@ -347,6 +347,8 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
 {
     // x, baseline and clip are in surface coordinates; the caller holds the lock.
     Surface* surface = target.GetSurface();
+    // The colour with its three channels spread apart, so that one multiply blends all of them.
+    const uint32_t spread = (color | (uint32_t(color) << 16)) & 0x07E0F81Fu;
     int64_t pen = x;
     for (size_t i = 0; i < text.size();) {
         if (pen >= clip.right)
@@ -370,10 +372,18 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
             Pixel565* row = surface->Row(static_cast<int>(y));
             const uint8_t* coverage = glyph.coverage.data() + (y - top) * glyph.width + (x0 - left);
             for (int64_t px = x0; px < x1; ++px) {
-                unsigned a = *coverage++;
-                if (a == 0)
+                // Coverage in 33 steps is as fine as the eye can tell on 16-bit pixels.
+                uint32_t weight = (*coverage++ + 4u) >> 3;
+                if (weight == 0)
                     continue;
-                row[px] = a == 255 ? color : BlendPixel565(row[px], color, static_cast<int>(a + (a >> 7)));
+                if (weight >= 32) {
+                    row[px] = color;
+                    continue;
+                }
+                uint32_t d = row[px];
+                d = (d | (d << 16)) & 0x07E0F81Fu;
+                d = (d + (((spread - d) * weight) >> 5)) & 0x07E0F81Fu;
+                row[px] = static_cast<Pixel565>(d | (d >> 16));
             }
         }
     }

@@ -241,7 +241,8 @@ void Background::Paint(DrawTarget& target, const Rect& rect, const Rect& clipRec
     if (m_none || !target.IsValid())
         return;
     const Rect r = Bound(rect);
-    const Rect clip = Bound(clipRect);
+    // Nothing shows outside the target, so tiles and edges are only walked inside it.
+    const Rect clip = Bound(clipRect).Intersect(target.ClipRect());
     const Rect marginArea = Shrink(r, m_marginLeft, m_marginTop, m_marginRight, m_marginBottom);
     const Rect paddingArea = Shrink(r, m_paddingLeft, m_paddingTop, m_paddingRight, m_paddingBottom);
     if (paddingArea.Intersect(clip).IsEmpty())
