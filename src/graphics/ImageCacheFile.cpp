@@ -76,7 +76,8 @@ std::optional<CachedPicture> ReadImageCacheStream(std::FILE* file)
         || !IsPictureSizeAllowed(sourceWidth, sourceHeight))
         return std::nullopt;
     CachedPicture picture;
-    picture.pixels = Surface(static_cast<int>(width), static_cast<int>(height), hasAlpha != 0);
+    // Every byte is read from the file, so the memory need not be cleared first.
+    picture.pixels = Surface::Uninitialised(static_cast<int>(width), static_cast<int>(height), hasAlpha != 0);
     if (!picture.pixels.IsValid())
         return std::nullopt;
     const size_t pixelBytes = picture.pixels.PixelBytes();

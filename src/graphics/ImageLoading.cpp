@@ -174,6 +174,8 @@ std::unique_ptr<Image> Image::MakeReflection() const
     auto reflection = std::make_unique<Image>();
     reflection->AdoptSurface(std::move(target));
     reflection->SetSourceSize(width, reflectedHeight);
+    // Made from cached pixels, it came from the cache as much as they did (it has no cache file of its own).
+    reflection->SetLoadedFromCache(IsLoadedFromCache());
     return reflection;
 }
 

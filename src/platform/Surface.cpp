@@ -38,6 +38,33 @@ Surface::Surface(int width, int height, bool withAlpha)
     m_owned = true;
 }
 
+Surface Surface::Uninitialised(int width, int height, bool withAlpha)
+{
+    Surface surface;
+    if (width <= 0 || height <= 0 || static_cast<int64_t>(StrideFor(width)) * height > MaxPixels)
+        return surface;
+    int stride = StrideFor(width);
+    size_t count = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    auto* pixels = static_cast<Pixel565*>(std::malloc(count * sizeof(Pixel565)));
+    if (!pixels)
+        return surface;
+    uint8_t* alpha = nullptr;
+    if (withAlpha) {
+        alpha = static_cast<uint8_t*>(std::malloc(count));
+        if (!alpha) {
+            std::free(pixels);
+            return surface;
+        }
+    }
+    surface.m_width = width;
+    surface.m_height = height;
+    surface.m_stride = stride;
+    surface.m_pixels = pixels;
+    surface.m_alpha = alpha;
+    surface.m_owned = true;
+    return surface;
+}
+
 Surface Surface::Borrow(Pixel565* pixels, uint8_t* alpha, int width, int height)
 {
     Surface surface;

@@ -32,6 +32,8 @@ public:
     // Owns fresh, zeroed pixels; an empty surface when the size is not positive
     // or too large to allocate.
     Surface(int width, int height, bool withAlpha = false);
+    // Like the constructor, but the memory is not cleared: for callers that fill every byte at once.
+    static Surface Uninitialised(int width, int height, bool withAlpha = false);
     // Uses pixels (and alpha) owned by someone else, laid out as above.
     static Surface Borrow(Pixel565* pixels, uint8_t* alpha, int width, int height);
 

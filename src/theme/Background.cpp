@@ -467,7 +467,7 @@ const Surface* Background::GetPatternBrush(const Rect& area, const Rect& bounds)
     return m_brush.get();
 }
 
-std::unique_ptr<SettingValue> MakePreloadedBackground(std::u16string_view text)
+std::unique_ptr<SettingValue> MakePreloadedBackground(const std::u16string& text)
 {
     auto background = std::make_unique<Background>(text);
     background->Preload();

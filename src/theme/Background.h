@@ -100,6 +100,6 @@ private:
 
 // A background whose pictures are loaded at once: what the settings store
 // makes for a value marked ",preload" while a theme loads.
-std::unique_ptr<SettingValue> MakePreloadedBackground(std::u16string_view text);
+std::unique_ptr<SettingValue> MakePreloadedBackground(const std::u16string& text);
 
 }

@@ -30,8 +30,13 @@ ImageHolder::~ImageHolder() = default;
 Image* ImageHolder::GetImage() const
 {
     ImageCache& cache = ImageCache::Instance();
-    if (Image* image = cache.Find(m_key))
+    if (m_image && m_generation == cache.Generation())
+        return m_image;
+    if (Image* image = cache.Find(m_key)) {
+        m_image = image;
+        m_generation = cache.Generation();
         return image;
+    }
     std::unique_ptr<Image> image = GetSettingsStore().LoadImage(m_path);
     if (image && m_mirror)
         image = image->MakeReflection();
@@ -40,7 +45,9 @@ Image* ImageHolder::GetImage() const
         LogMessage(u"Can't load image: %s\n", m_path);
         return nullptr;
     }
-    return cache.Insert(m_key, std::move(image));
+    m_image = cache.Insert(m_key, std::move(image));
+    m_generation = cache.Generation();
+    return m_image;
 }
 
 ImageCache& ImageCache::Instance()
@@ -58,7 +65,10 @@ Image* ImageCache::Find(const std::u16string& key) const
 Image* ImageCache::Insert(const std::u16string& key, std::unique_ptr<Image>&& image)
 {
     Image* raw = image.get();
-    m_images[key].reset(image.release());
+    auto& slot = m_images[key];
+    if (slot)
+        ++m_generation;
+    slot.reset(image.release());
     return raw;
 }
 
@@ -67,19 +77,25 @@ void ImageCache::Clear()
     // The map is empty before any picture goes, so nothing can find a picture being deleted.
     auto images = std::move(m_images);
     m_images.clear();
+    ++m_generation;
     images.clear();
+}
+
+std::vector<std::pair<std::u16string, const Image*>> ImageCache::Entries() const
+{
+    std::vector<std::pair<std::u16string, const Image*>> entries;
+    entries.reserve(m_images.size());
+    for (const auto& [key, image] : m_images)
+        entries.emplace_back(key, image.get());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return entries;
 }
 
 int64_t ImageCache::LogSize()
 {
-    std::vector<const std::u16string*> keys;
-    keys.reserve(m_images.size());
-    for (const auto& entry : m_images)
-        keys.push_back(&entry.first);
-    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return *a < *b; });
     int64_t total = 0;
-    for (const std::u16string* key : keys)
-        total += m_images.at(*key)->LogSize();
+    for (const auto& entry : Entries())
+        total += entry.second->LogSize();
     LogMessage(u"total size: %i bytes\n", total);
     return total;
 }

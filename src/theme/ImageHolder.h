@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace nimbrel {
 
@@ -39,6 +41,9 @@ private:
     bool m_valid { false };
     bool m_mirror { false };
     std::u16string m_key;
+    // The picture found last, valid while the map's generation is unchanged.
+    mutable Image* m_image { nullptr };
+    mutable uint64_t m_generation { 0 };
 };
 
 // The process-wide map from picture key to decoded picture; it owns every
@@ -52,6 +57,12 @@ public:
     // Enters a picture under the key (replacing any earlier one) and returns it.
     Image* Insert(const std::u16string& key, std::unique_ptr<Image>&& image);
     size_t Count() const { return m_images.size(); }
+    // Changes whenever a picture leaves the map or is replaced, so a holder
+    // can keep the picture it found while the generation stays the same.
+    uint64_t Generation() const { return m_generation; }
+
+    // Every key with its picture, sorted by key.
+    std::vector<std::pair<std::u16string, const Image*>> Entries() const;
 
     // Deletes every cached picture.
     void Clear();
@@ -64,6 +75,7 @@ private:
     ImageCache() = default;
 
     std::unordered_map<std::u16string, std::unique_ptr<Image, ImageDeleter>> m_images;
+    uint64_t m_generation { 1 };
 };
 
 }

@@ -87,8 +87,6 @@ public:
     {
         return GetParsed<Box>(ValueKind::Box, u"0%,0%,100%,100%", context, type, name, key);
     }
-    // Fonts, backgrounds and picture references are declared with their kinds:
-    // each is GetParsed of its class with its own default text (none for pictures).
     // The default font ("12p,regular,Arial,#000000") when missing.
     Font* GetFont(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const
     {
@@ -264,7 +262,8 @@ private:
     uint64_t m_loadStartMemory { 0 };
     std::function<void()> m_cacheReset;
     std::function<void()> m_clearCallback;
-    PreloadFactory m_preloadFactory { nullptr };
+    // Backgrounds marked ",preload" are made (and load their pictures) while the theme loads.
+    PreloadFactory m_preloadFactory { [](SettingsStore&, std::u16string_view text) { return MakePreloadedBackground(std::u16string(text)); } };
 };
 
 // The process-wide store, made on first use and kept until the process ends.

@@ -149,6 +149,35 @@ TEST_F(PictureLoading, CacheFileNamesNeverLeaveTheCacheFolder)
     EXPECT_FALSE(m_folder.Exists("Storage Card/escape.nbl"));
 }
 
+TEST_F(PictureLoading, AFailedCacheWriteLeavesNoTemporaryFileBehind)
+{
+    // A folder where the cache file should go: the final rename cannot succeed.
+    std::filesystem::create_directories(CachePath("T.zip_x.png.nbl"));
+    Image image;
+    image.AdoptSurface(Surface(4, 4));
+    image.SetCacheKey(u"T.zip_x.png");
+    EXPECT_FALSE(image.SaveCache());
+    EXPECT_FALSE(m_folder.Exists("Storage Card/_cache/T.zip_x.png.nbl.tmp"));
+    // Nothing to write: no file.
+    Image empty;
+    empty.SetCacheKey(u"T.zip_y.png");
+    EXPECT_FALSE(empty.SaveCache());
+    EXPECT_FALSE(m_folder.Exists("Storage Card/_cache/T.zip_y.png.nbl"));
+}
+
+TEST_F(PictureLoading, TheCacheIsAskedBeforeTheArchive)
+{
+    OpenTheme({ { "settings.ini", "x=1" } });
+    Image cached;
+    cached.AdoptSurface(Surface(3, 3));
+    cached.SetSourceSize(3, 3);
+    cached.SetCacheKey(u"Dream.zip_gone.png");
+    ASSERT_TRUE(cached.SaveCache());
+    auto image = FromTheme(u"gone.png");
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->IsLoadedFromCache());
+}
+
 TEST_F(PictureLoading, DamagedCacheFilesAreDeletedAndThePictureDecodedAfresh)
 {
     auto pixels = GradientPixels(4, 3, false);

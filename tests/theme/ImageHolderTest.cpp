@@ -74,6 +74,17 @@ TEST_F(ImageHolderLoading, APictureAndItsMirrorAreTwoEntriesEachDecodedOnce)
     EXPECT_EQ(mirrored.GetImage(), b);
     EXPECT_EQ(ImageCache::Instance().Find(u"images\\back.png_m"), b);
     EXPECT_EQ(ImageCache::Instance().Count(), 2u);
+
+    // After the map empties, a holder never hands out the picture it found before.
+    ImageCache::Instance().Clear();
+    Image* reloaded = plain.GetImage();
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(ImageCache::Instance().Count(), 1u);
+    EXPECT_EQ(ImageCache::Instance().Find(u"images\\back.png"), reloaded);
+    // A picture replaced under its key is not handed out either.
+    ImageCache::Instance().Insert(u"images\\back.png", std::make_unique<Image>(2, 2));
+    EXPECT_EQ(plain.GetImage(), ImageCache::Instance().Find(u"images\\back.png"));
+    EXPECT_EQ(plain.GetImage()->Width(), 2);
 }
 
 TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)

@@ -2,10 +2,15 @@
 //
 //   themeview --size WxH --out FILE.png [--background "VALUE"]
 //             [--font "VALUE" --text "TEXT" [--box "VALUE"]] [--image PATH]
+//             [--theme FILE.zip]
 //
 // Values are written exactly as a theme writes them. NIMBREL_HOME names the
 // program folder (theme fonts, pictures) and NIMBREL_SCREEN the screen whose
-// width decides the "p" unit. The rectangles drawn into are printed.
+// width decides the "p" unit. Pictures that a background names come from the
+// theme archive in that folder (--theme, else the user setting "theme", else
+// "Dream.zip"), or from files when the archive lacks them, through the image
+// cache on the storage card. The rectangles drawn into are printed, and where
+// every picture came from.
 
 #include "graphics/Image.h"
 #include "platform/DrawTarget.h"
@@ -16,6 +21,9 @@
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
+#include "theme/ImageHolder.h"
+#include "theme/SettingsStore.h"
+#include "theme/UserSettings.h"
 #include "theme/TextRoutines.h"
 
 #include <charconv>
@@ -37,12 +45,13 @@ struct Options {
     std::optional<std::string> text;
     std::optional<std::string> box;
     std::optional<std::string> image;
+    std::optional<std::string> theme;
 };
 
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: themeview --size WxH --out FILE.png [--background VALUE] [--font VALUE --text TEXT [--box VALUE]] [--image PATH]\n");
+        "usage: themeview --size WxH --out FILE.png [--background VALUE] [--font VALUE --text TEXT [--box VALUE]] [--image PATH] [--theme FILE.zip]\n");
     return 2;
 }
 
@@ -90,6 +99,8 @@ int main(int argc, char** argv)
             options.box = value;
         } else if (arg == "--image") {
             options.image = value;
+        } else if (arg == "--theme") {
+            options.theme = value;
         } else {
             return Usage();
         }
@@ -111,8 +122,15 @@ int main(int argc, char** argv)
     PrintRect("surface", whole);
 
     if (options.background) {
+        // The theme the program would show, so the background's pictures come from its archive.
+        std::u16string theme = options.theme ? FromUtf8(*options.theme) : GetUserSettings().Get(u"theme", u"Dream.zip");
+        GetSettingsStore().LoadTheme(theme);
+        std::printf("theme: %s (%s)\n", ToUtf8(theme).c_str(), GetSettingsStore().ThemeArchive() ? "archive open" : "no archive, pictures from files");
         Background background(FromUtf8(*options.background));
         background.Paint(target, whole, whole);
+        for (const auto& [key, picture] : ImageCache::Instance().Entries())
+            std::printf("picture %s: %dx%d%s, %s\n", ToUtf8(key).c_str(), picture->Width(), picture->Height(),
+                picture->HasAlpha() ? " with alpha" : "", picture->IsLoadedFromCache() ? "read from the image cache" : "decoded");
         Rect margins = background.Margins();
         Rect paddings = background.Paddings();
         PrintRect("background", whole);
