@@ -461,6 +461,12 @@ int GetMainWindowHeight()
     return main ? main->ComputeBounds().Height() : 0;
 }
 
+bool IsLandscape()
+{
+    const Size screen = ScreenSize();
+    return screen.width > screen.height;
+}
+
 Surface* GetBackBuffer(WindowHandle hwnd)
 {
     Window* window = FindWindowObject(hwnd);

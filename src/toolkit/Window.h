@@ -179,6 +179,8 @@ std::vector<Window*> RegisteredWindows();
 // 0 when there is no main window.
 int GetMainWindowWidth();
 int GetMainWindowHeight();
+// True while the screen is wider than high.
+bool IsLandscape();
 
 Surface* GetBackBuffer(WindowHandle hwnd);
 // The back buffer as a paint context; an invalid context (size -1) for an
