@@ -14,23 +14,6 @@ namespace {
 // looked up every time.
 constexpr std::u16string_view EmptyTextMark = u"-1";
 
-// The store's answers for a missing font or background.
-constexpr const char16_t* DefaultFontText = u"12p,regular,Arial,#000000";
-constexpr const char16_t* DefaultBackgroundText = u"fill(#FFFFFF)";
-
-const Font* StoreFont(std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key)
-{
-    return GetSettingsStore().GetParsed<Font>(ValueKind::Font, DefaultFontText, context, type, name, key);
-}
-
-Background* StoreBackground(std::u16string_view context, std::u16string_view type, std::u16string_view name,
-    std::u16string_view key)
-{
-    // The store owns the object; painting only updates the brush it keeps.
-    return const_cast<Background*>(
-        GetSettingsStore().GetParsed<Background>(ValueKind::Background, DefaultBackgroundText, context, type, name, key));
-}
-
 bool IsCacheSlot(int slot, int count)
 {
     return slot >= 0 && slot < count;
@@ -144,7 +127,8 @@ const Box* LightControl::GetBox(std::u16string_view key, int slot) const
 
 const Box* LightControl::GetBoxWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
-    return CachedObject<const Box>(m_boxCache, slot, [&] { return GetSettingsStore().GetBox(context, m_type, m_name, key); });
+    return CachedObject<const Box>(
+        m_boxCache, slot, [&] { return GetSettingsStore().GetBox(context, m_type, m_name, key); });
 }
 
 const Font* LightControl::GetFont(std::u16string_view key, int slot) const
@@ -154,7 +138,8 @@ const Font* LightControl::GetFont(std::u16string_view key, int slot) const
 
 const Font* LightControl::GetFontWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
-    return CachedObject<const Font>(m_fontCache, slot, [&] { return StoreFont(context, m_type, m_name, key); });
+    return CachedObject<const Font>(
+        m_fontCache, slot, [&] { return GetSettingsStore().GetFont(context, m_type, m_name, key); });
 }
 
 Background* LightControl::GetBackground(std::u16string_view key, int slot) const
@@ -164,7 +149,8 @@ Background* LightControl::GetBackground(std::u16string_view key, int slot) const
 
 Background* LightControl::GetBackgroundWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
-    return CachedObject<Background>(m_backgroundCache, slot, [&] { return StoreBackground(context, m_type, m_name, key); });
+    return CachedObject<Background>(
+        m_backgroundCache, slot, [&] { return GetSettingsStore().GetBackground(context, m_type, m_name, key); });
 }
 
 bool LightControl::GetBool(std::u16string_view key) const

@@ -201,9 +201,8 @@ bool Window::Create(std::u16string_view commandLine)
 
 void Window::ApplyWindowMask()
 {
-    // The holder belongs to the store; loading its picture fills the picture cache.
-    auto* holder = const_cast<ImageHolder*>(
-        GetSettingsStore().GetParsed<ImageHolder>(ValueKind::Image, nullptr, u"", u"window", m_name, u"mask.image"));
+    // The holder belongs to the store, its picture to the picture cache.
+    const ImageHolder* holder = GetSettingsStore().GetImageHolder(u"", u"window", m_name, u"mask.image");
     if (!holder)
         return;
     Image* image = holder->GetImage();
