@@ -334,3 +334,35 @@ TEST_F(ToolkitTest, MessagesForUnknownHandlesDoNothing)
 
 }
 }
+
+namespace nimbrel::test {
+namespace {
+
+// The window asks only for a right edge other than 0; a container in it asks
+// its children for a positive bottom edge on a press.
+TEST_F(ToolkitTest, ContainerInTheWindowPassesAPressOnByTheBottomEdgeButTakesAMoveByTheRightEdge)
+{
+    EventLog log;
+    FakeControl* inner = nullptr;
+    FakeControl* below = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        auto* panel = w.Add<ContainerPanel>(w.Handle(), u"panel", u"p");
+        inner = panel->Add<FakeControl>(w.Handle(), "inner", &log);
+        below = w.Add<FakeControl>(w.Handle(), "below", &log);
+    }));
+    inner->down = inner->move = { 10, -20, 30, -5 };
+    below->down = below->move = { 1, 1, 2, 2 };
+    Pump();
+    log.clear();
+
+    DispatchPointerDown(window->Handle(), 5, 5);
+    EXPECT_EQ(log, (EventLog { "down inner 5,5", "down below 5,5" }));
+
+    log.clear();
+    DispatchPointerMove(window->Handle(), 6, 6);
+    EXPECT_EQ(log, (EventLog { "move inner 6,6" }));
+    DispatchPointerUp(window->Handle(), 6, 6);
+}
+
+}
+}
