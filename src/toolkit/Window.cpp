@@ -309,12 +309,18 @@ void Window::MoveIfChanged(int x, int y, int width, int height, bool show)
 
 void Window::OnPaint(const Rect& dirty)
 {
-    EnsureBackBuffer();
-    if (!m_backBuffer.IsValid())
-        return;
+    Rect clip = dirty;
+    if (!m_backBuffer.IsValid()) {
+        EnsureBackBuffer();
+        if (!m_backBuffer.IsValid())
+            return;
+        // A fresh buffer is painted whole now rather than by a second paint message.
+        clip = m_backBufferRect;
+        ValidateRect(m_hwnd, nullptr);
+    }
     PaintContext context(m_backBuffer);
-    PaintChildren(context, dirty);
-    PresentSurface(m_hwnd, m_backBuffer, dirty);
+    PaintChildren(context, clip);
+    PresentSurface(m_hwnd, m_backBuffer, clip);
 }
 
 void Window::RelayoutChildren()
