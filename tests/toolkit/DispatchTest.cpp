@@ -71,7 +71,13 @@ TEST_P(DispatchTable, FirstVisibleChildWithNonZeroRightEdgeTakesTheEvent)
     case Event::Key: DispatchKey(window->Handle(), static_cast<int>(VK_DOWN), 0); break;
     }
 
-    EXPECT_EQ(AskedLabels(log, Verb(c.event)), c.asked);
+    const std::vector<std::string> asked = AskedLabels(log, Verb(c.event));
+    EXPECT_EQ(asked, c.asked);
+    // The search ends at the taker: nobody after it is asked.
+    if (*c.taker != 0) {
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), c.taker);
+    }
     EXPECT_EQ(UpdateRect(window->Handle()), c.invalidated);
 }
 
