@@ -177,7 +177,7 @@ TEST_F(ToolkitTest, ContainerLaysChildrenOutAgainstItsOwnReferenceNotItsBounds)
     auto* leaf = panel.Add<FakeControl>(WindowHandle {}, "leaf", nullptr, u"leaf");
     panel.Layout({ 0, 0, 480, 640 });
     EXPECT_EQ(panel.Bounds(), (Rect { 100, 100, 200, 200 }));
-    // Context "p" makes the container-specific line win.
+    // Context "p" makes the line under the container's name win.
     EXPECT_EQ(leaf->Bounds(), (Rect { 1, 1, 5, 5 }));
 }
 

@@ -118,7 +118,7 @@ TEST_F(ToolkitTest, ObjectSlotsHoldTheStoresObjectUntilTheReset)
     EXPECT_NE(control.GetBox(u"other", 5), box);
 }
 
-TEST_F(ToolkitTest, AccessorsWithContextLookUpTheContextSpecificLine)
+TEST_F(ToolkitTest, AccessorsWithContextPreferTheLineUnderThatContext)
 {
     Settings({ u"button.ok.n=1", u"options.button.*.n=2" });
     LightControl control({}, u"button", u"ok");
