@@ -40,7 +40,7 @@ std::u16string MemberKey(std::u16string_view name)
     return key;
 }
 
-bool IsAscii(const std::string& bytes)
+bool IsAscii(std::string_view bytes)
 {
     size_t i = 0;
     uint64_t seen = 0;
@@ -75,7 +75,7 @@ void ForEachLine(const Char* data, size_t size, Line&& line)
 }
 
 // A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
-void DecodeMember(const std::string& bytes, std::u16string& text)
+void DecodeMember(std::string_view bytes, std::u16string& text)
 {
     if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
         text = FromEightBit(bytes);
@@ -238,8 +238,18 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
         ~LoadingMember() { members.pop_back(); }
     } loading(m_loadingMembers, std::move(memberKey));
 
-    const std::string& bytes = buffers.bytes;
-    std::u16string& text = buffers.text;
+    LoadSettingsBytes(buffers.bytes);
+    return true;
+}
+
+void SettingsStore::LoadSettingsBytes(std::string_view bytes)
+{
+    WriteLock lock(*this);
+    // Each depth of member loading has its own line buffer.
+    size_t depth = m_loadingMembers.size();
+    if (m_memberBuffers.size() <= depth)
+        m_memberBuffers.resize(depth + 1);
+    std::u16string& text = m_memberBuffers[depth].text;
     bool wide = !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF;
     if (!wide && IsAscii(bytes)) {
         // Plain ASCII, nearly every settings member: each line is widened on its own.
@@ -249,11 +259,10 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
             std::copy(data + from, data + to, text.begin());
             ParseLine(text);
         });
-        return true;
+        return;
     }
     DecodeMember(bytes, text);
     ForEachLine(text.data(), text.size(), [&](size_t from, size_t to) { ParseLine(std::u16string_view(text).substr(from, to - from)); });
-    return true;
 }
 
 bool SettingsStore::LoadFile(std::u16string_view path)

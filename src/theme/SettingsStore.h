@@ -135,6 +135,10 @@ public:
     bool LoadFile(std::u16string_view path);
     // Every line of one member of the open theme archive; false when it is missing or unreadable.
     bool LoadThemeFile(std::u16string_view member);
+    // Every line of a settings member's content: UTF-16 little-endian after
+    // FF FE when it begins with 0xFF, else 8-bit text (UTF-8 when valid,
+    // otherwise Windows-1252). A line ends at CR, LF or CR LF.
+    void LoadSettingsBytes(std::string_view bytes);
     // The toolkit's built-in lines, then the provider's AddDefaults when a provider is set.
     void AddToolkitDefaults();
     static size_t ToolkitDefaultCount();
@@ -226,7 +230,6 @@ private:
     bool Expand(std::u16string& value, bool untilNoDollar) const;
     void DefineVariable(std::u16string_view name, std::u16string value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
-    bool LoadMemberText(std::u16string_view member);
     void CloseArchive();
     void SetLandscapeFlag(bool landscape);
 
