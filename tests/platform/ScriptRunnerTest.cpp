@@ -10,7 +10,7 @@
 namespace nimbrel {
 namespace {
 
-using namespace nimbrel::testing;
+using namespace nimbrel::windowtest;
 
 TEST(ScriptRunner, ReadsEveryStepKindAndSkipsCommentsAndBlankLines)
 {

@@ -8,7 +8,7 @@
 namespace nimbrel {
 namespace {
 
-using namespace nimbrel::testing;
+using namespace nimbrel::windowtest;
 
 using WindowsTest = HeadlessTest;
 
