@@ -10,7 +10,7 @@
 namespace nimbrel {
 namespace {
 
-using namespace nimbrel::windowtest;
+using namespace nimbrel::testing;
 
 // Registered while static objects are built, before any test or display exists.
 const MessageId g_registeredDuringStartUp = RegisterMessage("NimbrelDoFullScreen");

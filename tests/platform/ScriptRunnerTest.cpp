@@ -10,7 +10,7 @@
 namespace nimbrel {
 namespace {
 
-using namespace nimbrel::windowtest;
+using namespace nimbrel::testing;
 
 TEST(ScriptRunner, ReadsEveryStepKindAndSkipsCommentsAndBlankLines)
 {

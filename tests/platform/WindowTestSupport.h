@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace nimbrel::windowtest {
+namespace nimbrel::testing {
 
 // Records every message its window receives; a hook may answer instead of the default.
 struct Recorder {

@@ -8,7 +8,7 @@
 namespace nimbrel {
 namespace {
 
-using namespace nimbrel::windowtest;
+using namespace nimbrel::testing;
 
 using WindowsTest = HeadlessTest;
 
