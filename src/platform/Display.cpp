@@ -275,7 +275,8 @@ void ResizeFrame(Size size)
 std::optional<int> BackendMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags)
 {
     DisplayState& display = Display();
-    if (!display.backend || !IsDisplayThread())
+    // A scripted run answers boxes itself, so nobody has to sit by it.
+    if (!display.backend || !IsDisplayThread() || display.script)
         return std::nullopt;
     return display.backend->ShowMessageBox(text, caption, flags);
 }

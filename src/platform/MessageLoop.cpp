@@ -136,7 +136,12 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
                     if (!TimeReached(now, timer.due))
                         continue;
                     int32_t late = static_cast<int32_t>(now - timer.due);
-                    if (late > bestLate) {
+                    // Equally late ticks go by window age, then id, so runs repeat exactly.
+                    bool better = late > bestLate
+                        || (late == bestLate && bestWindow
+                            && ((window->handle.value & 0xFFFFFFFF) < (bestWindow->handle.value & 0xFFFFFFFF)
+                                || (window.get() == bestWindow && id < bestId)));
+                    if (better) {
                         bestLate = late;
                         bestWindow = window.get();
                         bestId = id;

@@ -47,8 +47,9 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// Shows a modal box (SDL) and returns the chosen answer; every box is also
-// recorded. Headless, the answer is the one set for tests (default: the first button).
+// Shows a modal box (SDL, on the display thread, when no script runs) and
+// returns the chosen answer; every box is also recorded. Otherwise the answer
+// is the one set for tests (default: the first button).
 int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption, uint32_t flags);
 
 struct RecordedMessageBox {

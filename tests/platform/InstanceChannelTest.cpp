@@ -260,6 +260,27 @@ TEST(InstanceChannel, StartsInSeparateProcessesEndWithExactlyOneServer)
     EXPECT_EQ(servers, 1);
 }
 
+TEST(InstanceChannel, AnotherProcessOfTheSameUserHandsItsMessageOver)
+{
+    std::string name = UniqueName("other-process");
+    auto server = InstanceChannel::TryBecomeServer(name);
+    ASSERT_TRUE(server);
+    Inbox inbox;
+    server->SetHandler(inbox.Handler());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(InstanceChannel::SendToRunning(name, "g_nblGoToContacts", 11, 12) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto requests = inbox.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].messageName, "g_nblGoToContacts");
+    EXPECT_EQ(requests[0].wParam, 11u);
+    EXPECT_EQ(requests[0].lParam, 12);
+}
+
 TEST(InstanceChannel, MalformedRequestsAreIgnoredAndTheServerGoesOn)
 {
     std::string name = UniqueName("garbage");

@@ -208,6 +208,29 @@ TEST_F(MessageLoopTest, KilledTimersStopAndTimersAreKeptPerWindow)
     EXPECT_EQ(second.Count(WM_TIMER), 1u);
 }
 
+TEST_F(MessageLoopTest, EquallyLateTicksComeInWindowOrderThenIdOrder)
+{
+    Recorder first, second;
+    std::vector<std::pair<WindowHandle, WParam>> ticks;
+    auto hook = [&](const Message& message) -> std::optional<LResult> {
+        if (message.id == WM_TIMER)
+            ticks.push_back({ message.window, message.wParam });
+        return std::nullopt;
+    };
+    first.hook = hook;
+    second.hook = hook;
+    WindowHandle a = MakeWindow(first, { 0, 0, 10, 10 });
+    WindowHandle b = MakeWindow(second, { 0, 0, 10, 10 });
+    PumpUntilIdle();
+    SetTimer(b, 2, 10);
+    SetTimer(b, 1, 10);
+    SetTimer(a, 5, 10);
+    Clock().Advance(10);
+    PumpUntilIdle();
+    std::vector<std::pair<WindowHandle, WParam>> expected { { a, 5 }, { b, 1 }, { b, 2 } };
+    EXPECT_EQ(ticks, expected);
+}
+
 std::vector<uintptr_t> g_callbackIds;
 void RecordTick(WindowHandle, MessageId, uintptr_t id, uint32_t) { g_callbackIds.push_back(id); }
 void MustNeverRun(WindowHandle, MessageId, uintptr_t, uint32_t) { ADD_FAILURE() << "a forged timer procedure ran"; }
