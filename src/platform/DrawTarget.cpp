@@ -70,7 +70,7 @@ void DrawTarget::FillRect(const Rect& rect, Pixel565 color)
         return;
     int n = r.Width();
     for (int y = r.top; y < r.bottom; ++y)
-        std::fill_n(m_surface->Row(y) + r.left, n, color);
+        FillRow(m_surface->Row(y) + r.left, color, n);
 }
 
 void DrawTarget::FillRectAlpha(const Rect& rect, Pixel565 color, int alpha)
@@ -110,7 +110,7 @@ void DrawTarget::FillGradient(const Rect& rect, ColorRef first, ColorRef second,
         for (int y = r.top; y < r.bottom; ++y) {
             Pixel565 color = colorAt(int64_t(y) - full.top);
             if (w == 255)
-                std::fill_n(m_surface->Row(y) + r.left, r.Width(), color);
+                FillRow(m_surface->Row(y) + r.left, color, r.Width());
             else
                 BlendRowColor(m_surface->Row(y) + r.left, color, r.Width(), w);
         }
@@ -208,6 +208,10 @@ void DrawTarget::StretchBlit(const Rect& dest, const Surface& source, const Rect
     Rect s = sourceRect.Intersect(source.Bounds());
     if (s.IsEmpty())
         return;
+    if (s.Width() == dest.Width() && s.Height() == dest.Height()) {
+        Blit({ dest.left, dest.top }, source, s, w);
+        return;
+    }
     Rect full = Shift(dest, m_origin);
     Rect r = full.Intersect(m_clip);
     if (r.IsEmpty())

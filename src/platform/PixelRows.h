@@ -10,6 +10,8 @@ namespace nimbrel {
 // (the caller has clipped). Weights follow the system's channel rule
 // d + ((s - d) * w >> 8); a weight of 256 means an exact copy.
 
+// Sets n pixels to the colour.
+void FillRow(Pixel565* destination, Pixel565 color, int n);
 // Every pixel toward the colour with weight w (0..256).
 void BlendRowColor(Pixel565* destination, Pixel565 color, int n, int w);
 // Every pixel toward the source pixel with weight w (0..256).

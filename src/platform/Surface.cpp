@@ -15,7 +15,7 @@ constexpr int64_t MaxPixels = 64ll * 1024 * 1024;
 
 Surface::Surface(int width, int height, bool withAlpha)
 {
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(StrideFor(width)) * height > MaxPixels)
+    if (width <= 0 || height <= 0 || width > MaxPixels || static_cast<int64_t>(StrideFor(width)) * height > MaxPixels)
         return;
     int stride = StrideFor(width);
     size_t count = static_cast<size_t>(stride) * static_cast<size_t>(height);

@@ -107,16 +107,16 @@ TEST(DrawTarget, BlendKernelsFollowTheChannelRuleRoundingDown)
 {
     const BlendCase cases[] = {
         { 0x0000, White, 128 }, { White, 0x0000, 128 }, { 0x0000, White, 255 }, { White, 0x0000, 1 },
-        { Rgb565(200, 100, 40), Rgb565(10, 250, 90), 77 }, { 0x8410, 0x7BEF, 200 }, { 0x1234, 0xFEDC, 0 },
+        { Rgb565(200, 100, 40), Rgb565(10, 250, 90), 77 }, { 0x8410, 0x7BEF, 200 }, { 0x1234, 0xFEDC, 0 }, { 0xF81F, 0x07E0, 256 }, { 0x07E0, 0xF81F, 256 },
     };
     for (const BlendCase& c : cases) {
-        // 19 pixels: two vector blocks and a tail.
-        std::vector<Pixel565> row(19, c.destination), source(19, c.source);
-        BlendRowConstant(row.data(), source.data(), 19, c.weight);
+        // 27 pixels: a 16-pixel block, an 8-pixel block and a tail.
+        std::vector<Pixel565> row(27, c.destination), source(27, c.source);
+        BlendRowConstant(row.data(), source.data(), 27, c.weight);
         for (Pixel565 p : row)
             ASSERT_EQ(p, ReferenceBlend(c.destination, c.source, c.weight)) << c.weight;
-        std::vector<Pixel565> filled(19, c.destination);
-        BlendRowColor(filled.data(), c.source, 19, c.weight);
+        std::vector<Pixel565> filled(27, c.destination);
+        BlendRowColor(filled.data(), c.source, 27, c.weight);
         for (Pixel565 p : filled)
             ASSERT_EQ(p, ReferenceBlend(c.destination, c.source, c.weight)) << c.weight;
     }
@@ -132,14 +132,14 @@ TEST(DrawTarget, PerPixelAlphaCopiesKeepsOrBlends)
     for (int global : globals) {
         std::vector<Pixel565> row, source;
         std::vector<uint8_t> alpha;
-        for (int i = 0; i < 21; ++i) {
+        for (int i = 0; i < 27; ++i) {
             row.push_back(static_cast<Pixel565>(0x1111 * (i % 7)));
             source.push_back(static_cast<Pixel565>(0xF00F ^ (i * 0x0421)));
             alpha.push_back(static_cast<uint8_t>(alphas[i % 7]));
         }
         std::vector<Pixel565> before = row;
-        BlendRowMask(row.data(), source.data(), alpha.data(), 21, global);
-        for (int i = 0; i < 21; ++i) {
+        BlendRowMask(row.data(), source.data(), alpha.data(), 27, global);
+        for (int i = 0; i < 27; ++i) {
             int t = alpha[i] * global / 255;
             Pixel565 expected = t == 0 ? before[i] : t == 255 ? source[i] : ReferenceBlend(before[i], source[i], t);
             ASSERT_EQ(row[i], expected) << "alpha " << int(alpha[i]) << " global " << global;

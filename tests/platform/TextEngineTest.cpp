@@ -1,5 +1,6 @@
 #include "platform/DrawTarget.h"
 #include "platform/TextEngine.h"
+#include "support/PngReader.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -294,7 +295,9 @@ TEST(TextEngine, TheTargetsOriginAndClipApply)
 TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)
 {
     auto face = Open(u"Arial", 1024);
-    Surface surface = WhiteSurface(20, 20);
+    // An odd width leaves a padding pixel at the end of every row, which must stay untouched.
+    Surface surface(21, 20);
+    test::FillWithSentinel(surface, 0x1234);
     DrawTarget target(surface);
     const Rect rects[] = {
         { 0, 0, 0, 0 },
@@ -310,7 +313,8 @@ TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)
     }
     face->DrawLine(target, INT32_MAX, INT32_MAX, u"x", Black);
     face->DrawLine(target, INT32_MIN, INT32_MIN, u"x", Black);
-    SUCCEED();
+    face->DrawLine(target, -300, -300, u"WWW", Black);
+    EXPECT_TRUE(test::PaddingHolds(surface, 0x1234));
 }
 
 TEST(TextEngine, PrefixMarksAreHiddenUnlessNoPrefixIsGiven)

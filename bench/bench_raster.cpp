@@ -1,0 +1,197 @@
+// Raster hot paths on a 480x640 back buffer, each against a memcpy of the same bytes.
+#include "graphics/Image.h"
+#include "graphics/Raster.h"
+#include "platform/DrawTarget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace nimbrel {
+namespace {
+
+constexpr int Width = 480;
+constexpr int Height = 640;
+
+Surface MakePicture(bool alpha)
+{
+    Surface picture(Width, Height, alpha);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            picture.SetPixel(x, y, static_cast<Pixel565>(x * 37 + y * 11));
+            if (alpha)
+                picture.AlphaRow(y)[x] = static_cast<uint8_t>((x + y) & 0xFF); // every weight, mostly partial
+        }
+    }
+    return picture;
+}
+
+void SetBytes(benchmark::State& state, const Surface& surface)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(surface.PixelBytes()));
+}
+
+void BM_MemcpyBaseline(benchmark::State& state)
+{
+    Surface source = MakePicture(false);
+    Surface destination(Width, Height);
+    for (auto _ : state) {
+        std::memcpy(destination.Pixels(), source.Pixels(), source.PixelBytes());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_MemcpyBaseline);
+
+void BM_SolidFill(benchmark::State& state)
+{
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    Pixel565 color = 0x1234;
+    for (auto _ : state) {
+        target.FillRect(destination.Bounds(), color++);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_SolidFill);
+
+void BM_OpaqueBlit(benchmark::State& state)
+{
+    Surface source = MakePicture(false);
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        target.Blit({ 0, 0 }, source, source.Bounds());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_OpaqueBlit);
+
+void BM_OpaqueImageDraw(benchmark::State& state)
+{
+    Image image;
+    image.AdoptSurface(MakePicture(false));
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        image.DrawAt(target, 0, 0, destination.Bounds());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_OpaqueImageDraw);
+
+void BM_ConstantAlphaFill(benchmark::State& state)
+{
+    Surface destination = MakePicture(false);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        RasterFillAlpha(target, destination.Bounds(), 0x336699, 120);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_ConstantAlphaFill);
+
+void BM_ConstantAlphaBlit(benchmark::State& state)
+{
+    Surface source = MakePicture(false);
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        target.Blit({ 0, 0 }, source, source.Bounds(), 120);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_ConstantAlphaBlit);
+
+void BM_PerPixelAlphaPicture(benchmark::State& state)
+{
+    Image image;
+    image.AdoptSurface(MakePicture(true));
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        image.DrawAt(target, 0, 0, destination.Bounds());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_PerPixelAlphaPicture);
+
+void BM_PerPixelAlphaPictureGlobalAlpha(benchmark::State& state)
+{
+    Image image;
+    image.AdoptSurface(MakePicture(true));
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        image.DrawAtAlpha(target, 0, 0, destination.Bounds(), 200);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_PerPixelAlphaPictureGlobalAlpha);
+
+void BM_StretchBlitHalfToFull(benchmark::State& state)
+{
+    Surface source(Width / 2, Height / 2);
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        target.StretchBlit(destination.Bounds(), source, source.Bounds());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_StretchBlitHalfToFull);
+
+void BM_VerticalGradient(benchmark::State& state)
+{
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        target.FillGradient(destination.Bounds(), 0xFFFFFF, 0x888888, GradientDirection::Vertical);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_VerticalGradient);
+
+void BM_DimWholeSurface(benchmark::State& state)
+{
+    Surface destination = MakePicture(false);
+    DrawTarget target(destination);
+    for (auto _ : state) {
+        DimSurfaceRect(target, 0, 0, Width, Height, 0);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_DimWholeSurface);
+
+void BM_Perspective(benchmark::State& state)
+{
+    Surface source = MakePicture(false);
+    Surface destination(Width, Height);
+    DrawTarget target(destination);
+    PerspectiveBlit blit;
+    blit.destinationBottom = Height;
+    blit.visibleWidth = Width;
+    blit.visibleRows = Height;
+    blit.depth = -200;
+    blit.anchor = 1;
+    for (auto _ : state) {
+        RasterBlitPerspective(target, source, blit);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, destination);
+}
+BENCHMARK(BM_Perspective);
+
+}
+}
