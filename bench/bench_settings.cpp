@@ -150,6 +150,18 @@ void BM_ThemeLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ThemeLoad)->Unit(benchmark::kMicrosecond);
 
+// The part of a theme load that is opening the archive and inflating the member.
+void BM_ThemeMemberExtractOnly(benchmark::State& state)
+{
+    Fixture();
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    std::string bytes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.ExtractThemeMember(u"settings.ini", bytes));
+}
+BENCHMARK(BM_ThemeMemberExtractOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_SplitLinesBaseline(benchmark::State& state)
 {
     // The same text: the built-in lines and the member, split into lines and at "=".

@@ -40,7 +40,7 @@ std::u16string MemberKey(std::u16string_view name)
     return key;
 }
 
-bool IsAscii(const std::string& bytes)
+bool IsAscii(std::string_view bytes)
 {
     size_t i = 0;
     uint64_t seen = 0;
@@ -54,20 +54,31 @@ bool IsAscii(const std::string& bytes)
     return (seen & 0x8080808080808080ull) == 0;
 }
 
+// Calls line(from, to) for every line: a line ends at CR, at LF or at CR LF,
+// and keeps whatever length it has.
+template<typename Char, typename Line>
+void ForEachLine(const Char* data, size_t size, Line&& line)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        Char c = data[i];
+        // Every character above CR is part of a line.
+        if (c > Char('\r') || (c != Char('\r') && c != Char('\n')))
+            continue;
+        line(start, i);
+        if (c == Char('\r') && i + 1 < size && data[i + 1] == Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        line(start, size);
+}
+
 // A member whose first byte is 0xFF is UTF-16 little-endian after a two-byte prefix; any other is 8-bit text.
-void DecodeMember(const std::string& bytes, std::u16string& text)
+void DecodeMember(std::string_view bytes, std::u16string& text)
 {
     if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) {
-        // Settings members are nearly always plain ASCII: widen them directly.
-        if (!IsAscii(bytes)) {
-            text = FromEightBit(bytes);
-            return;
-        }
-        text.resize(bytes.size());
-        const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
-        char16_t* to = text.data();
-        for (size_t i = 0; i < bytes.size(); ++i)
-            to[i] = from[i];
+        text = FromEightBit(bytes);
         return;
     }
     size_t units = bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2;
@@ -209,13 +220,13 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     if (std::find(m_loadingMembers.begin(), m_loadingMembers.end(), memberKey) != m_loadingMembers.end())
         return false;
     // The buffers are kept between loads; a member loaded through an option of
-    // this one gets the text buffer of the next depth.
-    if (!ExtractThemeMember(member, m_memberBytes))
+    // this one uses the buffers of the next depth.
+    size_t depth = m_loadingMembers.size();
+    if (m_memberBuffers.size() <= depth)
+        m_memberBuffers.resize(depth + 1);
+    MemberBuffers& buffers = m_memberBuffers[depth];
+    if (!ExtractThemeMember(member, buffers.bytes))
         return false;
-    if (m_memberTexts.size() <= m_loadingMembers.size())
-        m_memberTexts.resize(m_loadingMembers.size() + 1);
-    std::u16string& text = m_memberTexts[m_loadingMembers.size()];
-    DecodeMember(m_memberBytes, text);
 
     struct LoadingMember {
         std::vector<std::u16string>& members;
@@ -227,22 +238,31 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
         ~LoadingMember() { members.pop_back(); }
     } loading(m_loadingMembers, std::move(memberKey));
 
-    // A line ends at CR, at LF or at CR LF; lines keep whatever length they have.
-    std::u16string_view all(text);
-    size_t start = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        char16_t c = all[i];
-        // Every character above CR is part of a line.
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        ParseLine(all.substr(start, i - start));
-        if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < all.size())
-        ParseLine(all.substr(start));
+    LoadSettingsBytes(buffers.bytes);
     return true;
+}
+
+void SettingsStore::LoadSettingsBytes(std::string_view bytes)
+{
+    WriteLock lock(*this);
+    // Each depth of member loading has its own line buffer.
+    size_t depth = m_loadingMembers.size();
+    if (m_memberBuffers.size() <= depth)
+        m_memberBuffers.resize(depth + 1);
+    std::u16string& text = m_memberBuffers[depth].text;
+    bool wide = !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xFF;
+    if (!wide && IsAscii(bytes)) {
+        // Plain ASCII, nearly every settings member: each line is widened on its own.
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        ForEachLine(data, bytes.size(), [&](size_t from, size_t to) {
+            text.resize(to - from);
+            std::copy(data + from, data + to, text.begin());
+            ParseLine(text);
+        });
+        return;
+    }
+    DecodeMember(bytes, text);
+    ForEachLine(text.data(), text.size(), [&](size_t from, size_t to) { ParseLine(std::u16string_view(text).substr(from, to - from)); });
 }
 
 bool SettingsStore::LoadFile(std::u16string_view path)

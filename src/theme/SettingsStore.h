@@ -131,10 +131,14 @@ public:
     // Clears the store, loads the built-in lines and the named theme archive,
     // and sets the landscape flag from the screen's shape.
     void LoadTheme(std::u16string_view themeFile);
-    // Every line of a plain file; false when it does not open.
+    // Every line of a plain file; false when it does not open or holds nothing.
     bool LoadFile(std::u16string_view path);
     // Every line of one member of the open theme archive; false when it is missing or unreadable.
     bool LoadThemeFile(std::u16string_view member);
+    // Every line of a settings member's content: UTF-16 little-endian after
+    // FF FE when it begins with 0xFF, else 8-bit text (UTF-8 when valid,
+    // otherwise Windows-1252). A line ends at CR, LF or CR LF.
+    void LoadSettingsBytes(std::string_view bytes);
     // The toolkit's built-in lines, then the provider's AddDefaults when a provider is set.
     void AddToolkitDefaults();
     static size_t ToolkitDefaultCount();
@@ -226,7 +230,6 @@ private:
     bool Expand(std::u16string& value, bool untilNoDollar) const;
     void DefineVariable(std::u16string_view name, std::u16string value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
-    bool LoadMemberText(std::u16string_view member);
     void CloseArchive();
     void SetLandscapeFlag(bool landscape);
 
@@ -251,8 +254,11 @@ private:
 
     // Members being loaded, lower-cased: a member never loads itself again through an option.
     std::vector<std::u16string> m_loadingMembers;
-    std::string m_memberBytes;
-    std::deque<std::u16string> m_memberTexts;
+    struct MemberBuffers {
+        std::string bytes;
+        std::u16string text;
+    };
+    std::deque<MemberBuffers> m_memberBuffers;
     int m_optionDepth { 0 };
 
     uint32_t m_loadStartTick { 0 };

@@ -1,5 +1,5 @@
-// Feeds arbitrary text to the settings line parser, line by line, then looks
-// up what it may have stored.
+// Feeds arbitrary text to the settings line parser, line by line, and the same
+// bytes as the content of a theme member; then looks up what was stored.
 
 #include "platform/TextEncoding.h"
 #include "theme/SettingsStore.h"
@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         store.ParseLine(all.substr(start, i - start));
         start = i + 1;
     }
+    SettingsStore member;
+    member.LoadSettingsBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    member.GetBox(u"", u"a", u"", u"b");
     for (bool landscape : { false, true }) {
         store.SetLandscape(landscape);
         store.GetInt(u"ctx", u"a", u"", u"b");

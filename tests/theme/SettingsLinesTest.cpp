@@ -199,10 +199,15 @@ TEST_F(SettingsLines, ThemeMemberLinesEndAtCrLfOrCrLf)
         WriteTheme("T.zip", { { "settings.ini", test.bytes } });
         SettingsStore store;
         store.LoadTheme(u"T.zip");
+        // The same content given as bytes, without an archive, reads the same.
+        SettingsStore fromBytes;
+        fromBytes.LoadSettingsBytes(test.bytes);
         for (auto [key, value] : test.expected) {
-            const StoredSetting* setting = store.FindValue(key);
-            ASSERT_NE(setting, nullptr) << Utf8(key);
-            EXPECT_EQ(Utf8(setting->Text()), Utf8(value));
+            for (const SettingsStore* loaded : { &store, &fromBytes }) {
+                const StoredSetting* setting = loaded->FindValue(key);
+                ASSERT_NE(setting, nullptr) << Utf8(key);
+                EXPECT_EQ(Utf8(setting->Text()), Utf8(value));
+            }
         }
     }
 }

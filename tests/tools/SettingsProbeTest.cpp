@@ -17,7 +17,7 @@ protected:
             {
                 { "vga.ini", "$accent=#102030\r\nk.res=vga\r\nlandscape.k.side=wide\r\nk.side=tall\r\nbutton.*.box=0,-40p,100%,100%\r\n" },
                 { "qvga.ini", "k.res=qvga\r\n" },
-                { "settings.ini", "k.theme=theme\r\nk.lang=theme\r\nk.color=$accent\r\ncustom.settings.size=big.ini,small.ini\r\n" },
+                { "settings.ini", "k.theme=theme\r\nk.lang=theme\r\nk.color=$accent\r\nk.badcolor=1,2\r\ncustom.settings.size=big.ini,small.ini\r\n" },
                 { "big.ini", "k.size=big\r\n" },
                 { "small.ini", "k.size=small\r\n" },
             });
@@ -58,6 +58,8 @@ TEST_F(SettingsProbe, AnswersEveryKindOfQueryInOrder)
         "text - label hello text\n"
         "text - menubutton foo text\n"
         "color - k - color\n"
+        "color - k - badcolor\n"
+        "color - k - nocolor\n"
         "int options list - item.height\n"
         "bool - x - missing\n"
         "float - list - scroll.friction\n"
@@ -78,6 +80,8 @@ TEST_F(SettingsProbe, AnswersEveryKindOfQueryInOrder)
         "Hello \xC3\xA9\n"
         "menubutton.foo.text\n"
         "#102030\n"
+        "none\n"
+        "#000000\n"
         "84\n"
         "0\n"
         "1.01\n"
