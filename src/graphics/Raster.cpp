@@ -123,6 +123,9 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
         return;
 
     const std::vector<int> columns = BuildEasingTable(0, e, i + 1, LinearCurve, 2);
+    // Only the projected columns that fall inside the clip are walked.
+    const int kFirst = static_cast<int>(std::max<int64_t>(0, clip.left - x));
+    const int kEnd = static_cast<int>(std::min<int64_t>(i, clip.right - x));
     const int s = static_cast<int>(int64_t(f) * depth / 1800);
     const std::vector<int> slant = BuildEasingTable(-s, s, f + 2, LinearCurve, 2);
 
@@ -157,7 +160,7 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     // The bottom edge is blended over what lay beneath it, so keep that first.
     std::vector<Pixel565> saved(static_cast<size_t>(i));
     std::vector<uint8_t> hasSaved(static_cast<size_t>(i), 0);
-    for (int k = 0; k < i; ++k) {
+    for (int k = kFirst; k < kEnd; ++k) {
         if (Pixel565* d = destination(0, place(0, k).shift, k)) {
             saved[k] = *d;
             hasSaved[k] = 1;
@@ -166,7 +169,7 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     for (int r = 1; r < f; ++r) {
         const bool flat = slant[r] == 0;
         const bool reverse = (slant[r] > 0 && depth < 0) || (slant[r] < 0 && depth > 0);
-        for (int k = 0; k < i; ++k) {
+        for (int k = kFirst; k < kEnd; ++k) {
             Place p = place(r, k);
             Pixel565* d = destination(r, p.shift, k);
             Pixel565 pixel;
@@ -184,7 +187,7 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
             }
         }
     }
-    for (int k = 0; k < i; ++k) {
+    for (int k = kFirst; k < kEnd; ++k) {
         Place p = place(0, k);
         Pixel565* d = destination(0, p.shift, k);
         Pixel565 pixel;
