@@ -41,7 +41,7 @@ Surface::Surface(int width, int height, bool withAlpha)
 Surface Surface::Uninitialised(int width, int height, bool withAlpha)
 {
     Surface surface;
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(StrideFor(width)) * height > MaxPixels)
+    if (width <= 0 || height <= 0 || width > MaxPixels || static_cast<int64_t>(StrideFor(width)) * height > MaxPixels)
         return surface;
     int stride = StrideFor(width);
     size_t count = static_cast<size_t>(stride) * static_cast<size_t>(height);

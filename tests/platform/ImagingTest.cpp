@@ -129,6 +129,33 @@ TEST(PictureDecoding, GifTakesTheFirstFrameWithItsTransparentIndexAsAlpha)
     EXPECT_FALSE(info.hasAlpha);
 }
 
+TEST(PictureDecoding, AGifCanvasLargerThanItsFrameShowsBackgroundOrNothingAroundIt)
+{
+    std::vector<uint32_t> palette = { 0x112233, 0xFFFFFF };
+    for (int transparent : { -1, 0 }) {
+        std::string gif = test::MakeGif(2, 2, { 1, 1, 1, 1 }, palette, transparent);
+        gif[6] = 4; // canvas 4 x 3 around the 2 x 2 frame at the top-left
+        gif[8] = 3;
+        ImageInfo info;
+        auto pixels = DecodeAll(gif, &info);
+        ASSERT_EQ(pixels.size(), 12u) << transparent;
+        EXPECT_EQ(info.width, 4);
+        EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
+        EXPECT_EQ(pixels[5], 0xFFFFFFFFu);
+        // Outside the frame: the background colour, or transparent when the picture has transparency.
+        uint32_t outside = transparent < 0 ? 0xFF112233u : 0u;
+        EXPECT_EQ(pixels[2], outside) << transparent;
+        EXPECT_EQ(pixels[11], outside) << transparent;
+    }
+}
+
+TEST(PictureDecoding, RunLengthBmpsAreNotRead)
+{
+    std::string bmp = test::MakeBmp8(2, 2, { 0, 1, 1, 0 }, { 0, 0xFFFFFF });
+    bmp[30] = 1; // BI_RLE8
+    EXPECT_EQ(Picture::FromBuffer(bmp), nullptr);
+}
+
 TEST(PictureDecoding, PalettedTopDownBmpIsRead)
 {
     std::vector<uint32_t> palette = { 0x000000, 0xFFFFFF, 0xFF8000 };
