@@ -69,8 +69,12 @@ void DrawTarget::FillRect(const Rect& rect, Pixel565 color)
     if (r.IsEmpty())
         return;
     int n = r.Width();
-    for (int y = r.top; y < r.bottom; ++y)
-        FillRow(m_surface->Row(y) + r.left, color, n);
+    // One row is filled, the others copied from it: the library copy moves memory faster
+    // than any store loop of ours.
+    const Pixel565* first = m_surface->Row(r.top) + r.left;
+    FillRow(m_surface->Row(r.top) + r.left, color, n);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(m_surface->Row(y) + r.left, first, static_cast<size_t>(n) * 2);
 }
 
 void DrawTarget::FillRectAlpha(const Rect& rect, Pixel565 color, int alpha)
