@@ -41,6 +41,18 @@ DrawTarget::DrawTarget(Surface& surface)
 {
 }
 
+void DrawTarget::SetOrigin(Point origin)
+{
+    constexpr int Limit = 1 << 29;
+    m_origin = { std::clamp(origin.x, -Limit, Limit), std::clamp(origin.y, -Limit, Limit) };
+}
+
+void DrawTarget::OffsetOrigin(int dx, int dy)
+{
+    SetOrigin({ static_cast<int>(std::clamp<int64_t>(int64_t(m_origin.x) + dx, INT32_MIN, INT32_MAX)),
+                static_cast<int>(std::clamp<int64_t>(int64_t(m_origin.y) + dy, INT32_MIN, INT32_MAX)) });
+}
+
 void DrawTarget::SetClip(const Rect& clip)
 {
     m_clip = m_surface ? Shift(clip, m_origin).Intersect(m_surface->Bounds()) : Rect {};
