@@ -2,8 +2,7 @@
 
 #include "graphics/MyImageSink.h"
 #include "graphics/Raster.h"
-#include "platform/SystemInfo.h"
-#include "platform/TextEncoding.h"
+#include "theme/DiagnosticLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,9 +170,7 @@ void Image::DrawPerspective(DrawTarget& target, const Rect& dest, const Rect& cl
 int Image::LogSize() const
 {
     int size = m_width * m_height * (m_surface.HasAlpha() ? 3 : 2);
-    std::string line = ToUtf8(m_cacheKey) + " - w: " + std::to_string(m_width) + " h: " + std::to_string(m_height)
-        + " - size: " + std::to_string(size) + "o bytes";
-    DebugOutput(std::string_view(line));
+    LogMessage(u"%s - w: %i h: %i - size: %io bytes\n", m_cacheKey, m_width, m_height, size);
     return size;
 }
 

@@ -105,7 +105,7 @@ public:
     void DrawPerspective(DrawTarget& target, const Rect& dest, const Rect& clip, int depth, int anchor) const;
 
     // Memory the pixels take (width * height * 3 with an alpha layer, * 2 without); logs a
-    // line "key - w: .. h: .. - size: ..o bytes".
+    // line "key - w: .. h: .. - size: ..o bytes" in developer mode.
     int LogSize() const;
 
     // Called every 50 rows a decode converts, so that long decodes can show progress

@@ -41,6 +41,18 @@ DrawTarget::DrawTarget(Surface& surface)
 {
 }
 
+void DrawTarget::SetOrigin(Point origin)
+{
+    constexpr int Limit = 1 << 29;
+    m_origin = { std::clamp(origin.x, -Limit, Limit), std::clamp(origin.y, -Limit, Limit) };
+}
+
+void DrawTarget::OffsetOrigin(int dx, int dy)
+{
+    SetOrigin({ static_cast<int>(std::clamp<int64_t>(int64_t(m_origin.x) + dx, INT32_MIN, INT32_MAX)),
+                static_cast<int>(std::clamp<int64_t>(int64_t(m_origin.y) + dy, INT32_MIN, INT32_MAX)) });
+}
+
 void DrawTarget::SetClip(const Rect& clip)
 {
     m_clip = m_surface ? Shift(clip, m_origin).Intersect(m_surface->Bounds()) : Rect {};
@@ -69,8 +81,12 @@ void DrawTarget::FillRect(const Rect& rect, Pixel565 color)
     if (r.IsEmpty())
         return;
     int n = r.Width();
-    for (int y = r.top; y < r.bottom; ++y)
-        FillRow(m_surface->Row(y) + r.left, color, n);
+    // One row is filled, the others copied from it: the library copy moves memory faster
+    // than any store loop of ours.
+    const Pixel565* first = m_surface->Row(r.top) + r.left;
+    FillRow(m_surface->Row(r.top) + r.left, color, n);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(m_surface->Row(y) + r.left, first, static_cast<size_t>(n) * 2);
 }
 
 void DrawTarget::FillRectAlpha(const Rect& rect, Pixel565 color, int alpha)

@@ -39,8 +39,9 @@ public:
 
     // Origin: the surface position of the target's point (0, 0).
     Point Origin() const { return m_origin; }
-    void SetOrigin(Point origin) { m_origin = origin; }
-    void OffsetOrigin(int dx, int dy) { m_origin = { m_origin.x + dx, m_origin.y + dy }; }
+    // Origins are kept within +-2^29, far beyond any surface, so no coordinate arithmetic overflows.
+    void SetOrigin(Point origin);
+    void OffsetOrigin(int dx, int dy);
 
     // The clip, relative to the origin. Setting it limits it to the surface.
     Rect ClipRect() const { return m_clip.Offset(-m_origin.x, -m_origin.y); }

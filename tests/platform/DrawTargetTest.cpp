@@ -65,6 +65,7 @@ TEST(DrawTarget, FillsOnlyTheRectangleInsideClipAndSurface)
         { "clip cuts it", { 0, 0, 5, 4 }, {}, { 1, 1, 4, 3 }, { 1, 1, 4, 3 } },
         { "clip with origin", { -9, -9, 9, 9 }, { 1, 1 }, { 0, 0, 2, 2 }, { 1, 1, 3, 3 } },
         { "huge origin", { 0, 0, 2, 2 }, { INT_MAX / 2, INT_MIN / 2 }, {}, {} },
+        { "extreme origin", { INT_MIN, INT_MIN, INT_MAX, INT_MAX }, { INT_MIN, INT_MAX }, {}, { 0, 0, 5, 4 } },
     };
     for (const FillCase& c : cases) {
         Surface surface = MakeCanvas(5, 4);
@@ -89,6 +90,9 @@ TEST(DrawTarget, ClipNeverLeavesTheSurface)
     EXPECT_EQ(target.ClipRect(), (Rect { 1, 0, 5, 2 }));
     target.IntersectClip({ 4, 4, 2, 2 });
     EXPECT_TRUE(target.IsClipEmpty());
+    target.SetOrigin({ INT_MIN, INT_MAX });
+    target.OffsetOrigin(INT_MIN, INT_MAX);
+    EXPECT_EQ(target.Origin(), (Point { -(1 << 29), 1 << 29 }));
     target.ResetClip();
     EXPECT_EQ(target.SurfaceClip(), surface.Bounds());
 
