@@ -129,70 +129,79 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     const int s = static_cast<int>(int64_t(f) * depth / 1800);
     const std::vector<int> slant = BuildEasingTable(-s, s, f + 2, LinearCurve, 2);
 
-    auto sourcePixel = [&](int r, int k, Pixel565& out) {
+    // Source columns per projected column (-1 outside the picture) and source rows from the bottom.
+    std::vector<int> sourceColumns(static_cast<size_t>(i), -1);
+    for (int k = kFirst; k < kEnd; ++k) {
         int64_t column = int64_t(blit.sourceX) + columns[k];
+        if (column >= 0 && column < source.Width())
+            sourceColumns[k] = static_cast<int>(column);
+    }
+    auto sourceRow = [&](int r) -> const Pixel565* {
         int64_t row = int64_t(source.Height()) - 1 - blit.sourceBottom - r;
-        if (column < 0 || column >= source.Width() || row < 0 || row >= source.Height())
-            return false;
-        out = source.Row(static_cast<int>(row))[column];
-        return true;
-    };
-    auto destination = [&](int r, int64_t shift, int k) -> Pixel565* {
-        int64_t column = x + k;
-        int64_t row = bottom - 1 - r - shift;
-        if (column < clip.left || column >= clip.right || row < rowTop || row >= rowBottom)
-            return nullptr;
-        return surface.Row(static_cast<int>(row)) + column;
-    };
-    struct Place {
-        int64_t shift;
-        int f8;
+        return row >= 0 && row < source.Height() ? source.Row(static_cast<int>(row)) : nullptr;
     };
     // Where projected column k of source row r lands: a linear vertical ramp in 17-bit fixed point.
-    auto place = [&](int r, int k) {
-        int64_t step = (-int64_t(slant[r]) * (int64_t(1) << 17)) / i;
-        int64_t start = depth < 0 ? int64_t(slant[r]) * (int64_t(1) << 17) : int64_t(blit.sourceX) * step;
-        int64_t position = start + (int64_t(k) + 1) * step;
-        int64_t fraction = (std::abs(position) % (int64_t(1) << 17)) * 255 >> 17;
-        return Place { position / (int64_t(1) << 17), static_cast<int>(fraction) };
+    constexpr int64_t One = int64_t(1) << 17;
+    struct Ramp {
+        int64_t start;
+        int64_t step;
+    };
+    auto ramp = [&](int r) {
+        int64_t step = (-int64_t(slant[r]) * One) / i;
+        return Ramp { depth < 0 ? int64_t(slant[r]) * One : int64_t(blit.sourceX) * step, step };
+    };
+    auto landing = [&](const Ramp& line, int r, int k, int& f8) -> Pixel565* {
+        int64_t position = line.start + (int64_t(k) + 1) * line.step;
+        f8 = static_cast<int>((std::abs(position) % One) * 255 >> 17);
+        int64_t row = bottom - 1 - r - position / One;
+        if (row < rowTop || row >= rowBottom)
+            return nullptr;
+        return surface.Row(static_cast<int>(row)) + (x + k);
     };
 
     // The bottom edge is blended over what lay beneath it, so keep that first.
     std::vector<Pixel565> saved(static_cast<size_t>(i));
     std::vector<uint8_t> hasSaved(static_cast<size_t>(i), 0);
+    const Ramp bottomRamp = ramp(0);
     for (int k = kFirst; k < kEnd; ++k) {
-        if (Pixel565* d = destination(0, place(0, k).shift, k)) {
+        int f8;
+        if (Pixel565* d = landing(bottomRamp, 0, k, f8)) {
             saved[k] = *d;
             hasSaved[k] = 1;
         }
     }
     for (int r = 1; r < f; ++r) {
-        const bool flat = slant[r] == 0;
+        const Pixel565* row = sourceRow(r);
+        if (!row)
+            continue;
+        const Pixel565* rowBelow = sourceRow(r - 1);
+        const Ramp line = ramp(r);
+        const bool flat = line.step == 0;
         const bool reverse = (slant[r] > 0 && depth < 0) || (slant[r] < 0 && depth > 0);
         for (int k = kFirst; k < kEnd; ++k) {
-            Place p = place(r, k);
-            Pixel565* d = destination(r, p.shift, k);
-            Pixel565 pixel;
-            if (!d || !sourcePixel(r, k, pixel))
+            const int column = sourceColumns[k];
+            int f8;
+            Pixel565* d = landing(line, r, k, f8);
+            if (!d || column < 0)
                 continue;
+            const Pixel565 pixel = row[column];
             if (flat) {
                 *d = pixel;
             } else if (r == f - 1) {
-                *d = BlendPixel565(*d, pixel, 255 - p.f8);
+                *d = BlendPixel565(*d, pixel, 255 - f8);
             } else {
-                Pixel565 below;
-                if (!sourcePixel(r - 1, k, below))
-                    below = pixel;
-                *d = BlendPixel565(below, pixel, reverse ? 255 - p.f8 : p.f8);
+                const Pixel565 below = rowBelow ? rowBelow[column] : pixel;
+                *d = BlendPixel565(below, pixel, reverse ? 255 - f8 : f8);
             }
         }
     }
-    for (int k = kFirst; k < kEnd; ++k) {
-        Place p = place(0, k);
-        Pixel565* d = destination(0, p.shift, k);
-        Pixel565 pixel;
-        if (d && hasSaved[k] && sourcePixel(0, k, pixel))
-            *d = BlendPixel565(saved[k], pixel, 255 - p.f8);
+    if (const Pixel565* row = sourceRow(0)) {
+        for (int k = kFirst; k < kEnd; ++k) {
+            int f8;
+            Pixel565* d = landing(bottomRamp, 0, k, f8);
+            if (d && hasSaved[k] && sourceColumns[k] >= 0)
+                *d = BlendPixel565(saved[k], row[sourceColumns[k]], 255 - f8);
+        }
     }
 }
 
