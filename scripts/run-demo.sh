@@ -32,3 +32,17 @@ export NIMBREL_SCREEN=480x640
 echo
 echo "== settings dump: $home/dump.txt"
 echo "dump dump.txt" | NIMBREL_HOME="$home" "$probe"
+
+# The toolkit demo: a window of tappable boxes and a container, drawn from the
+# demo theme. In a real window when a display exists; otherwise a scripted
+# headless run that saves screenshots.
+demo=$(pwd)/build/tools/toolkit-demo/toolkit-demo
+script=$(pwd)/tools/toolkit-demo/tap-demo.script
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "== toolkit demo in a window (tap the boxes; close the window to end)"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" "$demo")
+else
+    echo "== toolkit demo, headless: $home/demo-before.png and $home/demo-after.png"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_SCRIPT="$script" "$demo")
+fi
