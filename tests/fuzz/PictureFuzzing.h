@@ -12,7 +12,7 @@
 namespace nimbrel {
 
 using PictureInfoReader = bool (*)(const uint8_t* data, size_t size, PictureInfo& info);
-using PictureRowDecoder = bool (*)(const uint8_t* data, size_t size, const RowReceiver& receive);
+using PictureRowDecoder = bool (*)(const uint8_t* data, size_t size, const decoders::RowReceiver& receive);
 
 inline int FuzzPictureDecoder(const uint8_t* data, size_t size, PictureInfoReader readInfo, PictureRowDecoder decode)
 {
