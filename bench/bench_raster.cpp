@@ -44,16 +44,23 @@ void BM_MemcpyBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyBaseline);
 
-void BM_SolidFill(benchmark::State& state)
+// Times one drawing call onto `destination` per run, counted in back buffer bytes.
+template <typename Draw>
+void TimeDrawing(benchmark::State& state, Surface& destination, Draw&& draw)
 {
-    Surface destination(Width, Height);
     DrawTarget target(destination);
-    Pixel565 color = 0x1234;
     for (auto _ : state) {
-        target.FillRect(destination.Bounds(), color++);
+        draw(target);
         benchmark::ClobberMemory();
     }
     SetBytes(state, destination);
+}
+
+void BM_SolidFill(benchmark::State& state)
+{
+    Surface destination(Width, Height);
+    Pixel565 color = 0x1234;
+    TimeDrawing(state, destination, [&](DrawTarget& target) { target.FillRect(destination.Bounds(), color++); });
 }
 BENCHMARK(BM_SolidFill);
 
@@ -61,12 +68,7 @@ void BM_OpaqueBlit(benchmark::State& state)
 {
     Surface source = MakePicture(false);
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
-        target.Blit({ 0, 0 }, source, source.Bounds());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { target.Blit({ 0, 0 }, source, source.Bounds()); });
 }
 BENCHMARK(BM_OpaqueBlit);
 
@@ -75,24 +77,16 @@ void BM_OpaqueImageDraw(benchmark::State& state)
     Image image;
     image.AdoptSurface(MakePicture(false));
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
-        image.DrawAt(target, 0, 0, destination.Bounds());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { image.DrawAt(target, 0, 0, destination.Bounds()); });
 }
 BENCHMARK(BM_OpaqueImageDraw);
 
 void BM_ConstantAlphaFill(benchmark::State& state)
 {
     Surface destination = MakePicture(false);
-    DrawTarget target(destination);
-    for (auto _ : state) {
+    TimeDrawing(state, destination, [&](DrawTarget& target) {
         RasterFillAlpha(target, destination.Bounds(), 0x336699, 120);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    });
 }
 BENCHMARK(BM_ConstantAlphaFill);
 
@@ -100,12 +94,7 @@ void BM_ConstantAlphaBlit(benchmark::State& state)
 {
     Surface source = MakePicture(false);
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
-        target.Blit({ 0, 0 }, source, source.Bounds(), 120);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { target.Blit({ 0, 0 }, source, source.Bounds(), 120); });
 }
 BENCHMARK(BM_ConstantAlphaBlit);
 
@@ -114,12 +103,7 @@ void BM_PerPixelAlphaPicture(benchmark::State& state)
     Image image;
     image.AdoptSurface(MakePicture(true));
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
-        image.DrawAt(target, 0, 0, destination.Bounds());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { image.DrawAt(target, 0, 0, destination.Bounds()); });
 }
 BENCHMARK(BM_PerPixelAlphaPicture);
 
@@ -128,12 +112,9 @@ void BM_PerPixelAlphaPictureGlobalAlpha(benchmark::State& state)
     Image image;
     image.AdoptSurface(MakePicture(true));
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
+    TimeDrawing(state, destination, [&](DrawTarget& target) {
         image.DrawAtAlpha(target, 0, 0, destination.Bounds(), 200);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    });
 }
 BENCHMARK(BM_PerPixelAlphaPictureGlobalAlpha);
 
@@ -141,36 +122,25 @@ void BM_StretchBlitHalfToFull(benchmark::State& state)
 {
     Surface source(Width / 2, Height / 2);
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
+    TimeDrawing(state, destination, [&](DrawTarget& target) {
         target.StretchBlit(destination.Bounds(), source, source.Bounds());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    });
 }
 BENCHMARK(BM_StretchBlitHalfToFull);
 
 void BM_VerticalGradient(benchmark::State& state)
 {
     Surface destination(Width, Height);
-    DrawTarget target(destination);
-    for (auto _ : state) {
+    TimeDrawing(state, destination, [&](DrawTarget& target) {
         target.FillGradient(destination.Bounds(), 0xFFFFFF, 0x888888, GradientDirection::Vertical);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    });
 }
 BENCHMARK(BM_VerticalGradient);
 
 void BM_DimWholeSurface(benchmark::State& state)
 {
     Surface destination = MakePicture(false);
-    DrawTarget target(destination);
-    for (auto _ : state) {
-        DimSurfaceRect(target, 0, 0, Width, Height, 0);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { DimSurfaceRect(target, 0, 0, Width, Height, 0); });
 }
 BENCHMARK(BM_DimWholeSurface);
 
@@ -178,18 +148,13 @@ void BM_Perspective(benchmark::State& state)
 {
     Surface source = MakePicture(false);
     Surface destination(Width, Height);
-    DrawTarget target(destination);
     PerspectiveBlit blit;
     blit.destinationBottom = Height;
     blit.visibleWidth = Width;
     blit.visibleRows = Height;
     blit.depth = -200;
     blit.anchor = 1;
-    for (auto _ : state) {
-        RasterBlitPerspective(target, source, blit);
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state, destination);
+    TimeDrawing(state, destination, [&](DrawTarget& target) { RasterBlitPerspective(target, source, blit); });
 }
 BENCHMARK(BM_Perspective);
 

@@ -3,6 +3,7 @@
 #include "graphics/MyImageSink.h"
 #include "platform/FileSystem.h"
 #include "platform/Imaging.h"
+#include "platform/JpegErrorTrap.h"
 #include "theme/TextRoutines.h"
 
 #include <csetjmp>
@@ -11,35 +12,17 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 namespace nimbrel {
 
 namespace {
-
-bool IsDamageWarning(int code)
-{
-    switch (code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_MUST_RESYNC:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // libjpeg's state for one load, with an error manager that returns control to
 // the loader: a damaged file fails the load and never ends the process.
 // Everything lives here, made before the jump point, so a jump skips no destructor.
 struct JpegFileLoad {
     jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    std::jmp_buf jump {};
+    JpegErrorTrap trap;
     std::FILE* file { nullptr };
     bool created { false };
     std::vector<uint8_t> scanline;
@@ -54,15 +37,6 @@ struct JpegFileLoad {
         if (file)
             std::fclose(file);
     }
-
-    static void OnError(j_common_ptr common) { std::longjmp(static_cast<JpegFileLoad*>(common->client_data)->jump, 1); }
-    static void OnMessage(j_common_ptr common, int level)
-    {
-        // libjpeg pads damaged or missing data with grey and goes on; we would
-        // rather show nothing than a picture half made up.
-        if (level < 0 && IsDamageWarning(common->err->msg_code))
-            OnError(common);
-    }
 };
 
 inline Pixel565 RgbTo565(const uint8_t* rgb)
@@ -73,11 +47,8 @@ inline Pixel565 RgbTo565(const uint8_t* rgb)
 bool DecodeInto(JpegFileLoad& load, Image& image)
 {
     jpeg_decompress_struct& cinfo = load.cinfo;
-    cinfo.err = jpeg_std_error(&load.errors);
-    load.errors.error_exit = &JpegFileLoad::OnError;
-    load.errors.emit_message = &JpegFileLoad::OnMessage;
-    cinfo.client_data = &load;
-    if (setjmp(load.jump))
+    load.trap.Attach(cinfo);
+    if (setjmp(load.trap.jump))
         return false;
     jpeg_create_decompress(&cinfo);
     load.created = true;

@@ -1,39 +1,23 @@
 #include "platform/PictureDecoders.h"
 
+#include "platform/JpegErrorTrap.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 namespace nimbrel::decoders {
 
 namespace {
 
-bool IsDamageWarning(int code)
-{
-    switch (code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_MUST_RESYNC:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// libjpeg's state with an error manager that jumps back to the decoder
+// libjpeg's state with an error trap that jumps back to the decoder
 // instead of ending the process. Made before the jump point, so nothing with a
 // destructor is skipped when libjpeg gives up.
 struct JpegReader {
     jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    std::jmp_buf jump {};
+    JpegErrorTrap trap;
     bool created { false };
     std::vector<uint8_t> scanline;
     std::vector<uint32_t> row;
@@ -43,15 +27,6 @@ struct JpegReader {
         if (created)
             jpeg_destroy_decompress(&cinfo);
     }
-
-    static void OnError(j_common_ptr common) { std::longjmp(static_cast<JpegReader*>(common->client_data)->jump, 1); }
-    static void OnMessage(j_common_ptr common, int level)
-    {
-        // libjpeg pads damaged or missing data with grey and goes on; we would
-        // rather show nothing than a picture half made up.
-        if (level < 0 && IsDamageWarning(common->err->msg_code))
-            OnError(common);
-    }
 };
 
 bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& info, bool decode)
@@ -59,11 +34,8 @@ bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& in
     if (size == 0 || size > 0xFFFFFFFFu)
         return false;
     jpeg_decompress_struct& cinfo = reader.cinfo;
-    cinfo.err = jpeg_std_error(&reader.errors);
-    reader.errors.error_exit = &JpegReader::OnError;
-    reader.errors.emit_message = &JpegReader::OnMessage;
-    cinfo.client_data = &reader;
-    if (setjmp(reader.jump))
+    reader.trap.Attach(cinfo);
+    if (setjmp(reader.trap.jump))
         return false;
     jpeg_create_decompress(&cinfo);
     reader.created = true;
@@ -91,7 +63,7 @@ bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& in
 
 bool ReadRows(JpegReader& reader, const RowReceiver& receive)
 {
-    if (setjmp(reader.jump))
+    if (setjmp(reader.trap.jump))
         return false;
     jpeg_decompress_struct& cinfo = reader.cinfo;
     bool cmyk = cinfo.out_color_space == JCS_CMYK;

@@ -224,34 +224,47 @@ bool NextTimerDue(uint32_t& due)
     return found;
 }
 
-}
-
-bool PostMessage(WindowHandle handle, MessageId id, WParam wParam, LParam lParam)
+// A message stamped with the current time.
+Message MakeMessage(WindowHandle handle, MessageId id, WParam wParam = 0, LParam lParam = 0)
 {
-    std::lock_guard lock(GlobalState().mutex);
-    WindowData* window = FindLocked(handle);
-    if (!window || window->destroying || !window->queue->alive)
-        return false;
     Message message;
     message.window = handle;
     message.id = id;
     message.wParam = wParam;
     message.lParam = lParam;
     message.time = GetTickCount();
-    PostLocked(*window, message);
+    return message;
+}
+
+// The window, when it can still take posted messages: not being destroyed and
+// its thread's queue still running.
+WindowData* FindPostTargetLocked(WindowHandle handle)
+{
+    WindowData* window = FindLocked(handle);
+    if (!window || window->destroying || !window->queue->alive)
+        return nullptr;
+    return window;
+}
+
+}
+
+bool PostMessage(WindowHandle handle, MessageId id, WParam wParam, LParam lParam)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* window = FindPostTargetLocked(handle);
+    if (!window)
+        return false;
+    PostLocked(*window, MakeMessage(handle, id, wParam, lParam));
     return true;
 }
 
 bool PostRepaintRequest(WindowHandle handle, const Rect* rect)
 {
     std::lock_guard lock(GlobalState().mutex);
-    WindowData* window = FindLocked(handle);
-    if (!window || window->destroying || !window->queue->alive)
+    WindowData* window = FindPostTargetLocked(handle);
+    if (!window)
         return false;
-    Message message;
-    message.window = handle;
-    message.id = RepaintRequestMessage;
-    message.time = GetTickCount();
+    Message message = MakeMessage(handle, RepaintRequestMessage);
     if (rect) {
         message.rect = *rect;
         message.hasRect = true;
@@ -263,12 +276,7 @@ bool PostRepaintRequest(WindowHandle handle, const Rect* rect)
 LResult SendMessage(WindowHandle handle, MessageId id, WParam wParam, LParam lParam)
 {
     State& state = GlobalState();
-    Message message;
-    message.window = handle;
-    message.id = id;
-    message.wParam = wParam;
-    message.lParam = lParam;
-    message.time = GetTickCount();
+    const Message message = MakeMessage(handle, id, wParam, lParam);
     std::unique_lock lock(state.mutex);
     std::shared_ptr<WindowData> window = FindShared(handle);
     if (!window)

@@ -30,6 +30,17 @@ bool IsNumberSpace(char16_t c)
     return c == u' ' || (c >= 0x09 && c <= 0x0D);
 }
 
+// Moves `i` past leading white space and one sign, as the C library's number
+// readers do; true when that sign is a minus.
+bool SkipSpaceAndSign(std::u16string_view text, size_t& i)
+{
+    while (i < text.size() && IsNumberSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        return text[i++] == u'-';
+    return false;
+}
+
 }
 
 bool IsVgaScreen()
@@ -53,13 +64,7 @@ void ResetVgaScreenForTests()
 int32_t ReadLeadingInteger(std::u16string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && IsNumberSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const bool negative = SkipSpaceAndSign(text, i);
     // Beyond this the result saturates anyway; stop growing so 64 bits never overflow.
     constexpr int64_t Ceiling = int64_t(1) << 40;
     int64_t value = 0;
@@ -90,13 +95,7 @@ int32_t ReadUnitInteger(std::u16string_view text)
 float ReadLeadingFloat(std::u16string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && IsNumberSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
+    const bool negative = SkipSpaceAndSign(text, i);
     // Only the characters a decimal number can hold are passed on; the rest of the text ends it.
     std::string ascii;
     for (; i < text.size() && ascii.size() < 512; ++i) {

@@ -1,6 +1,6 @@
 #include "toolkit/ContainerPanel.h"
 
-#include <algorithm>
+#include "toolkit/ChildList.h"
 
 namespace nimbrel {
 
@@ -127,20 +127,12 @@ LightControl* ContainerPanel::AddChild(std::unique_ptr<LightControl> child)
 
 LightControl* ContainerPanel::InsertChildFront(std::unique_ptr<LightControl> child)
 {
-    if (!child)
-        return nullptr;
-    m_children.insert(m_children.begin(), std::move(child));
-    return m_children.front().get();
+    return InsertChildAtFront(m_children, std::move(child));
 }
 
 std::unique_ptr<LightControl> ContainerPanel::RemoveChild(LightControl* child)
 {
-    auto found = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
-    if (found == m_children.end())
-        return nullptr;
-    std::unique_ptr<LightControl> removed = std::move(*found);
-    m_children.erase(found);
-    return removed;
+    return TakeChild(m_children, child);
 }
 
 void ContainerPanel::ClearChildren()

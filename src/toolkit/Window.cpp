@@ -1,5 +1,7 @@
 #include "toolkit/Window.h"
 
+#include "toolkit/ChildList.h"
+
 #include "graphics/Image.h"
 #include "graphics/MaskRegion.h"
 #include "platform/FileSystem.h"
@@ -340,20 +342,12 @@ LightControl* Window::AddChild(std::unique_ptr<LightControl> child)
 
 LightControl* Window::InsertChildFront(std::unique_ptr<LightControl> child)
 {
-    if (!child)
-        return nullptr;
-    m_children.insert(m_children.begin(), std::move(child));
-    return m_children.front().get();
+    return InsertChildAtFront(m_children, std::move(child));
 }
 
 std::unique_ptr<LightControl> Window::RemoveChild(LightControl* child)
 {
-    auto found = std::find_if(m_children.begin(), m_children.end(), [&](const auto& c) { return c.get() == child; });
-    if (found == m_children.end())
-        return nullptr;
-    std::unique_ptr<LightControl> removed = std::move(*found);
-    m_children.erase(found);
-    return removed;
+    return TakeChild(m_children, child);
 }
 
 void Window::RegisterEditBox(EditBoxHandle editBox, ITextInputOwner* owner)

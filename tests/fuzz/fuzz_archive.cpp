@@ -1,39 +1,19 @@
 // Opens arbitrary bytes as a theme archive, lists it and extracts every member.
+#include "FuzzInputFile.h"
 #include "graphics/ZipArchive.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace {
-
-const std::string& TemporaryFile()
-{
-    static std::string path = [] {
-        char pattern[] = "/tmp/nimbrel-fuzz-archive-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    return path;
-}
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace nimbrel;
-    const std::string& path = TemporaryFile();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    const std::string& path = nimbrel::FuzzScratchFile("/tmp/nimbrel-fuzz-archive-XXXXXX");
+    if (!nimbrel::WriteFuzzInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     auto handle = ZipOpenArchive(FromLinuxPath(path));
     if (!handle)

@@ -1,37 +1,17 @@
 // Reads arbitrary bytes as a text file, line by line.
+#include "FuzzInputFile.h"
 #include "platform/FileSystem.h"
 #include "theme/FileReader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& TemporaryFile()
-{
-    static std::string path = [] {
-        char pattern[] = "/tmp/nimbrel-fuzz-reader-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    return path;
-}
-
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = TemporaryFile();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    const std::string& path = nimbrel::FuzzScratchFile("/tmp/nimbrel-fuzz-reader-XXXXXX");
+    if (!nimbrel::WriteFuzzInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     nimbrel::FileReader reader(nimbrel::FromLinuxPath(path));
     size_t total = 0;

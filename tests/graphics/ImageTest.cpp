@@ -1,3 +1,4 @@
+#include "CanvasTestSupport.h"
 #include "graphics/Image.h"
 #include "graphics/MyImageSink.h"
 #include "graphics/Raster.h"
@@ -11,22 +12,10 @@
 namespace nimbrel {
 namespace {
 
-constexpr Pixel565 Sentinel = 0x1234;
-constexpr Pixel565 White = 0xFFFF;
-
-Pixel565 ReferenceBlend(Pixel565 d, Pixel565 s, int w)
-{
-    auto channel = [w](int dv, int sv) { return dv + (((sv - dv) * w) >> 8); };
-    return static_cast<Pixel565>((channel(d >> 11, s >> 11) << 11) | (channel((d >> 5) & 63, (s >> 5) & 63) << 5)
-                                 | channel(d & 31, s & 31));
-}
-
-Surface MakeCanvas(int width, int height)
-{
-    Surface surface(width, height);
-    test::FillWithSentinel(surface, Sentinel);
-    return surface;
-}
+using test::MakeCanvas;
+using test::ReferenceBlend;
+using test::Sentinel;
+using test::White;
 
 // The ARGB value of source pixel x, y: its coordinates in red and blue, its column in alpha.
 uint32_t SourcePixel(int x, int y)

@@ -1,3 +1,4 @@
+#include "CanvasTestSupport.h"
 #include "graphics/Raster.h"
 #include "support/PngReader.h"
 
@@ -10,23 +11,12 @@
 namespace nimbrel {
 namespace {
 
-constexpr Pixel565 Sentinel = 0x1234;
-constexpr Pixel565 White = 0xFFFF;
+using test::MakeCanvas;
+using test::ReferenceBlend;
+using test::Sentinel;
+using test::White;
+
 constexpr Pixel565 Black = 0x0000;
-
-Pixel565 ReferenceBlend(Pixel565 d, Pixel565 s, int w)
-{
-    auto channel = [w](int dv, int sv) { return dv + (((sv - dv) * w) >> 8); };
-    return static_cast<Pixel565>((channel(d >> 11, s >> 11) << 11) | (channel((d >> 5) & 63, (s >> 5) & 63) << 5)
-                                 | channel(d & 31, s & 31));
-}
-
-Surface MakeCanvas(int width, int height)
-{
-    Surface surface(width, height);
-    test::FillWithSentinel(surface, Sentinel);
-    return surface;
-}
 
 // A picture whose every pixel tells where it came from.
 Surface MakeNumbered(int width, int height)

@@ -11,6 +11,9 @@ struct RouteCase {
     Rect expected;       // the container's answer
 };
 
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.name; }
+
 class ContainerRouting : public ToolkitTest, public ::testing::WithParamInterface<RouteCase> { };
 
 TEST_P(ContainerRouting, TakesAPressByItsBottomEdgeAndTheRestByItsRightEdge)

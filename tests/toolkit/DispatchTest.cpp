@@ -24,6 +24,9 @@ struct DispatchCase {
     std::vector<std::string> asked; // labels asked, in order
 };
 
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const DispatchCase& c, std::ostream* out) { *out << c.name; }
+
 class DispatchTable : public ToolkitTest, public ::testing::WithParamInterface<DispatchCase> { };
 
 std::vector<std::string> AskedLabels(const EventLog& log, const char* verb)

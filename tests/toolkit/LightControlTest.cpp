@@ -69,6 +69,9 @@ struct UncachedCase {
     int slot;
 };
 
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const UncachedCase& c, std::ostream* out) { *out << c.name; }
+
 class UncachedSlots : public ToolkitTest, public ::testing::WithParamInterface<UncachedCase> { };
 
 TEST_P(UncachedSlots, SlotOutsideTheCacheReadsTheStoreEveryTime)
