@@ -2,7 +2,7 @@
 // against forward order: the archive keeps every entry's directory position,
 // so reaching an earlier entry costs no walk from the first one.
 #include "graphics/ZipArchive.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>

@@ -1,9 +1,9 @@
 // The window layer's hot paths: the message queue, and presenting a whole
 // 480x640 frame headless, against a plain memcpy of the same frame.
 
-#include "platform/Display.h"
-#include "platform/Screen.h"
-#include "platform/WindowSystem.h"
+#include "platform/window/Display.h"
+#include "platform/files/Screen.h"
+#include "platform/window/WindowSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -4,8 +4,8 @@
 // pictures, cold (decoding and writing the cache) and warm (reading it).
 #include "graphics/Image.h"
 #include "graphics/ImageCacheFile.h"
-#include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 // Raster hot paths on a 480x640 back buffer, each against a memcpy of the same bytes.
 #include "graphics/Image.h"
 #include "graphics/Raster.h"
-#include "platform/DrawTarget.h"
+#include "platform/drawing/DrawTarget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The screen header reads three registry values at every paint; this measures one
 // such read, and an idle poll of the watches, against a plain in-memory map lookup.
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

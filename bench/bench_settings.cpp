@@ -1,9 +1,9 @@
 // Settings lookups against one hash-map find, and a theme load against
 // splitting the same text into key and value.
 
-#include "platform/FileSystem.h"
-#include "platform/Screen.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Screen.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
 #include "theme/ValueGrammar.h"
 

@@ -8,7 +8,7 @@
 // "pixels" counter the benchmark reports.
 
 #include "graphics/Image.h"
-#include "platform/DrawTarget.h"
+#include "platform/drawing/DrawTarget.h"
 #include "theme/Background.h"
 #include "theme/Font.h"
 #include "theme/ImageHolder.h"

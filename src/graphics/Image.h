@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DrawTarget.h"
-#include "platform/ImageSink.h"
-#include "platform/Surface.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/imaging/ImageSink.h"
+#include "platform/drawing/Surface.h"
 
 #include <cstdint>
 #include <memory>

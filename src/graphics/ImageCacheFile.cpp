@@ -1,7 +1,7 @@
 #include "graphics/ImageCacheFile.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Imaging.h"
+#include "platform/files/FileSystem.h"
+#include "platform/imaging/Imaging.h"
 
 #include <mutex>
 

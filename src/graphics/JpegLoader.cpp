@@ -1,9 +1,9 @@
 #include "graphics/Image.h"
 
 #include "graphics/MyImageSink.h"
-#include "platform/FileSystem.h"
-#include "platform/Imaging.h"
-#include "platform/JpegErrorTrap.h"
+#include "platform/files/FileSystem.h"
+#include "platform/imaging/Imaging.h"
+#include "platform/imaging/JpegErrorTrap.h"
 #include "theme/TextRoutines.h"
 
 #include <csetjmp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Region.h"
-#include "platform/Surface.h"
+#include "platform/drawing/Region.h"
+#include "platform/drawing/Surface.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageSink.h"
+#include "platform/imaging/ImageSink.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "graphics/PictureStream.h"
 
 #include "graphics/Image.h"
-#include "platform/Imaging.h"
+#include "platform/imaging/Imaging.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ByteStream.h"
+#include "platform/imaging/ByteStream.h"
 
 #include <memory>
 

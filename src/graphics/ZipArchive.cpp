@@ -1,7 +1,7 @@
 #include "graphics/ZipArchive.h"
 
 #include "graphics/ZipSource.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/TextEncoding.h"
 
 #include <minizip/unzip.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "graphics/ZipSource.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <algorithm>
 #include <cstdio>

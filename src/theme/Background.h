@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DrawTarget.h"
-#include "platform/Geometry.h"
-#include "platform/Surface.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/Surface.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingValue.h"
 

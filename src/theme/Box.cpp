@@ -1,6 +1,6 @@
 #include "theme/Box.h"
 
-#include "platform/Screen.h"
+#include "platform/files/Screen.h"
 #include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 

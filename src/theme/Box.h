@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "platform/drawing/Geometry.h"
 #include "theme/SettingValue.h"
 
 #include <cstdint>

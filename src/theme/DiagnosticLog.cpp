@@ -1,9 +1,9 @@
 #include "theme/DiagnosticLog.h"
 
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemInfo.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/Clock.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/SystemInfo.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/TextRoutines.h"
 #include "theme/UserSettings.h"
 

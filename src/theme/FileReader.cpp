@@ -1,7 +1,7 @@
 #include "theme/FileReader.h"
 
-#include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 
 namespace nimbrel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DrawTarget.h"
-#include "platform/Geometry.h"
-#include "platform/TextEngine.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/text/TextEngine.h"
 #include "theme/SettingValue.h"
 
 #include <cstdint>

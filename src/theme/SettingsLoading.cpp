@@ -1,9 +1,9 @@
 #include "theme/SettingsStore.h"
 
-#include "platform/Clock.h"
-#include "platform/Screen.h"
-#include "platform/SystemInfo.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/Clock.h"
+#include "platform/files/Screen.h"
+#include "platform/files/SystemInfo.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/FileReader.h"
 #include "theme/IDefaultSettingProvider.h"

@@ -1,6 +1,6 @@
 #include "theme/TextRoutines.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <string>
 

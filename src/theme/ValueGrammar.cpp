@@ -1,6 +1,6 @@
 #include "theme/ValueGrammar.h"
 
-#include "platform/Screen.h"
+#include "platform/files/Screen.h"
 #include "theme/TextRoutines.h"
 
 #include <atomic>

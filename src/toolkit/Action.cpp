@@ -1,6 +1,6 @@
 #include "toolkit/Action.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/window/WindowSystem.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowProc.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DrawTarget.h"
-#include "platform/Surface.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/drawing/Surface.h"
 
 namespace nimbrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DrawTarget.h"
-#include "platform/Messages.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/window/Messages.h"
 
 namespace nimbrel {
 

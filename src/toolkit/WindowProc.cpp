@@ -1,7 +1,7 @@
 #include "toolkit/WindowProc.h"
 
-#include "platform/Shell.h"
-#include "platform/WindowSystem.h"
+#include "platform/window/Shell.h"
+#include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "toolkit/Window.h"

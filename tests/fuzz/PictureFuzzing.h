@@ -4,7 +4,7 @@
 // the caps, and the rows must arrive in order, inside the picture, each one
 // readable to its last pixel.
 
-#include "platform/PictureDecoders.h"
+#include "platform/imaging/PictureDecoders.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a theme archive, lists it and extracts every member.
 #include "FuzzInputFile.h"
 #include "graphics/ZipArchive.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Parses arbitrary text as a background value and paints it into a small surface.
 #include "graphics/Image.h"
-#include "platform/DrawTarget.h"
-#include "platform/TextEncoding.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/Background.h"
 #include "theme/ImageHolder.h"
 

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a text file, line by line.
 #include "FuzzInputFile.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "theme/FileReader.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Parses arbitrary text as a font value, then measures, wraps and draws a text with it.
-#include "platform/DrawTarget.h"
-#include "platform/TextEncoding.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/Font.h"
 
 #include <cstdint>

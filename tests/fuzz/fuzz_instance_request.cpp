@@ -1,4 +1,4 @@
-#include "platform/InstanceChannel.h"
+#include "platform/ipc/InstanceChannel.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Sniffs arbitrary bytes as a picture, decodes whatever format they announce
 // into a sink that checks every row it is given, and makes a small thumbnail.
-#include "platform/Imaging.h"
+#include "platform/imaging/Imaging.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "graphics/Image.h"
 #include "graphics/MaskRegion.h"
 #include "graphics/Raster.h"
-#include "platform/DrawTarget.h"
+#include "platform/drawing/DrawTarget.h"
 
 #include <cstddef>
 #include <cstdint>

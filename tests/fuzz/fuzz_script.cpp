@@ -1,5 +1,5 @@
 // The headless script reader: any text gives steps or a clear error, never a crash.
-#include "platform/ScriptRunner.h"
+#include "platform/window/ScriptRunner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the settings line parser, line by line, and the same
 // bytes as the content of a theme member; then looks up what was stored.
 
-#include "platform/TextEncoding.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/SmsBufferRecord.h"
+#include "platform/ipc/SmsBufferRecord.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,5 +1,5 @@
 // The shared value grammars: numbers, floats, colours, keyword arguments, boxes and typed dates.
-#include "platform/Screen.h"
+#include "platform/files/Screen.h"
 #include "theme/Box.h"
 #include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"

@@ -3,7 +3,7 @@
 // Drawing-test helpers: canvases pre-filled with a value no drawing produces
 // by chance, and the blend every kernel must match.
 
-#include "platform/Surface.h"
+#include "platform/drawing/Surface.h"
 #include "support/PngReader.h"
 
 namespace nimbrel::test {

@@ -1,5 +1,5 @@
 #include "graphics/MaskRegion.h"
-#include "platform/DrawTarget.h"
+#include "platform/drawing/DrawTarget.h"
 
 #include <gtest/gtest.h>
 

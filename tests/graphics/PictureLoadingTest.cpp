@@ -1,9 +1,9 @@
 #include "graphics/ImageCacheFile.h"
 #include "graphics/PictureStream.h"
 #include "graphics/PictureTestSupport.h"
-#include "platform/FileSystem.h"
-#include "platform/Imaging.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/imaging/Imaging.h"
+#include "platform/files/TextEncoding.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/Image.h"
-#include "platform/Screen.h"
+#include "platform/files/Screen.h"
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"

@@ -1,6 +1,6 @@
 #include "graphics/ZipArchive.h"
 #include "graphics/ZipSource.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
 

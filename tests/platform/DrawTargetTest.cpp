@@ -1,7 +1,7 @@
-#include "platform/DrawTarget.h"
-#include "platform/PixelRows.h"
-#include "platform/PngWriter.h"
-#include "platform/Region.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/drawing/PixelRows.h"
+#include "platform/drawing/PngWriter.h"
+#include "platform/drawing/Region.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,5 @@
-#include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

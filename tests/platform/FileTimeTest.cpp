@@ -1,4 +1,4 @@
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 #include <cstdlib>
 #include <ctime>

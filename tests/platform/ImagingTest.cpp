@@ -1,4 +1,4 @@
-#include "platform/Imaging.h"
+#include "platform/imaging/Imaging.h"
 
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "platform/InstanceChannel.h"
+#include "platform/ipc/InstanceChannel.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
 
-#include "platform/Keys.h"
-#include "platform/Messages.h"
+#include "platform/window/Keys.h"
+#include "platform/window/Messages.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
-#include "platform/TextEncoding.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/files/TextEncoding.h"
 #include "support/TempFolder.h"
 #include "WindowTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "WindowTestSupport.h"
 
-#include "platform/Keys.h"
-#include "platform/ScriptRunner.h"
-#include "platform/Screen.h"
+#include "platform/window/Keys.h"
+#include "platform/window/ScriptRunner.h"
+#include "platform/files/Screen.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>

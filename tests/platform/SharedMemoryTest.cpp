@@ -1,5 +1,5 @@
-#include "platform/SharedMemory.h"
-#include "platform/SmsBufferRecord.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/ipc/SmsBufferRecord.h"
 
 #include <gtest/gtest.h>
 

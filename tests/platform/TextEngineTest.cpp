@@ -1,5 +1,5 @@
-#include "platform/DrawTarget.h"
-#include "platform/TextEngine.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/text/TextEngine.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Display.h"
-#include "platform/WindowSystem.h"
+#include "platform/files/Clock.h"
+#include "platform/window/Display.h"
+#include "platform/window/WindowSystem.h"
 
 #include <gtest/gtest.h>
 #include <functional>

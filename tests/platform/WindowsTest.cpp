@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
 
-#include "platform/Screen.h"
-#include "platform/Shell.h"
+#include "platform/files/Screen.h"
+#include "platform/window/Shell.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Screen.h"
+#include "platform/files/Screen.h"
 #include "theme/ValueGrammar.h"
 
 namespace nimbrel::test {

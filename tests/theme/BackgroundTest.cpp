@@ -1,6 +1,6 @@
 #include "graphics/Image.h"
-#include "platform/DrawTarget.h"
-#include "platform/TextEncoding.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/files/TextEncoding.h"
 #include "support/PictureFixtures.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"

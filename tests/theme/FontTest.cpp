@@ -1,5 +1,5 @@
-#include "platform/DrawTarget.h"
-#include "platform/TextEncoding.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/files/TextEncoding.h"
 #include "support/ScopedScreen.h"
 #include "support/TempFolder.h"
 #include "theme/Font.h"

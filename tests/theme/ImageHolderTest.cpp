@@ -1,7 +1,7 @@
 #include "graphics/PictureTestSupport.h"
 #include "graphics/ImageCacheFile.h"
-#include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 
 namespace nimbrel {
 namespace {

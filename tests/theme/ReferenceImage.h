@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/PngWriter.h"
-#include "platform/Surface.h"
+#include "platform/drawing/PngWriter.h"
+#include "platform/drawing/Surface.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>

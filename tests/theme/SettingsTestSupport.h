@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Screen.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/Screen.h"
+#include "platform/files/TextEncoding.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
 #include "theme/DiagnosticLog.h"

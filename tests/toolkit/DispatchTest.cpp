@@ -1,6 +1,6 @@
 #include "ToolkitFixture.h"
 
-#include "platform/Keys.h"
+#include "platform/window/Keys.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Display.h"
-#include "platform/Shell.h"
-#include "platform/Screen.h"
-#include "platform/WindowSystem.h"
+#include "platform/window/Display.h"
+#include "platform/window/Shell.h"
+#include "platform/files/Screen.h"
+#include "platform/window/WindowSystem.h"
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"

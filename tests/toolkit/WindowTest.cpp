@@ -1,7 +1,7 @@
 #include "ToolkitFixture.h"
 
-#include "platform/PngWriter.h"
-#include "platform/Shell.h"
+#include "platform/drawing/PngWriter.h"
+#include "platform/window/Shell.h"
 
 #include <atomic>
 #include <thread>

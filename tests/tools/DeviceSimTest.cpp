@@ -1,6 +1,6 @@
 #include "support/TempFolder.h"
 
-#include "platform/RegistryStore.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
 

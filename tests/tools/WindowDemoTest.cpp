@@ -1,6 +1,6 @@
 #include "support/TempFolder.h"
 
-#include "platform/Surface.h"
+#include "platform/drawing/Surface.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

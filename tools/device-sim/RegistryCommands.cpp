@@ -1,7 +1,7 @@
 #include "Commands.h"
 
-#include "platform/Registry.h"
-#include "platform/TextEncoding.h"
+#include "platform/registry/Registry.h"
+#include "platform/files/TextEncoding.h"
 
 #include <cstdio>
 

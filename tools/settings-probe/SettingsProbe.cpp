@@ -1,7 +1,7 @@
 #include "SettingsProbe.h"
 
-#include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 

@@ -13,11 +13,11 @@
 // every picture came from.
 
 #include "graphics/Image.h"
-#include "platform/DrawTarget.h"
-#include "platform/FileSystem.h"
-#include "platform/Imaging.h"
-#include "platform/PngWriter.h"
-#include "platform/TextEncoding.h"
+#include "platform/drawing/DrawTarget.h"
+#include "platform/files/FileSystem.h"
+#include "platform/imaging/Imaging.h"
+#include "platform/drawing/PngWriter.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"

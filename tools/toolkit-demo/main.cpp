@@ -4,8 +4,8 @@
 
 #include "DemoControls.h"
 
-#include "platform/Display.h"
-#include "platform/WindowSystem.h"
+#include "platform/window/Display.h"
+#include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 

@@ -6,11 +6,11 @@
 // NIMBREL_BACKEND=sdl|headless chooses the display; NIMBREL_SCRIPT=FILE runs
 // a script of input steps against it (see platform/ScriptRunner.h).
 
-#include "platform/Display.h"
-#include "platform/Keys.h"
-#include "platform/Screen.h"
-#include "platform/SystemInfo.h"
-#include "platform/WindowSystem.h"
+#include "platform/window/Display.h"
+#include "platform/window/Keys.h"
+#include "platform/files/Screen.h"
+#include "platform/files/SystemInfo.h"
+#include "platform/window/WindowSystem.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,0 +1,278 @@
+#include "platform/files/FileSystem.h"
+
+#include "platform/files/TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nimbrel {
+
+namespace {
+
+std::mutex g_foldersMutex;
+std::u16string g_programFolder;
+std::u16string g_storageCardFolder;
+
+std::u16string StripTrailingSeparators(std::u16string path)
+{
+    while (path.size() > 1 && path.back() == u'\\')
+        path.pop_back();
+    return path;
+}
+
+std::u16string ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return FromLinuxPath(".");
+    std::string path(buffer, static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return FromLinuxPath(slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+std::u16string AbsoluteFromEnvironment(const char* value)
+{
+    std::string path(value);
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd))
+            path = std::string(cwd) + "/" + path;
+    }
+    return StripTrailingSeparators(FromLinuxPath(path));
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Finds the one entry of a folder whose name equals the wanted one without regard to ASCII case.
+std::optional<std::string> UniqueCaseInsensitiveMatch(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    bool ambiguous = false;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            if (found)
+                ambiguous = true;
+            found = entry->d_name;
+        }
+    }
+    closedir(dir);
+    if (ambiguous)
+        return std::nullopt;
+    return found;
+}
+
+}
+
+std::u16string FromLinuxPath(std::string_view linuxPath)
+{
+    std::u16string path = FromUtf8(linuxPath);
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
+}
+
+const std::u16string& ProgramFolder()
+{
+    std::lock_guard lock(g_foldersMutex);
+    if (g_programFolder.empty()) {
+        const char* home = std::getenv("NIMBREL_HOME");
+        g_programFolder = home && *home ? AbsoluteFromEnvironment(home) : ExecutableFolder();
+    }
+    return g_programFolder;
+}
+
+const std::u16string& StorageCardFolder()
+{
+    const std::u16string& program = ProgramFolder();
+    std::lock_guard lock(g_foldersMutex);
+    if (g_storageCardFolder.empty()) {
+        const char* card = std::getenv("NIMBREL_CARD");
+        g_storageCardFolder = card && *card ? AbsoluteFromEnvironment(card) : program + u"\\Storage Card";
+    }
+    return g_storageCardFolder;
+}
+
+void ResetFoldersForTests()
+{
+    std::lock_guard lock(g_foldersMutex);
+    g_programFolder.clear();
+    g_storageCardFolder.clear();
+}
+
+std::string MapPath(std::u16string_view systemPath)
+{
+    std::string path = ToUtf8(systemPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty() || Exists(path))
+        return path;
+
+    // Walk the components, replacing each missing one by its unique case-insensitive match.
+    std::string resolved = path[0] == '/' ? "" : ".";
+    size_t start = path[0] == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(start, end - start);
+        if (!component.empty()) {
+            std::string candidate = resolved + "/" + component;
+            if (!Exists(candidate)) {
+                auto match = UniqueCaseInsensitiveMatch(resolved.empty() ? "/" : resolved, component);
+                if (!match)
+                    return path;
+                candidate = resolved + "/" + *match;
+            }
+            resolved = candidate;
+        }
+        start = end + 1;
+    }
+    if (path[0] != '/' && resolved.rfind("./", 0) == 0)
+        resolved.erase(0, 2);
+    return resolved;
+}
+
+std::FILE* OpenFile(std::u16string_view systemPath, const char* mode)
+{
+    return std::fopen(MapPath(systemPath).c_str(), mode);
+}
+
+bool FileExists(std::u16string_view systemPath)
+{
+    struct stat info;
+    return ::stat(MapPath(systemPath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool FolderExists(std::u16string_view systemPath)
+{
+    struct stat info;
+    return ::stat(MapPath(systemPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<int64_t> FileModificationTime(std::u16string_view systemPath)
+{
+    struct stat info;
+    if (::stat(MapPath(systemPath).c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<int64_t>(info.st_mtime);
+}
+
+std::optional<int64_t> FileSize(std::u16string_view systemPath)
+{
+    struct stat info;
+    if (::stat(MapPath(systemPath).c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool RemoveFile(std::u16string_view systemPath)
+{
+    return ::unlink(MapPath(systemPath).c_str()) == 0;
+}
+
+bool RenameFile(std::u16string_view from, std::u16string_view to)
+{
+    return ::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
+}
+
+bool CreateFolder(std::u16string_view systemPath)
+{
+    std::string path = MapPath(systemPath);
+    if (path.empty())
+        return false;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return Exists(path);
+}
+
+std::vector<std::u16string> ListFiles(std::u16string_view systemFolder, std::u16string_view suffix)
+{
+    std::vector<std::u16string> names;
+    std::string folder = MapPath(systemFolder);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    std::string wanted = ToUtf8(suffix);
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info;
+        if (::stat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (name.size() >= wanted.size() && strcasecmp(name.c_str() + name.size() - wanted.size(), wanted.c_str()) == 0)
+            names.push_back(FromUtf8(name));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> ReadWholeFile(std::u16string_view systemPath, size_t limit)
+{
+    std::FILE* file = OpenFile(systemPath, "rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (bytes.size() + n > limit) {
+            std::fclose(file);
+            return std::nullopt;
+        }
+        bytes.append(buffer, n);
+    }
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+bool WriteFileAtomically(std::u16string_view systemPath, std::string_view bytes)
+{
+    std::string target = MapPath(systemPath);
+    std::string temporary = target + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    bool closed = ::close(fd) == 0;
+    if (!synced || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,44 @@
+#include "platform/files/SystemInfo.h"
+
+#include "platform/files/TextEncoding.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace nimbrel {
+
+uint64_t AvailableMemory()
+{
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file)
+        return 0;
+    char line[256];
+    uint64_t kilobytes = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        unsigned long long value;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &value) == 1) {
+            kilobytes = value;
+            break;
+        }
+    }
+    std::fclose(file);
+    return kilobytes * 1024;
+}
+
+void DebugOutput(std::string_view utf8)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    if (utf8.empty() || utf8.back() != '\n')
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void DebugOutput(std::u16string_view text)
+{
+    DebugOutput(std::string_view(ToUtf8(text)));
+}
+
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/window/Messages.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace nimbrel {
+
+// What a second start or another program of the same user may ask of the running instance.
+struct InstanceRequest {
+    enum class Kind : uint8_t {
+        Activate = 1, // bring the running window to the front
+        Message = 2,  // post a registered message by name, with scalar parameters
+    };
+    Kind kind { Kind::Activate };
+    std::string messageName; // UTF-8; empty for Activate
+    WParam wParam { 0 };
+    LParam lParam { 0 };
+};
+
+class InstanceChannel;
+
+// The outcome of the single-instance test at start-up.
+struct InstanceStart {
+    std::unique_ptr<InstanceChannel> channel; // this process is the running instance; keep it while the window lives
+    bool anotherRuns { false };               // another instance runs and was asked to come to the front
+};
+
+// The single-instance lock and the channel for messages from outside the process:
+// a listening Unix socket in the abstract namespace, named from the user id and a
+// name such as the main window's class name. Binding that name is the lock, so of
+// two starts at the same moment exactly one becomes the server, and the name goes
+// away with the process however it ends. Only peers running as the same user are
+// heard, and only well-formed requests reach the handler.
+class InstanceChannel {
+public:
+    using Handler = std::function<bool(const InstanceRequest& request)>;
+
+    // Becomes the running instance for the name; null when another process (or
+    // another channel of this one) already is, or the socket cannot be made.
+    static std::unique_ptr<InstanceChannel> TryBecomeServer(std::string_view name);
+
+    // The single-instance test: becomes the running instance, or asks the one that runs to
+    // come to the front. Neither (another user holds the name) leaves both fields empty,
+    // and the program may then run without the lock.
+    static InstanceStart Start(std::string_view name);
+
+    // Hands a registered message to the running instance; true when it was accepted.
+    static bool SendToRunning(std::string_view name, std::string_view messageName, WParam wParam, LParam lParam);
+    // Asks the running instance to bring its window to the front; true when accepted.
+    static bool ActivateRunning(std::string_view name);
+
+    ~InstanceChannel();
+    InstanceChannel(const InstanceChannel&) = delete;
+    InstanceChannel& operator=(const InstanceChannel&) = delete;
+
+    // The handler runs on the channel's own thread for every well-formed request; its
+    // result is the answer the sender gets. Until a handler is set, requests (at most
+    // MaxHeldRequests) are accepted and held, and the handler receives them when set.
+    void SetHandler(Handler handler);
+
+    // Delivers to a window: Message posts the message when this process registered
+    // its name (anything else is refused); Activate posts the registered message
+    // named ActivateMessageName, which the window answers by coming to the front.
+    void DeliverTo(WindowHandle window);
+    static constexpr std::string_view ActivateMessageName = "NimbrelActivateInstance";
+
+    // The user id whose peers are heard (this process's by default). Tests only.
+    void SetAllowedUserForTests(uint32_t uid) { m_allowedUser = uid; }
+
+    // Longest message name a request may carry, in bytes.
+    static constexpr size_t MaxMessageNameLength = 255;
+    static constexpr size_t MaxHeldRequests = 16;
+
+    // The request's wire form and its strict reader, shared with the tests.
+    static std::string EncodeRequest(const InstanceRequest& request);
+    static std::optional<InstanceRequest> DecodeRequest(std::string_view bytes);
+
+private:
+    InstanceChannel(int listener, int wake);
+    void Serve();
+    void HandleConnection(int connection);
+
+    int m_listener { -1 };
+    int m_wake { -1 };
+    std::atomic<uint32_t> m_allowedUser { 0 };
+    std::mutex m_handlerMutex;
+    Handler m_handler;
+    std::vector<InstanceRequest> m_held;
+    std::thread m_thread;
+};
+
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/Surface.h"
+#include "platform/text/TextFlags.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+class DrawTarget;
+
+// What a theme asks for: a face by family name, an em height in pixels (the
+// phone's negative character height), a weight (400 normal, 700 bold) and italic.
+struct FontRequest {
+    std::u16string face;
+    int pixelSize { 12 };
+    int weight { 400 };
+    bool italic { false };
+};
+
+constexpr int MinFontPixelSize = 1;
+constexpr int MaxFontPixelSize = 1024;
+
+// One line of laid-out text: the UTF-16 range it shows and its width in pixels.
+struct TextLine {
+    size_t start { 0 };
+    size_t length { 0 };
+    int width { 0 };
+};
+
+// A face resolved to a font file at one pixel size, with its own glyph cache.
+// Every operation is safe to call from several threads at once: workers
+// measure and wrap while the user-interface thread draws.
+class TextFace {
+public:
+    struct Resolved;
+    explicit TextFace(const Resolved& resolved);
+    ~TextFace();
+    TextFace(const TextFace&) = delete;
+    TextFace& operator=(const TextFace&) = delete;
+
+    bool IsValid() const;
+    // The family that was found (which may be a metric-compatible stand-in) and its file.
+    const std::string& Family() const;
+    const std::string& FilePath() const;
+    int PixelSize() const { return m_pixelSize; }
+    int Weight() const { return m_weight; }
+    bool Italic() const { return m_italic; }
+
+    // Pixels above and below the baseline; their sum is the height of one line.
+    int Ascent() const { return m_ascent; }
+    int Descent() const { return m_descent; }
+    int LineHeight() const { return m_ascent + m_descent; }
+
+    // e[i] is the width of the units 0..i of the text, for every unit of it.
+    // The second unit of a surrogate pair adds nothing.
+    std::vector<int> CumulativeExtents(std::u16string_view text) const;
+    int TextWidth(std::u16string_view text) const;
+
+    // The lines the text takes when drawn with these flags into a rectangle
+    // `width` pixels wide: breaks at line ends (unless SingleLine) and, with
+    // WordBreak, after the last space that fits. A word wider than the width
+    // keeps a line of its own. Spaces at a break are dropped.
+    std::vector<TextLine> BreakLines(std::u16string_view text, int width, uint32_t flags) const;
+
+    // Draws the text in the rectangle with the phone's text flags. With
+    // CalcRect nothing is drawn (the target may be null) and the rectangle's
+    // right and bottom are set to enclose the text. Without NoClip the
+    // drawing stays inside the rectangle; it always stays inside the target's clip.
+    void DrawText(DrawTarget* target, std::u16string_view text, Rect& rect, uint32_t flags, Pixel565 color) const;
+
+    // One line with the top-left of its cell at (x, y), without breaking or clipping
+    // other than the target's.
+    void DrawLine(DrawTarget& target, int x, int y, std::u16string_view text, Pixel565 color) const;
+
+private:
+    struct State;
+
+    int Advance(char32_t c) const;
+    void DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
+
+    std::unique_ptr<State> m_state;
+    int m_pixelSize { 12 };
+    int m_weight { 400 };
+    bool m_italic { false };
+    int m_ascent { 0 };
+    int m_descent { 0 };
+};
+
+// Makes the face in the program folder file `name` + ".ttf" available by its
+// family name, ahead of the installed fonts. Only a plain file name is taken:
+// a name with "\", "/" or ".." is refused. False when refused or unreadable.
+bool RegisterApplicationFont(std::u16string_view name);
+
+// The face for a request, shared between requests that resolve alike. A face
+// that is neither an application font nor installed is replaced by a
+// metric-compatible one (Liberation for Arial, Tahoma, Segoe UI and the
+// like), DejaVu Sans as the last resort. The size is clamped to
+// MinFontPixelSize..MaxFontPixelSize. Null only when no font at all can be opened.
+std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request);
+
+// Forgets the application fonts and the shared faces. Tests only.
+void ResetFontsForTests();
+
+}

@@ -1,0 +1,293 @@
+#include "platform/window/Display.h"
+
+#include "platform/files/Clock.h"
+#include "platform/window/DisplayBackend.h"
+#include "platform/drawing/PngWriter.h"
+#include "platform/files/Screen.h"
+#include "platform/window/ScriptRunner.h"
+#include "platform/files/SystemInfo.h"
+#include "platform/window/WindowSystemInternal.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace nimbrel {
+
+namespace {
+
+struct DisplayState {
+    bool started { false };
+    BackendKind kind { BackendKind::Headless };
+    std::thread::id thread;
+    std::unique_ptr<detail::DisplayBackend> backend;
+    std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<ScriptRunner> script;
+    bool scriptEnded { false };
+    std::string scriptError;
+    std::atomic<bool> frameDirty { false };
+    Surface frame;
+};
+
+DisplayState& Display()
+{
+    static DisplayState* state = new DisplayState;
+    return *state;
+}
+
+// One frame of the phone's screen: what a presentation costs on the virtual clock.
+constexpr uint32_t FrameMilliseconds = 16;
+
+std::optional<BackendKind> BackendFromEnvironment()
+{
+    const char* text = std::getenv("NIMBREL_BACKEND");
+    if (!text)
+        return std::nullopt;
+    if (std::strcmp(text, "sdl") == 0)
+        return BackendKind::Sdl;
+    if (std::strcmp(text, "headless") == 0)
+        return BackendKind::Headless;
+    return std::nullopt;
+}
+
+bool HasDisplayServer()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+int ScaleFromEnvironment(Size screen)
+{
+    if (const char* text = std::getenv("NIMBREL_SCALE")) {
+        int scale = std::atoi(text);
+        if (scale >= 1 && scale <= 4)
+            return scale;
+    }
+    return screen.width < 480 ? 2 : 1;
+}
+
+void PresentNow()
+{
+    DisplayState& display = Display();
+    display.frameDirty = false;
+    if (!display.backend)
+        return;
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.backend->Upload(display.frame);
+    }
+    display.backend->Show();
+}
+
+}
+
+bool StartDisplay(const DisplayOptions& options)
+{
+    DisplayState& display = Display();
+    if (display.started)
+        return true;
+    std::optional<BackendKind> asked = options.backend ? options.backend : BackendFromEnvironment();
+    BackendKind kind = asked.value_or(HasDisplayServer() ? BackendKind::Sdl : BackendKind::Headless);
+    Size screen = ScreenSize();
+
+    std::unique_ptr<detail::DisplayBackend> backend;
+    if (kind == BackendKind::Sdl) {
+        backend = detail::CreateSdlBackend(screen, options.scale > 0 ? options.scale : ScaleFromEnvironment(screen));
+        if (!backend) {
+            if (asked == BackendKind::Sdl)
+                return false;
+            DebugOutput(std::string_view("no SDL window could be opened; running headless"));
+            kind = BackendKind::Headless;
+        }
+    }
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.frame = Surface(screen.width, screen.height);
+    }
+    display.kind = kind;
+    display.backend = std::move(backend);
+    if (kind == BackendKind::Headless) {
+        display.clock = std::make_unique<VirtualClock>();
+        SetClockSource(display.clock.get());
+    }
+    display.scriptEnded = false;
+    display.scriptError.clear();
+    std::optional<std::string> scriptPath = options.scriptPath;
+    if (!scriptPath)
+        if (const char* text = std::getenv("NIMBREL_SCRIPT"); text && *text)
+            scriptPath = std::string(text);
+    if (scriptPath && !scriptPath->empty()) {
+        display.script = std::make_unique<ScriptRunner>();
+        // A script that cannot be read ends the run at the first idle moment, with the reason.
+        if (!display.script->LoadFile(*scriptPath))
+            display.scriptError = display.script->Error();
+    }
+    display.thread = std::this_thread::get_id();
+    display.started = true;
+    if (display.backend)
+        PresentNow();
+    return true;
+}
+
+void StopDisplay()
+{
+    DisplayState& display = Display();
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        detail::ResetWindowsLocked();
+        display.frame = Surface();
+    }
+    display.backend.reset();
+    SetClockSource(nullptr);
+    display.clock.reset();
+    display.script.reset();
+    display.scriptEnded = false;
+    display.scriptError.clear();
+    display.started = false;
+    display.thread = {};
+    ResetScreenForTests();
+    detail::ResetShellForTests();
+}
+
+bool IsDisplayStarted()
+{
+    return Display().started;
+}
+
+BackendKind CurrentBackend()
+{
+    return Display().kind;
+}
+
+const Surface& ScreenFrame()
+{
+    return Display().frame;
+}
+
+bool SaveScreenshot(const std::string& path)
+{
+    std::lock_guard lock(detail::GlobalState().mutex);
+    return SavePng(Display().frame, path);
+}
+
+VirtualClock* DisplayClock()
+{
+    return Display().clock.get();
+}
+
+std::string ScriptError()
+{
+    DisplayState& display = Display();
+    if (!display.scriptError.empty())
+        return display.scriptError;
+    return display.script ? display.script->Error() : std::string();
+}
+
+namespace detail {
+
+Surface& FrameLocked()
+{
+    return Display().frame;
+}
+
+bool IsDisplayThread()
+{
+    DisplayState& display = Display();
+    return display.started && display.thread == std::this_thread::get_id();
+}
+
+void FrameChanged(const Rect& screenRect)
+{
+    DisplayState& display = Display();
+    if (display.clock)
+        display.clock->Advance(FrameMilliseconds);
+    if (!display.backend || screenRect.IsEmpty())
+        return;
+    if (IsDisplayThread())
+        PresentNow();
+    else
+        display.frameDirty = true;
+}
+
+bool DisplayIdle()
+{
+    DisplayState& display = Display();
+    if (display.frameDirty)
+        PresentNow();
+    if (display.backend && display.backend->PumpEvents())
+        return true;
+    if (!display.script || display.scriptEnded)
+        return false;
+    if (display.scriptError.empty() && !display.script->Finished()) {
+        bool worked = display.script->Step(display.clock.get());
+        if (display.script->Error().empty()) {
+            if (worked)
+                return true;
+            if (!display.script->Finished())
+                return false;
+        } else {
+            display.scriptError = display.script->Error();
+        }
+    }
+    // The program ends with its script: a script that could not run fails the run.
+    display.scriptEnded = true;
+    int code = display.scriptError.empty() ? display.script->ExitCode() : 2;
+    if (!display.scriptError.empty())
+        DebugOutput(std::string_view(display.scriptError));
+    PostQuitMessage(code);
+    return true;
+}
+
+bool DisplayPollEvents()
+{
+    DisplayState& display = Display();
+    return display.backend && display.backend->PumpEvents();
+}
+
+uint32_t DisplayWaitLimit()
+{
+    // SDL has its own event queue to look at now and then.
+    return Display().backend ? 10 : UINT32_MAX;
+}
+
+void DisplayWaited(uint32_t milliseconds)
+{
+    // Without a script, headless time runs as fast as the real waits between timers.
+    if (VirtualClock* clock = Display().clock.get())
+        clock->Advance(milliseconds);
+}
+
+void ResizeFrame(Size size)
+{
+    DisplayState& display = Display();
+    {
+        std::lock_guard lock(GlobalState().mutex);
+        display.frame = Surface(size.width, size.height);
+    }
+    if (display.backend) {
+        display.backend->ScreenResized(size);
+        PresentNow();
+    }
+}
+
+std::optional<int> BackendMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags)
+{
+    DisplayState& display = Display();
+    // A scripted run answers boxes itself, so nobody has to sit by it.
+    if (!display.backend || !IsDisplayThread() || display.script)
+        return std::nullopt;
+    return display.backend->ShowMessageBox(text, caption, flags);
+}
+
+void BackendWaitCursor(bool waiting)
+{
+    DisplayState& display = Display();
+    if (display.backend && IsDisplayThread())
+        display.backend->SetWaitCursor(waiting);
+}
+
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The two ways of showing the virtual screen, for the window layer's own sources.
+
+#include "platform/drawing/Surface.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace nimbrel::detail {
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // Takes a copy of the frame (display thread, under the layer's lock, so keep it short).
+    virtual void Upload(const Surface& frame) = 0;
+    // Shows what was uploaded last (display thread, without the lock).
+    virtual void Show() = 0;
+    // Turns pending events into injected input; true when there was any.
+    virtual bool PumpEvents() = 0;
+    virtual void ScreenResized(Size size) = 0;
+    // The answer of a shown box, or nothing when this back end shows none.
+    virtual std::optional<int> ShowMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags) = 0;
+    virtual void SetWaitCursor(bool waiting) = 0;
+};
+
+// Null when SDL cannot open a window.
+std::unique_ptr<DisplayBackend> CreateSdlBackend(Size screen, int scale);
+
+}

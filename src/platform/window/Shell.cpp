@@ -1,0 +1,212 @@
+#include "platform/window/Shell.h"
+
+#include "platform/files/Screen.h"
+#include "platform/window/WindowSystemInternal.h"
+
+#include <mutex>
+
+namespace nimbrel {
+
+namespace {
+
+struct ShellState {
+    std::mutex mutex;
+    bool taskBarVisible { true };
+    bool panelVisible { false };
+    bool panelPlaced { false };
+    Rect panel;
+    std::vector<RecordedMessageBox> boxes;
+    int answer { 0 };
+    bool waitCursor { false };
+    int waitCursorShows { 0 };
+};
+
+ShellState& Shell()
+{
+    static ShellState* state = new ShellState;
+    return *state;
+}
+
+bool IsVga(Size screen)
+{
+    return std::min(screen.width, screen.height) >= 480;
+}
+
+// The panel's usual place: docked above the menu bar at the bottom of the screen.
+Rect DefaultPanelRect()
+{
+    Size screen = ScreenSize();
+    int menuBar = TaskBarHeight();
+    int height = IsVga(screen) ? 160 : 80;
+    return { 0, screen.height - menuBar - height, screen.width, screen.height - menuBar };
+}
+
+void TellTopLevelWindows(MessageId id, WParam wParam, LParam lParam)
+{
+    for (WindowHandle window : detail::TopLevelWindows())
+        PostMessage(window, id, wParam, lParam);
+}
+
+}
+
+int TaskBarHeight()
+{
+    return IsVga(ScreenSize()) ? 52 : 26;
+}
+
+Rect WorkArea()
+{
+    Size screen = ScreenSize();
+    return { 0, TaskBarHeight(), screen.width, screen.height };
+}
+
+void SetTaskBarVisible(bool visible)
+{
+    std::lock_guard lock(Shell().mutex);
+    Shell().taskBarVisible = visible;
+}
+
+bool IsTaskBarVisible()
+{
+    std::lock_guard lock(Shell().mutex);
+    return Shell().taskBarVisible;
+}
+
+void RotateScreen()
+{
+    Size old = ScreenSize();
+    Size turned { old.height, old.width };
+    SetScreenSize(turned);
+    detail::ResizeFrame(turned);
+    {
+        std::lock_guard lock(Shell().mutex);
+        Shell().panelPlaced = false;
+    }
+    TellTopLevelWindows(WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+    TellTopLevelWindows(WM_DISPLAYCHANGE, 16, MakeLParam(turned.width, turned.height));
+}
+
+bool IsScreenLandscape()
+{
+    Size screen = ScreenSize();
+    return screen.width > screen.height;
+}
+
+Rect InputPanelRect()
+{
+    std::lock_guard lock(Shell().mutex);
+    ShellState& shell = Shell();
+    if (!shell.panelPlaced) {
+        shell.panel = DefaultPanelRect();
+        shell.panelPlaced = true;
+    }
+    return shell.panel;
+}
+
+bool IsInputPanelVisible()
+{
+    std::lock_guard lock(Shell().mutex);
+    return Shell().panelVisible;
+}
+
+void ShowInputPanel(bool visible)
+{
+    {
+        std::lock_guard lock(Shell().mutex);
+        if (Shell().panelVisible == visible)
+            return;
+        Shell().panelVisible = visible;
+    }
+    TellTopLevelWindows(WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
+}
+
+void MoveInputPanel(const Rect& rect)
+{
+    {
+        std::lock_guard lock(Shell().mutex);
+        Shell().panel = rect;
+        Shell().panelPlaced = true;
+    }
+    TellTopLevelWindows(WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
+}
+
+int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption, uint32_t flags)
+{
+    int answer = 0;
+    {
+        std::lock_guard lock(Shell().mutex);
+        Shell().boxes.push_back({ owner, std::u16string(text), std::u16string(caption), flags });
+        answer = Shell().answer;
+    }
+    if (std::optional<int> shown = detail::BackendMessageBox(text, caption, flags))
+        return *shown;
+    if (answer != 0)
+        return answer;
+    switch (flags & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+std::vector<RecordedMessageBox> RecordedMessageBoxes()
+{
+    std::lock_guard lock(Shell().mutex);
+    return Shell().boxes;
+}
+
+void ClearRecordedMessageBoxes()
+{
+    std::lock_guard lock(Shell().mutex);
+    Shell().boxes.clear();
+}
+
+void SetMessageBoxAnswerForTests(int answer)
+{
+    std::lock_guard lock(Shell().mutex);
+    Shell().answer = answer;
+}
+
+void SetWaitCursor(bool waiting)
+{
+    {
+        std::lock_guard lock(Shell().mutex);
+        if (waiting && !Shell().waitCursor)
+            ++Shell().waitCursorShows;
+        Shell().waitCursor = waiting;
+    }
+    detail::BackendWaitCursor(waiting);
+}
+
+bool IsWaitCursorShown()
+{
+    std::lock_guard lock(Shell().mutex);
+    return Shell().waitCursor;
+}
+
+int WaitCursorShowCount()
+{
+    std::lock_guard lock(Shell().mutex);
+    return Shell().waitCursorShows;
+}
+
+namespace detail {
+
+void ResetShellForTests()
+{
+    std::lock_guard lock(Shell().mutex);
+    ShellState& shell = Shell();
+    shell.taskBarVisible = true;
+    shell.panelVisible = false;
+    shell.panelPlaced = false;
+    shell.boxes.clear();
+    shell.answer = 0;
+    shell.waitCursor = false;
+    shell.waitCursorShows = 0;
+}
+
+}
+
+}

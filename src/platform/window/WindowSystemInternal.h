@@ -1,0 +1,139 @@
+#pragma once
+
+// The shared state of the window layer, for its own sources only.
+
+#include "platform/window/WindowSystem.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+namespace nimbrel::detail {
+
+// Set in the lParam of key messages from a real keyboard, whose characters
+// arrive separately as text, so translation does not type them twice.
+inline constexpr LParam KeyTextArrivesSeparately = LParam(1) << 28;
+inline constexpr LParam KeyUpFlags = (LParam(1) << 31) | (LParam(1) << 30);
+
+struct Timer {
+    uint32_t interval { 0 };
+    uint32_t due { 0 };
+    TimerProcedure procedure { nullptr };
+};
+
+struct ThreadQueue;
+
+struct SentCall {
+    Message message;
+    LResult result { 0 };
+    bool done { false };
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct ThreadQueue {
+    std::thread::id thread;
+    std::deque<std::shared_ptr<SentCall>> sent;
+    std::deque<Message> posted;
+    std::deque<Message> input;
+    bool quit { false };
+    int quitCode { 0 };
+    bool alive { true };
+    std::condition_variable wake;
+};
+
+struct WindowData {
+    WindowHandle handle;
+    std::shared_ptr<ThreadQueue> queue;
+    std::u16string className;
+    std::u16string title;
+    uint32_t style { 0 };
+    WindowHandle parent;
+    std::vector<WindowHandle> children; // top-most first
+    Rect bounds;                        // screen, or the parent's client coordinates
+    bool visible { false };
+    bool minimized { false };
+    bool destroying { false };
+    WindowProcedure procedure { nullptr };
+    void* userData { nullptr };
+    std::vector<Rect> region;           // window coordinates; empty: the whole rectangle
+    Rect update;                        // invalid area, client coordinates
+    std::map<uintptr_t, Timer> timers;
+};
+
+struct State {
+    std::mutex mutex;
+    std::unordered_map<uint64_t, std::shared_ptr<WindowData>> windows;
+    std::vector<WindowHandle> topLevel; // z-order, front first
+    uint64_t processTag { 0 };
+    uint64_t nextSerial { 1 };
+    WindowHandle active;
+    WindowHandle focus;
+    WindowHandle capture;
+    bool pointerDown { false };
+};
+
+State& GlobalState();
+
+// The calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+
+// Every live top-level window, front first.
+std::vector<WindowHandle> TopLevelWindows();
+
+// Lookups under the state's lock.
+WindowData* FindLocked(WindowHandle window);
+std::shared_ptr<WindowData> FindShared(WindowHandle window);
+Rect ScreenRectLocked(const WindowData& window);
+bool IsVisibleLocked(const WindowData& window);
+WindowHandle TopLevelLocked(WindowHandle window);
+
+// Queues under the state's lock and wakes the owner.
+void PostLocked(WindowData& window, const Message& message);
+void PostInputLocked(WindowData& window, const Message& message);
+
+// Called when a pointer press is retrieved: activates the window's top-level window.
+void ActivateForClick(WindowHandle window);
+
+// Key injection from a real keyboard (text follows separately).
+void InjectKeyboardKey(uint32_t virtualKey, bool keyUp);
+
+// Invalidates, under the lock, every visible window that a screen rectangle touches.
+void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except);
+
+// The display's idle work for the thread that started it: back-end events,
+// script steps, moving the virtual clock. Returns true when it did something,
+// so the queue must be looked at again; false means wait. Called without the lock.
+bool DisplayIdle();
+// Turns one pending back-end event into input; false when there was none (always headless).
+bool DisplayPollEvents();
+// How long the display thread may wait before its idle work must run again.
+uint32_t DisplayWaitLimit();
+// The display thread waited this long for a timer with nothing else to do.
+void DisplayWaited(uint32_t milliseconds);
+bool IsDisplayThread();
+// Presents the frame on the display thread (now, or at its next idle).
+void FrameChanged(const Rect& screenRect);
+// The earliest due time of the calling thread's timers (relative wrap-safe), or nothing.
+bool NextTimerDue(uint32_t& due);
+
+// The screen frame, guarded by the state's lock.
+Surface& FrameLocked();
+
+// A new screen size (rotation): a fresh frame and back end.
+void ResizeFrame(Size size);
+// The back end's message box, when it shows one; nothing headless or off the display thread.
+std::optional<int> BackendMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags);
+void BackendWaitCursor(bool waiting);
+
+// The task bar, input panel, boxes and cursor as at start.
+void ResetShellForTests();
+
+// Forgets every window and queue (display stop).
+void ResetWindowsLocked();
+
+}

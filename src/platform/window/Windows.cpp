@@ -1,0 +1,987 @@
+#include "platform/window/WindowSystemInternal.h"
+
+#include "platform/files/Clock.h"
+#include "platform/window/Display.h"
+
+#include <algorithm>
+#include <random>
+#include <unistd.h>
+
+namespace nimbrel {
+
+using namespace detail;
+
+namespace detail {
+
+State& GlobalState()
+{
+    // Never destroyed: threads may still post while the process exits.
+    static State* state = [] {
+        auto* made = new State;
+        std::random_device random;
+        uint64_t tag = (static_cast<uint64_t>(random()) ^ static_cast<uint64_t>(::getpid()) << 8) & 0x7FFFFFFF;
+        made->processTag = (tag == 0 ? 1 : tag) << 32;
+        return made;
+    }();
+    return *state;
+}
+
+namespace {
+
+// Marks the queue dead when its thread ends, so nobody waits for it forever.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (!queue)
+            return;
+        std::lock_guard lock(GlobalState().mutex);
+        queue->alive = false;
+        for (auto& call : queue->sent) {
+            call->done = true;
+            call->sender->wake.notify_all();
+        }
+        queue->sent.clear();
+    }
+};
+
+thread_local QueueHolder t_holder;
+
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueue()
+{
+    std::shared_ptr<ThreadQueue>& queue = t_holder.queue;
+    if (!queue || !queue->alive) {
+        queue = std::make_shared<ThreadQueue>();
+        queue->thread = std::this_thread::get_id();
+    }
+    return queue;
+}
+
+WindowData* FindLocked(WindowHandle window)
+{
+    if (!window)
+        return nullptr;
+    State& state = GlobalState();
+    auto found = state.windows.find(window.value);
+    return found == state.windows.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<WindowData> FindShared(WindowHandle window)
+{
+    if (!window)
+        return nullptr;
+    State& state = GlobalState();
+    auto found = state.windows.find(window.value);
+    return found == state.windows.end() ? nullptr : found->second;
+}
+
+Rect ScreenRectLocked(const WindowData& window)
+{
+    Rect rect = window.bounds;
+    const WindowData* parent = FindLocked(window.parent);
+    while (parent) {
+        rect = rect.Offset(parent->bounds.left, parent->bounds.top);
+        parent = FindLocked(parent->parent);
+    }
+    return rect;
+}
+
+bool IsVisibleLocked(const WindowData& window)
+{
+    const WindowData* current = &window;
+    while (current) {
+        if (!current->visible || current->destroying)
+            return false;
+        current = FindLocked(current->parent);
+    }
+    return true;
+}
+
+WindowHandle TopLevelLocked(WindowHandle window)
+{
+    WindowData* current = FindLocked(window);
+    while (current && current->parent) {
+        WindowData* parent = FindLocked(current->parent);
+        if (!parent)
+            break;
+        current = parent;
+    }
+    return current ? current->handle : WindowHandle {};
+}
+
+void PostLocked(WindowData& window, const Message& message)
+{
+    window.queue->posted.push_back(message);
+    window.queue->wake.notify_all();
+}
+
+void PostInputLocked(WindowData& window, const Message& message)
+{
+    auto& input = window.queue->input;
+    // A finger that moves faster than the program reads keeps only its latest position.
+    if (message.id == WM_MOUSEMOVE && !input.empty() && input.back().id == WM_MOUSEMOVE && input.back().window == message.window)
+        input.back() = message;
+    else
+        input.push_back(message);
+    window.queue->wake.notify_all();
+}
+
+namespace {
+
+bool IsDescendantLocked(WindowHandle ancestor, WindowHandle window)
+{
+    const WindowData* current = FindLocked(window);
+    while (current && current->parent) {
+        if (current->parent == ancestor)
+            return true;
+        current = FindLocked(current->parent);
+    }
+    return false;
+}
+
+bool RegionContains(const WindowData& window, Point windowPoint)
+{
+    if (window.region.empty())
+        return true;
+    for (const Rect& rect : window.region)
+        if (rect.Contains(windowPoint))
+            return true;
+    return false;
+}
+
+WindowHandle HitLocked(const WindowData& window, Point screenPoint)
+{
+    for (WindowHandle handle : window.children) {
+        const WindowData* child = FindLocked(handle);
+        if (!child || !child->visible || child->destroying)
+            continue;
+        Rect rect = ScreenRectLocked(*child);
+        if (rect.Contains(screenPoint) && RegionContains(*child, { screenPoint.x - rect.left, screenPoint.y - rect.top }))
+            return HitLocked(*child, screenPoint);
+    }
+    return window.handle;
+}
+
+WindowHandle WindowFromPointLocked(Point screenPoint)
+{
+    for (WindowHandle handle : GlobalState().topLevel) {
+        const WindowData* window = FindLocked(handle);
+        if (!window || !window->visible || window->minimized || window->destroying)
+            continue;
+        if (window->bounds.Contains(screenPoint) && RegionContains(*window, { screenPoint.x - window->bounds.left, screenPoint.y - window->bounds.top }))
+            return HitLocked(*window, screenPoint);
+    }
+    return {};
+}
+
+void InvalidateWholeLocked(WindowData& window)
+{
+    window.update = Rect { 0, 0, window.bounds.Width(), window.bounds.Height() };
+    window.queue->wake.notify_all();
+}
+
+void InvalidateTreeLocked(WindowData& window)
+{
+    InvalidateWholeLocked(window);
+    for (WindowHandle handle : window.children)
+        if (WindowData* child = FindLocked(handle); child && child->visible)
+            InvalidateTreeLocked(*child);
+}
+
+// The visible top-level window to activate when the active one goes away.
+WindowHandle NextActivatableLocked(WindowHandle leaving)
+{
+    for (WindowHandle handle : GlobalState().topLevel) {
+        const WindowData* window = FindLocked(handle);
+        if (handle != leaving && window && window->visible && !window->minimized && !window->destroying)
+            return handle;
+    }
+    return {};
+}
+
+WindowHandle ActivateWith(WindowHandle window, WParam how)
+{
+    State& state = GlobalState();
+    WindowHandle top;
+    WindowHandle old;
+    {
+        std::lock_guard lock(state.mutex);
+        if (window && !FindLocked(window))
+            return {};
+        top = TopLevelLocked(window);
+        old = state.active;
+        if (old == top)
+            return old;
+        state.active = top;
+        if (top) {
+            auto& order = state.topLevel;
+            auto at = std::find(order.begin(), order.end(), top);
+            if (at != order.end() && at != order.begin()) {
+                order.erase(at);
+                order.insert(order.begin(), top);
+                InvalidateTreeLocked(*FindLocked(top));
+            }
+        }
+    }
+    if (old && IsWindow(old))
+        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, HandleToParam(top));
+    if (top)
+        SendMessage(top, WM_ACTIVATE, how, HandleToParam(old));
+    else
+        SetFocus({});
+    return old;
+}
+
+}
+
+std::vector<WindowHandle> TopLevelWindows()
+{
+    std::lock_guard lock(GlobalState().mutex);
+    std::vector<WindowHandle> result;
+    for (WindowHandle handle : GlobalState().topLevel)
+        if (const WindowData* window = FindLocked(handle); window && !window->destroying)
+            result.push_back(handle);
+    return result;
+}
+
+void ActivateForClick(WindowHandle window)
+{
+    WindowHandle top;
+    {
+        std::lock_guard lock(GlobalState().mutex);
+        top = TopLevelLocked(window);
+        if (!top || GlobalState().active == top)
+            return;
+    }
+    ActivateWith(top, WA_CLICKACTIVE);
+}
+
+void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except)
+{
+    if (screenRect.IsEmpty())
+        return;
+    for (auto& [value, window] : GlobalState().windows) {
+        if (window->handle == except || window->destroying || !IsVisibleLocked(*window) || IsDescendantLocked(except, window->handle))
+            continue;
+        Rect screen = ScreenRectLocked(*window);
+        Rect common = screen.Intersect(screenRect);
+        if (common.IsEmpty())
+            continue;
+        window->update = window->update.Union(common.Offset(-screen.left, -screen.top));
+        window->queue->wake.notify_all();
+    }
+}
+
+void ResetWindowsLocked()
+{
+    State& state = GlobalState();
+    for (auto& [value, window] : state.windows) {
+        window->destroying = true;
+        window->timers.clear();
+        std::shared_ptr<ThreadQueue>& queue = window->queue;
+        queue->posted.clear();
+        queue->input.clear();
+        for (auto& call : queue->sent) {
+            call->done = true;
+            call->sender->wake.notify_all();
+        }
+        queue->sent.clear();
+    }
+    state.windows.clear();
+    state.topLevel.clear();
+    state.active = {};
+    state.focus = {};
+    state.capture = {};
+    state.pointerDown = false;
+    if (auto queue = CurrentQueue()) {
+        queue->posted.clear();
+        queue->input.clear();
+        queue->quit = false;
+    }
+}
+
+}
+
+WindowHandle CreateWindow(const WindowCreation& creation)
+{
+    if (!IsDisplayStarted())
+        StartDisplay();
+    State& state = GlobalState();
+    auto queue = CurrentQueue();
+    WindowHandle handle;
+    {
+        std::lock_guard lock(state.mutex);
+        WindowData* parent = nullptr;
+        if (creation.parent) {
+            parent = FindLocked(creation.parent);
+            if (!parent || parent->destroying || parent->queue != queue)
+                return {};
+        }
+        auto window = std::make_shared<WindowData>();
+        handle = WindowHandle { state.processTag | (state.nextSerial++ & 0xFFFFFFFF) };
+        window->handle = handle;
+        window->queue = queue;
+        window->className = creation.className;
+        window->title = creation.title;
+        window->style = creation.style;
+        window->parent = parent ? creation.parent : WindowHandle {};
+        window->bounds = creation.bounds;
+        window->procedure = creation.procedure;
+        window->userData = creation.userData;
+        state.windows.emplace(handle.value, window);
+        if (parent)
+            parent->children.insert(parent->children.begin(), handle);
+        else
+            state.topLevel.insert(state.topLevel.begin(), handle);
+    }
+    if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LParam>(&creation)) == -1) {
+        DestroyWindow(handle);
+        return {};
+    }
+    if (!IsWindow(handle))
+        return {};
+    SendMessage(handle, WM_SIZE, SIZE_RESTORED, MakeLParam(creation.bounds.Width(), creation.bounds.Height()));
+    SendMessage(handle, WM_MOVE, 0, MakeLParam(creation.bounds.left, creation.bounds.top));
+    if (creation.style & WS_VISIBLE)
+        ShowWindow(handle, ShowCommand::Show);
+    return IsWindow(handle) ? handle : WindowHandle {};
+}
+
+bool DestroyWindow(WindowHandle handle)
+{
+    State& state = GlobalState();
+    std::shared_ptr<WindowData> window;
+    std::vector<WindowHandle> children;
+    bool hadCapture = false;
+    bool wasActive = false;
+    bool hadFocus = false;
+    {
+        std::lock_guard lock(state.mutex);
+        window = FindShared(handle);
+        // Only the thread that owns a window may destroy it, and only once.
+        if (!window || window->destroying || window->queue->thread != std::this_thread::get_id())
+            return false;
+        if (IsVisibleLocked(*window))
+            InvalidateScreenAreaLocked(ScreenRectLocked(*window), handle);
+        window->destroying = true;
+        children = window->children;
+        hadCapture = state.capture == handle || IsDescendantLocked(handle, state.capture);
+        wasActive = state.active == handle;
+        hadFocus = state.focus == handle || IsDescendantLocked(handle, state.focus);
+    }
+    if (hadCapture)
+        ReleaseCapture();
+    if (wasActive) {
+        WindowHandle next;
+        {
+            std::lock_guard lock(state.mutex);
+            next = NextActivatableLocked(handle);
+        }
+        ActivateWith(next, WA_ACTIVE);
+    }
+    if (hadFocus && (GetFocus() == handle || IsChild(handle, GetFocus())))
+        SetFocus({});
+    SendMessage(handle, WM_DESTROY, 0, 0);
+    for (WindowHandle child : children)
+        DestroyWindow(child);
+    SendMessage(handle, WM_NCDESTROY, 0, 0);
+    {
+        std::lock_guard lock(state.mutex);
+        if (WindowData* parent = FindLocked(window->parent))
+            std::erase(parent->children, handle);
+        std::erase(state.topLevel, handle);
+        state.windows.erase(handle.value);
+        window->timers.clear();
+        auto forThis = [&](const Message& message) { return message.window == handle; };
+        std::erase_if(window->queue->posted, forThis);
+        std::erase_if(window->queue->input, forThis);
+        if (state.active == handle)
+            state.active = {};
+        if (state.focus == handle)
+            state.focus = {};
+        if (state.capture == handle)
+            state.capture = {};
+    }
+    return true;
+}
+
+bool IsWindow(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    return FindLocked(window) != nullptr;
+}
+
+bool IsWindowVisible(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data && IsVisibleLocked(*data);
+}
+
+bool IsChild(WindowHandle parent, WindowHandle window)
+{
+    if (!parent || !window)
+        return false;
+    std::lock_guard lock(GlobalState().mutex);
+    return IsDescendantLocked(parent, window);
+}
+
+WindowHandle GetParent(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data ? data->parent : WindowHandle {};
+}
+
+WindowHandle FindWindow(std::u16string_view className, std::u16string_view title)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    for (WindowHandle handle : state.topLevel) {
+        const WindowData* window = FindLocked(handle);
+        if (window && !window->destroying && window->className == className && (title.empty() || window->title == title))
+            return handle;
+    }
+    return {};
+}
+
+bool ShowWindow(WindowHandle handle, ShowCommand command)
+{
+    State& state = GlobalState();
+    bool wasVisible = false;
+    bool wasMinimized = false;
+    bool topLevel = false;
+    {
+        std::lock_guard lock(state.mutex);
+        WindowData* window = FindLocked(handle);
+        if (!window || window->destroying)
+            return false;
+        wasVisible = window->visible;
+        wasMinimized = window->minimized;
+        topLevel = !window->parent;
+        Rect screen = ScreenRectLocked(*window);
+        switch (command) {
+        case ShowCommand::Hide:
+            if (IsVisibleLocked(*window))
+                InvalidateScreenAreaLocked(screen, handle);
+            window->visible = false;
+            break;
+        case ShowCommand::Minimize:
+        case ShowCommand::ShowMinimized:
+            if (IsVisibleLocked(*window))
+                InvalidateScreenAreaLocked(screen, handle);
+            window->visible = true;
+            window->minimized = topLevel;
+            break;
+        default:
+            window->visible = true;
+            window->minimized = false;
+            if (IsVisibleLocked(*window))
+                InvalidateTreeLocked(*window);
+            break;
+        }
+    }
+    bool hiding = command == ShowCommand::Hide || command == ShowCommand::Minimize || command == ShowCommand::ShowMinimized;
+    if (hiding) {
+        if (command == ShowCommand::Hide && wasVisible)
+            SendMessage(handle, WM_SHOWWINDOW, 0, 0);
+        if (command != ShowCommand::Hide && !wasMinimized && topLevel)
+            SendMessage(handle, WM_SIZE, SIZE_MINIMIZED, 0);
+        WindowHandle capture = GetCapture();
+        if (capture == handle || IsChild(handle, capture))
+            ReleaseCapture();
+        WindowHandle next;
+        bool wasActive = false;
+        {
+            std::lock_guard lock(state.mutex);
+            wasActive = state.active == handle;
+            next = NextActivatableLocked(handle);
+        }
+        if (wasActive)
+            ActivateWith(next, WA_ACTIVE);
+        WindowHandle focus = GetFocus();
+        if (focus == handle || IsChild(handle, focus))
+            SetFocus({});
+        return wasVisible;
+    }
+    if (!wasVisible)
+        SendMessage(handle, WM_SHOWWINDOW, 1, 0);
+    if (wasMinimized) {
+        Rect rect = GetClientRect(handle);
+        SendMessage(handle, WM_SIZE, SIZE_RESTORED, MakeLParam(rect.Width(), rect.Height()));
+    }
+    if (topLevel && command != ShowCommand::ShowNoActivate)
+        ActivateWith(handle, WA_ACTIVE);
+    return wasVisible;
+}
+
+bool IsMinimized(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data && data->minimized;
+}
+
+bool MoveWindow(WindowHandle handle, const Rect& bounds)
+{
+    bool moved = false;
+    bool resized = false;
+    {
+        std::lock_guard lock(GlobalState().mutex);
+        WindowData* window = FindLocked(handle);
+        if (!window || window->destroying)
+            return false;
+        Rect old = window->bounds;
+        if (old == bounds)
+            return true;
+        moved = old.left != bounds.left || old.top != bounds.top;
+        resized = old.Width() != bounds.Width() || old.Height() != bounds.Height();
+        bool visible = IsVisibleLocked(*window);
+        if (visible)
+            InvalidateScreenAreaLocked(ScreenRectLocked(*window), handle);
+        window->bounds = bounds;
+        if (visible)
+            InvalidateTreeLocked(*window);
+        else
+            InvalidateWholeLocked(*window);
+    }
+    if (moved)
+        SendMessage(handle, WM_MOVE, 0, MakeLParam(bounds.left, bounds.top));
+    if (resized)
+        SendMessage(handle, WM_SIZE, SIZE_RESTORED, MakeLParam(bounds.Width(), bounds.Height()));
+    return true;
+}
+
+Rect GetWindowRect(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data ? ScreenRectLocked(*data) : Rect {};
+}
+
+Rect GetClientRect(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data ? Rect { 0, 0, data->bounds.Width(), data->bounds.Height() } : Rect {};
+}
+
+Point ClientToScreen(WindowHandle window, Point point)
+{
+    Rect rect = GetWindowRect(window);
+    return { point.x + rect.left, point.y + rect.top };
+}
+
+Point ScreenToClient(WindowHandle window, Point point)
+{
+    Rect rect = GetWindowRect(window);
+    return { point.x - rect.left, point.y - rect.top };
+}
+
+bool SetWindowText(WindowHandle window, std::u16string_view text)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* data = FindLocked(window);
+    if (!data)
+        return false;
+    data->title = text;
+    return true;
+}
+
+std::u16string GetWindowText(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data ? data->title : std::u16string {};
+}
+
+bool SetWindowUserData(WindowHandle window, void* userData)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* data = FindLocked(window);
+    if (!data)
+        return false;
+    data->userData = userData;
+    return true;
+}
+
+void* GetWindowUserData(WindowHandle window)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* data = FindLocked(window);
+    return data ? data->userData : nullptr;
+}
+
+bool SetWindowRegion(WindowHandle handle, std::vector<Rect> region)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* window = FindLocked(handle);
+    if (!window || window->destroying)
+        return false;
+    std::erase_if(region, [](const Rect& rect) { return rect.IsEmpty(); });
+    bool visible = IsVisibleLocked(*window);
+    if (visible)
+        InvalidateScreenAreaLocked(ScreenRectLocked(*window), handle);
+    window->region = std::move(region);
+    if (visible)
+        InvalidateTreeLocked(*window);
+    return true;
+}
+
+WindowHandle WindowFromPoint(Point screenPoint)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    return WindowFromPointLocked(screenPoint);
+}
+
+WindowHandle SetActiveWindow(WindowHandle window)
+{
+    return ActivateWith(window, WA_ACTIVE);
+}
+
+WindowHandle GetActiveWindow()
+{
+    std::lock_guard lock(GlobalState().mutex);
+    return GlobalState().active;
+}
+
+bool SetForegroundWindow(WindowHandle window)
+{
+    if (!IsWindow(window))
+        return false;
+    ActivateWith(window, WA_ACTIVE);
+    return true;
+}
+
+WindowHandle GetForegroundWindow()
+{
+    return GetActiveWindow();
+}
+
+WindowHandle SetFocus(WindowHandle window)
+{
+    State& state = GlobalState();
+    WindowHandle top;
+    {
+        std::lock_guard lock(state.mutex);
+        if (window && (!FindLocked(window) || FindLocked(window)->destroying))
+            return {};
+        if (state.focus == window)
+            return window;
+        top = TopLevelLocked(window);
+        if (top && state.active == top)
+            top = {};
+    }
+    if (top)
+        ActivateWith(top, WA_ACTIVE);
+    WindowHandle old;
+    {
+        std::lock_guard lock(state.mutex);
+        old = state.focus;
+        if (old == window)
+            return old;
+        if (window && !FindLocked(window))
+            return {};
+        state.focus = window;
+    }
+    if (old && IsWindow(old))
+        SendMessage(old, WM_KILLFOCUS, static_cast<WParam>(window.value), 0);
+    if (window)
+        SendMessage(window, WM_SETFOCUS, static_cast<WParam>(old.value), 0);
+    return old;
+}
+
+WindowHandle GetFocus()
+{
+    std::lock_guard lock(GlobalState().mutex);
+    return GlobalState().focus;
+}
+
+WindowHandle SetCapture(WindowHandle window)
+{
+    State& state = GlobalState();
+    WindowHandle old;
+    {
+        std::lock_guard lock(state.mutex);
+        if (!FindLocked(window))
+            return {};
+        old = state.capture;
+        state.capture = window;
+    }
+    if (old && old != window)
+        SendMessage(old, WM_CAPTURECHANGED, 0, HandleToParam(window));
+    return old;
+}
+
+bool ReleaseCapture()
+{
+    State& state = GlobalState();
+    WindowHandle old;
+    {
+        std::lock_guard lock(state.mutex);
+        old = state.capture;
+        state.capture = {};
+    }
+    if (old)
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return true;
+}
+
+WindowHandle GetCapture()
+{
+    std::lock_guard lock(GlobalState().mutex);
+    return GlobalState().capture;
+}
+
+// --- Painting ------------------------------------------------------------
+
+bool InvalidateRect(WindowHandle handle, const Rect* rect)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* window = FindLocked(handle);
+    if (!window)
+        return false;
+    Rect client { 0, 0, window->bounds.Width(), window->bounds.Height() };
+    Rect area = rect ? rect->Intersect(client) : client;
+    if (area.IsEmpty())
+        return true;
+    window->update = window->update.Union(area);
+    window->queue->wake.notify_all();
+    return true;
+}
+
+bool ValidateRect(WindowHandle handle, const Rect* rect)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* window = FindLocked(handle);
+    if (!window)
+        return false;
+    // The invalid area is kept as one rectangle; validating part of it keeps it all.
+    if (!rect || (rect->Union(window->update) == *rect))
+        window->update = {};
+    return true;
+}
+
+bool GetUpdateRect(WindowHandle handle, Rect& rect)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    const WindowData* window = FindLocked(handle);
+    rect = window ? window->update : Rect {};
+    return !rect.IsEmpty();
+}
+
+Rect BeginPaint(WindowHandle handle)
+{
+    std::lock_guard lock(GlobalState().mutex);
+    WindowData* window = FindLocked(handle);
+    if (!window)
+        return {};
+    Rect area = window->update.Intersect({ 0, 0, window->bounds.Width(), window->bounds.Height() });
+    window->update = {};
+    return area;
+}
+
+void EndPaint(WindowHandle)
+{
+}
+
+bool UpdateWindow(WindowHandle handle)
+{
+    Rect rect;
+    if (!GetUpdateRect(handle, rect) || !IsWindowVisible(handle))
+        return false;
+    SendMessage(handle, WM_PAINT, 0, 0);
+    return true;
+}
+
+namespace {
+
+// Removes a rectangle from a set of disjoint rectangles.
+void Subtract(std::vector<Rect>& pieces, const Rect& hole)
+{
+    std::vector<Rect> result;
+    for (const Rect& piece : pieces) {
+        Rect common = piece.Intersect(hole);
+        if (common.IsEmpty()) {
+            result.push_back(piece);
+            continue;
+        }
+        if (piece.top < common.top)
+            result.push_back({ piece.left, piece.top, piece.right, common.top });
+        if (common.bottom < piece.bottom)
+            result.push_back({ piece.left, common.bottom, piece.right, piece.bottom });
+        if (piece.left < common.left)
+            result.push_back({ piece.left, common.top, common.left, common.bottom });
+        if (common.right < piece.right)
+            result.push_back({ common.right, common.top, piece.right, common.bottom });
+    }
+    pieces = std::move(result);
+}
+
+std::vector<Rect> ShapeOnScreenLocked(const WindowData& window, const Rect& screen)
+{
+    if (window.region.empty())
+        return { screen };
+    std::vector<Rect> shape;
+    for (const Rect& rect : window.region)
+        shape.push_back(rect.Offset(screen.left, screen.top));
+    return shape;
+}
+
+}
+
+bool PresentSurface(WindowHandle handle, const Surface& surface, const Rect& clientRect, Point surfaceOrigin)
+{
+    State& state = GlobalState();
+    Rect changed;
+    {
+        std::lock_guard lock(state.mutex);
+        WindowData* window = FindLocked(handle);
+        if (!window || !surface.IsValid())
+            return false;
+        WindowHandle topHandle = TopLevelLocked(handle);
+        const WindowData* top = FindLocked(topHandle);
+        if (!IsVisibleLocked(*window) || !top || top->minimized)
+            return true;
+        Surface& frame = FrameLocked();
+        if (!frame.IsValid())
+            return false;
+
+        Rect screen = ScreenRectLocked(*window);
+        int dx = surfaceOrigin.x - clientRect.left;
+        int dy = surfaceOrigin.y - clientRect.top;
+        Rect clip = clientRect.Intersect({ 0, 0, window->bounds.Width(), window->bounds.Height() });
+        clip = clip.Offset(dx, dy).Intersect(surface.Bounds()).Offset(-dx, -dy);
+        Rect target = clip.Offset(screen.left, screen.top).Intersect(frame.Bounds());
+
+        std::vector<Rect> pieces;
+        for (const Rect& part : ShapeOnScreenLocked(*window, screen))
+            if (Rect piece = part.Intersect(target); !piece.IsEmpty())
+                pieces.push_back(piece);
+        // A child shows only inside its parents' client areas and shapes.
+        for (const WindowData* parent = FindLocked(window->parent); parent; parent = FindLocked(parent->parent)) {
+            Rect parentScreen = ScreenRectLocked(*parent);
+            std::vector<Rect> clipped;
+            for (const Rect& piece : pieces)
+                for (const Rect& part : ShapeOnScreenLocked(*parent, parentScreen))
+                    if (Rect inside = piece.Intersect(part); !inside.IsEmpty())
+                        clipped.push_back(inside);
+            pieces = std::move(clipped);
+        }
+        // Windows in front keep their pixels.
+        for (WindowHandle frontHandle : state.topLevel) {
+            if (frontHandle == topHandle)
+                break;
+            const WindowData* front = FindLocked(frontHandle);
+            if (!front || !front->visible || front->minimized || front->destroying)
+                continue;
+            for (const Rect& part : ShapeOnScreenLocked(*front, front->bounds))
+                Subtract(pieces, part);
+        }
+        for (const Rect& piece : pieces) {
+            for (int y = piece.top; y < piece.bottom; ++y) {
+                const Pixel565* source = surface.Row(y - screen.top + dy) + (piece.left - screen.left + dx);
+                std::copy(source, source + piece.Width(), frame.Row(y) + piece.left);
+            }
+            changed = changed.Union(piece);
+        }
+        // Child windows lie over what was just copied: they paint themselves again.
+        for (WindowHandle childHandle : window->children) {
+            WindowData* child = FindLocked(childHandle);
+            if (!child || !IsVisibleLocked(*child))
+                continue;
+            Rect childScreen = ScreenRectLocked(*child);
+            Rect common = childScreen.Intersect(changed);
+            if (!common.IsEmpty()) {
+                child->update = child->update.Union(common.Offset(-childScreen.left, -childScreen.top));
+                child->queue->wake.notify_all();
+            }
+        }
+    }
+    FrameChanged(changed);
+    return true;
+}
+
+// --- Input ---------------------------------------------------------------
+
+void InjectPointer(PointerAction action, Point screenPoint)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    // A finger: nothing moves or lifts that did not touch first.
+    if (action == PointerAction::Press) {
+        if (state.pointerDown)
+            action = PointerAction::Move;
+        state.pointerDown = true;
+    } else if (!state.pointerDown) {
+        return;
+    } else if (action == PointerAction::Release) {
+        state.pointerDown = false;
+    }
+    WindowHandle target = FindLocked(state.capture) ? state.capture : WindowFromPointLocked(screenPoint);
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    Rect screen = ScreenRectLocked(*window);
+    Message message;
+    message.window = target;
+    message.id = action == PointerAction::Press ? WM_LBUTTONDOWN : action == PointerAction::Move ? WM_MOUSEMOVE : WM_LBUTTONUP;
+    message.wParam = action == PointerAction::Release ? 0 : MK_LBUTTON;
+    message.lParam = MakeLParam(screenPoint.x - screen.left, screenPoint.y - screen.top);
+    message.time = GetTickCount();
+    PostInputLocked(*window, message);
+}
+
+namespace {
+
+void PostKey(uint32_t virtualKey, bool keyUp, LParam extra)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    WindowHandle target = FindLocked(state.focus) ? state.focus : state.active;
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    Message message;
+    message.window = target;
+    message.id = keyUp ? WM_KEYUP : WM_KEYDOWN;
+    message.wParam = virtualKey;
+    message.lParam = 1 | extra | (keyUp ? KeyUpFlags : 0);
+    message.time = GetTickCount();
+    PostInputLocked(*window, message);
+}
+
+}
+
+void InjectKey(uint32_t virtualKey, bool keyUp)
+{
+    PostKey(virtualKey, keyUp, 0);
+}
+
+void detail::InjectKeyboardKey(uint32_t virtualKey, bool keyUp)
+{
+    PostKey(virtualKey, keyUp, KeyTextArrivesSeparately);
+}
+
+void TypeText(std::u16string_view text)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    WindowHandle target = FindLocked(state.focus) ? state.focus : state.active;
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    for (char16_t unit : text) {
+        Message message;
+        message.window = target;
+        message.id = WM_CHAR;
+        message.wParam = unit;
+        message.lParam = 1;
+        message.time = GetTickCount();
+        PostInputLocked(*window, message);
+    }
+}
+
+}
