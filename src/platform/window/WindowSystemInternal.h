@@ -118,6 +118,8 @@ void DisplayWaited(uint32_t milliseconds);
 bool IsDisplayThread();
 // Presents the frame on the display thread (now, or at its next idle).
 void FrameChanged(const Rect& screenRect);
+// The window under a screen point (top-most first), or none.
+WindowHandle WindowFromPointLocked(Point screenPoint);
 // The earliest due time of the calling thread's timers (relative wrap-safe), or nothing.
 bool NextTimerDue(uint32_t& due);
 

@@ -1,0 +1,90 @@
+#include "platform/window/WindowSystemInternal.h"
+
+#include "platform/files/Clock.h"
+#include "platform/window/Display.h"
+
+namespace nimbrel {
+
+using namespace detail;
+
+// Pointer and key input injected by the back ends and the script runner.
+
+void InjectPointer(PointerAction action, Point screenPoint)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    // A finger: nothing moves or lifts that did not touch first.
+    if (action == PointerAction::Press) {
+        if (state.pointerDown)
+            action = PointerAction::Move;
+        state.pointerDown = true;
+    } else if (!state.pointerDown) {
+        return;
+    } else if (action == PointerAction::Release) {
+        state.pointerDown = false;
+    }
+    WindowHandle target = FindLocked(state.capture) ? state.capture : WindowFromPointLocked(screenPoint);
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    Rect screen = ScreenRectLocked(*window);
+    Message message;
+    message.window = target;
+    message.id = action == PointerAction::Press ? WM_LBUTTONDOWN : action == PointerAction::Move ? WM_MOUSEMOVE : WM_LBUTTONUP;
+    message.wParam = action == PointerAction::Release ? 0 : MK_LBUTTON;
+    message.lParam = MakeLParam(screenPoint.x - screen.left, screenPoint.y - screen.top);
+    message.time = GetTickCount();
+    PostInputLocked(*window, message);
+}
+
+namespace {
+
+void PostKey(uint32_t virtualKey, bool keyUp, LParam extra)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    WindowHandle target = FindLocked(state.focus) ? state.focus : state.active;
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    Message message;
+    message.window = target;
+    message.id = keyUp ? WM_KEYUP : WM_KEYDOWN;
+    message.wParam = virtualKey;
+    message.lParam = 1 | extra | (keyUp ? KeyUpFlags : 0);
+    message.time = GetTickCount();
+    PostInputLocked(*window, message);
+}
+
+}
+
+void InjectKey(uint32_t virtualKey, bool keyUp)
+{
+    PostKey(virtualKey, keyUp, 0);
+}
+
+void detail::InjectKeyboardKey(uint32_t virtualKey, bool keyUp)
+{
+    PostKey(virtualKey, keyUp, KeyTextArrivesSeparately);
+}
+
+void TypeText(std::u16string_view text)
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    WindowHandle target = FindLocked(state.focus) ? state.focus : state.active;
+    WindowData* window = FindLocked(target);
+    if (!window)
+        return;
+    for (char16_t unit : text) {
+        Message message;
+        message.window = target;
+        message.id = WM_CHAR;
+        message.wParam = unit;
+        message.lParam = 1;
+        message.time = GetTickCount();
+        PostInputLocked(*window, message);
+    }
+}
+
+}
