@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-dependencies.sh
 
 jobs=$(nproc)
-fuzz_seconds=${NIMBREL_FUZZ_SECONDS:-15}
+export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-15}
 passed=0
 failed=0
 
@@ -40,25 +40,15 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNI
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-sanitize
 
-echo "== fuzz targets (${fuzz_seconds}s each)"
+echo "== fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-for target in build-fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
-    name=$(basename "$target")
-    corpus=$(mktemp -d)
-    seeds=tests/fuzz/corpus/${name#fuzz_}
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-    if "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 >"$corpus.log" 2>&1; then
-        echo "$name: ok"
-        passed=$((passed + 1))
-    else
-        echo "$name: FAILED"
-        tail -40 "$corpus.log"
-        failed=$((failed + 1))
-    fi
-    rm -rf "$corpus" "$corpus.log"
-done
+# The targets run side by side, one a core.
+results=$(mktemp)
+ls build-fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
+passed=$((passed + $(grep -c ': ok$' "$results" || true)))
+failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
+rm -f "$results"
 
 echo "all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
