@@ -55,7 +55,7 @@ public:
     template<typename Matches>
     Entry* Find(uint64_t hash, size_t length, Matches&& matches) const
     {
-        if (m_entries.empty())
+        if (m_count == 0)
             return nullptr;
         size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -78,9 +78,14 @@ public:
         uint64_t hash = HashedText::Of(key).Scrambled();
         if (Entry* existing = Find(hash, key.size(), [key](std::u16string_view candidate) { return candidate == key; }))
             return *existing;
-        if ((m_entries.size() + 1) * 2 > m_slots.size())
+        if ((m_count + 1) * 2 > m_slots.size())
             Grow(std::max<size_t>(m_slots.size() * 2, 64));
-        Entry& entry = m_entries.emplace_back();
+        size_t chunk = m_count / ChunkSize;
+        if (chunk == m_chunks.size())
+            m_chunks.push_back(std::make_unique<Entry[]>(ChunkSize));
+        Entry& entry = m_chunks[chunk][m_count % ChunkSize];
+        ++m_count;
+        entry = Entry {};
         entry.key = m_text.Keep(key);
         entry.hash = hash;
         Place(&entry);
@@ -103,14 +108,20 @@ public:
     // Removes every entry; the room made stays.
     void Clear()
     {
-        m_entries.clear();
+        // The entry chunks stay too, for the next load to fill again.
+        m_count = 0;
         m_text.Clear();
         std::fill(m_slots.begin(), m_slots.end(), Slot {});
     }
 
-    size_t Size() const { return m_entries.size(); }
-    // Entries in the order they were first added.
-    const std::deque<Entry>& Entries() const { return m_entries; }
+    size_t Size() const { return m_count; }
+    // Calls visit(entry) for every entry, in the order they were first added.
+    template<typename Visit>
+    void ForEachEntry(Visit&& visit) const
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            visit(static_cast<const Entry&>(m_chunks[i / ChunkSize][i % ChunkSize]));
+    }
 
 private:
     struct Slot {
@@ -121,8 +132,8 @@ private:
     void Grow(size_t slotCount)
     {
         m_slots.assign(slotCount, Slot {});
-        for (Entry& entry : m_entries)
-            Place(&entry);
+        for (size_t i = 0; i < m_count; ++i)
+            Place(&m_chunks[i / ChunkSize][i % ChunkSize]);
     }
 
     void Place(Entry* entry)
@@ -134,8 +145,11 @@ private:
         m_slots[i] = { entry->hash, entry };
     }
 
+    static constexpr size_t ChunkSize = 512;
     std::vector<Slot> m_slots;
-    std::deque<Entry> m_entries;
+    // Entries live in chunks, so their addresses stay put while the table grows.
+    std::vector<std::unique_ptr<Entry[]>> m_chunks;
+    size_t m_count { 0 };
     TextArena m_text;
 };
 

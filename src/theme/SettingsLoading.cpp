@@ -135,7 +135,7 @@ bool SettingsStore::ParseLine(std::u16string_view line)
     // The replaced setting's objects go now; the setting itself stays unused until the next clear.
     if (slot)
         slot->DropParsed();
-    slot = &m_settings.emplace_back(m_table.Keep(value));
+    slot = &AddSetting(m_table.Keep(value));
 
     size_t preload = m_preloadFactory && m_archive ? value.find(PreloadMark) : std::u16string_view::npos;
     if (preload != std::u16string_view::npos && preload >= 1) {
@@ -143,6 +143,25 @@ bool SettingsStore::ParseLine(std::u16string_view line)
         slot->m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
     }
     return true;
+}
+
+StoredSetting& SettingsStore::AddSetting(std::u16string_view text)
+{
+    size_t chunk = m_settingCount / SettingChunkSize;
+    if (chunk == m_settingChunks.size())
+        m_settingChunks.emplace_back(new StoredSetting[SettingChunkSize]);
+    StoredSetting& setting = m_settingChunks[chunk][m_settingCount % SettingChunkSize];
+    ++m_settingCount;
+    setting.m_text = text;
+    return setting;
+}
+
+void SettingsStore::ClearSettings()
+{
+    // The settings' parsed objects go; the chunks are filled again by the next load.
+    for (size_t i = 0; i < m_settingCount; ++i)
+        m_settingChunks[i / SettingChunkSize][i % SettingChunkSize].DropParsed();
+    m_settingCount = 0;
 }
 
 bool SettingsStore::Expand(std::u16string& value, bool untilNoDollar) const
@@ -336,7 +355,7 @@ void SettingsStore::Clear()
     m_variables.clear();
     m_options.clear();
     m_table.Clear();
-    m_settings.clear();
+    ClearSettings();
     // Theme pictures belong to the settings they came from.
     ImageCache::Instance().Clear();
     if (m_clearCallback)

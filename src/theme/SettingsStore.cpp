@@ -212,10 +212,10 @@ bool SettingsStore::SetLandscape(bool landscape)
 std::vector<std::pair<std::u16string, std::u16string>> SettingsStore::SortedEntries(Orientation orientation) const
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
-    for (const auto& entry : m_table.Entries()) {
+    m_table.ForEachEntry([&](const Table::Entry& entry) {
         if (const StoredSetting* value = entry.value.values[static_cast<size_t>(orientation)])
             entries.emplace_back(entry.key, value->Text());
-    }
+    });
     std::sort(entries.begin(), entries.end());
     return entries;
 }

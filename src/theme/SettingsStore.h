@@ -231,6 +231,8 @@ private:
     void DefineVariable(std::u16string_view name, std::u16string value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
     void CloseArchive();
+    StoredSetting& AddSetting(std::u16string_view text);
+    void ClearSettings();
     void SetLandscapeFlag(bool landscape);
 
     mutable std::shared_mutex m_mutex;
@@ -248,7 +250,10 @@ private:
     std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
     Table m_table;
     // Every setting made since the last clear; a replaced one stays here, unused, until then.
-    std::deque<StoredSetting> m_settings;
+    // The chunks stay across a clear, so a reload makes no allocation per setting.
+    static constexpr size_t SettingChunkSize = 512;
+    std::vector<std::unique_ptr<StoredSetting[]>> m_settingChunks;
+    size_t m_settingCount { 0 };
     std::vector<std::pair<std::u16string, std::u16string>> m_variables;
     std::vector<std::unique_ptr<ThemeOption>> m_options;
 

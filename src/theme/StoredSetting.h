@@ -46,10 +46,15 @@ public:
 private:
     friend class SettingsStore;
     static size_t Index(ValueKind kind) { return static_cast<size_t>(kind); }
+    // An empty setting, for the store's chunks that are filled again after a clear.
+    StoredSetting() = default;
     void DropParsed()
     {
-        for (auto& parsed : m_parsed)
-            delete parsed.exchange(nullptr, std::memory_order_relaxed);
+        // Most settings never had an object made; they cost a plain read each.
+        for (auto& parsed : m_parsed) {
+            if (parsed.load(std::memory_order_relaxed))
+                delete parsed.exchange(nullptr, std::memory_order_relaxed);
+        }
     }
 
     std::u16string_view m_text;
