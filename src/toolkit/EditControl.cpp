@@ -3,6 +3,7 @@
 #include "theme/Box.h"
 #include "theme/TextRoutines.h"
 #include "toolkit/AutocompleteAction.h"
+#include "toolkit/Button.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextInputControl.h"
 
@@ -77,8 +78,9 @@ void EditControl::AddPicker(AutocompleteAction* picker)
 {
     if (!picker)
         return;
-    // The picker button needs the toolkit's buttons; until a button can be made here the row has none.
-    static_cast<void>(m_button);
+    auto button = std::make_unique<Button>(OwnerWindow(), Name(), std::make_unique<ShowSelectAction>(picker, this));
+    button->SetType(u"propertybutton");
+    m_button = AddChild(std::move(button));
 }
 
 TextInputControl* EditControl::TextInput() const

@@ -55,7 +55,7 @@ public:
 
     Label* RowLabel() const { return m_label; }
     LightControl* Input() const { return m_input; }
-    LightControl* Button() const { return m_button; }
+    LightControl* PickerButton() const { return m_button; }
     uint32_t PropertyId() const { return m_propertyId; }
 
 private:

@@ -5,6 +5,7 @@
 #include "theme/Font.h"
 #include "theme/TextRoutines.h"
 #include "toolkit/AutocompleteAction.h"
+#include "toolkit/Button.h"
 #include "toolkit/EditControl.h"
 #include "toolkit/Label.h"
 #include "toolkit/PaintContext.h"
@@ -280,7 +281,7 @@ TEST_F(TextEntryTest, AnEditRowFillsItsInputFromTheMatchingRecord)
         EXPECT_FALSE(row.IsModified()) << c.name;
         EXPECT_EQ(row.Type(), u"editcontrol");
         EXPECT_EQ(row.RowLabel()->Type(), u"propertylabel");
-        EXPECT_EQ(row.Button(), nullptr);
+        EXPECT_EQ(row.PickerButton(), nullptr);
     }
 }
 
@@ -356,6 +357,33 @@ TEST_F(TextEntryTest, AnEditRowPlacesItsLabelAndInputByItsBoxes)
     EXPECT_EQ(row->Input()->Bounds(), (Rect { 60, 100, 200, 140 }));
     EXPECT_EQ(row->Bounds(), Rect {});
     EXPECT_FALSE(row->IsModified()); // no property
+}
+
+TEST_F(TextEntryTest, AnEditRowWithAPickerPlacesItsButtonAndNarrowsTheInput)
+{
+    Settings({
+        u"editcontrol.row.left.box=0,0,30%,100%",
+        u"editcontrol.row.middle.box=30%,0,-20,100%",
+        u"editcontrol.row.button.box=-20,0,100%,100%",
+        u"propertybutton.row.box=0,0,100%,100%",
+        u"textcontrol.row.box=0,0,100%,100%",
+    });
+    class NoChoices : public AutocompleteAction {
+        void Fill(SmartListControl&, EditControl&) override { }
+    } picker;
+    std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
+    std::unique_ptr<EditControl> row = EditControl::WithoutProperty(window->Handle(), u"row",
+        std::make_unique<TextInputControl>(window->Handle(), u"row"), &picker);
+    ASSERT_NE(row->PickerButton(), nullptr);
+    EXPECT_EQ(row->ChildCount(), 3u);
+    EXPECT_EQ(row->PickerButton()->Type(), u"propertybutton");
+    auto* click = dynamic_cast<ShowSelectAction*>(static_cast<Button*>(row->PickerButton())->ClickAction());
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->Provider(), &picker);
+    EXPECT_EQ(click->Target(), row.get());
+    row->Layout({ 0, 100, 200, 140 });
+    EXPECT_EQ(row->Input()->Bounds(), (Rect { 60, 100, 180, 140 }));
+    EXPECT_EQ(row->PickerButton()->Bounds(), (Rect { 180, 100, 200, 140 }));
 }
 
 class CommaProvider : public AutocompleteAction {
