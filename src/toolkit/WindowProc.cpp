@@ -258,7 +258,9 @@ void ApplyFullScreen(Window& window, bool fullScreen)
     if (fullScreen)
         SetForegroundWindow(window.Handle());
     window.Relayout(false);
-    SetTaskBarVisible(!fullScreen);
+    // The input panel's button stays hidden either way, as full screen leaves it.
+    SetFullScreen(window.Handle(), fullScreen ? FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton
+                                              : FullScreenFlags::ShowTaskBar | FullScreenFlags::HideSipButton | FullScreenFlags::ShowStartIcon);
 }
 
 MessageId DoFullScreenMessageId() { return DoFullScreenId; }
@@ -363,7 +365,7 @@ void BroadcastTransitionEnd(WindowHandle hwnd)
             child->OnTransitionEnd();
     }
     if (GetUserSettings().IsFullScreen())
-        SetTaskBarVisible(false);
+        SetFullScreen(hwnd, FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton);
 }
 
 void ResetAllSettingCaches()
