@@ -35,12 +35,13 @@ constexpr int MaskPieceWidth = 8;
 // A mask placed on a surface: origin is the pixel under the mask's row 0, column 0;
 // weights holds MaskPieceWidth weights (0..256) per piece. The arrays hold count rounded
 // up to an even number of pieces: for an odd count the last piece is given twice, and it
-// still blends once.
+// still blends once. (No member initialisers: callers batch these in arrays on the stack
+// for every line drawn, where clearing them would cost more than the short lines they hold.)
 struct PlacedMask {
-    Pixel565* origin { nullptr };
-    const MaskPiece* pieces { nullptr };
-    const uint16_t* weights { nullptr };
-    int count { 0 };
+    Pixel565* origin;
+    const MaskPiece* pieces;
+    const uint16_t* weights;
+    int count;
 };
 
 // The masks, in order, toward one colour: each piece's pixels, from origin + row * rowStep
