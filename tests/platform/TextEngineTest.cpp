@@ -352,6 +352,27 @@ TEST(TextEngine, DrawnGlyphsMatchAPlainPixelByPixelBlend)
     }
 }
 
+TEST(TextEngine, ALineDrawsRightWhileTheGlyphCacheStartsOver)
+{
+    // A face (at a size no other test uses) whose cache holds as many glyphs as it keeps and
+    // the line's Latin letters; the line's new character makes the cache start over midway.
+    auto face = Open(u"Arial", 6);
+    std::u16string many;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 4097; ++c)
+        many.push_back(c);
+    face->TextWidth(many);
+    const std::u16string line = u"Hello \u00c9mile \u9FA0 again";
+    face->TextWidth(u"Hello \u00c9mile again");
+    Surface drawn = WhiteSurface(100, 12), expected = WhiteSurface(100, 12);
+    DrawTarget target(drawn);
+    face->DrawLine(target, 2, 2, line, Black);
+    ReferenceDrawLine(*face, expected, expected.Bounds(), 2, 2, line, Black);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(drawn.PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+    }
+}
+
 TEST(TextEngine, TheLineBoxHoldsAccentedCapitalsAndDescenders)
 {
     // Drawn clipped to a rectangle one line high, nothing may be lost against the same text unclipped.

@@ -31,8 +31,10 @@ struct Registry {
     std::unordered_map<std::string, std::optional<TextFace::Resolved>> installed;
     // Shared faces by file, size and synthesis; a face lives while a font uses it.
     std::map<std::string, std::weak_ptr<TextFace>> faces;
-    // Installed fonts that fontconfig named for characters of a block, by block and style.
+    // Installed fonts that drew characters of a block, by block and style, and every such
+    // font of a style, so that a script spread over many blocks asks fontconfig once.
     std::unordered_map<uint64_t, std::vector<TextFace::Resolved>> blockFonts;
+    std::unordered_map<uint64_t, std::vector<TextFace::Resolved>> styleFonts;
     // Characters (with their style) that no installed font has.
     std::unordered_set<uint64_t> uncovered;
 };
@@ -375,13 +377,25 @@ std::shared_ptr<TextFace> OpenFallbackFace(char32_t c, int pixelSize, int weight
     const uint64_t character = (static_cast<uint64_t>(c) << 2) | style;
     if (registry.uncovered.count(character))
         return nullptr;
+    auto sameFile = [](const TextFace::Resolved& a) {
+        return [&a](const TextFace::Resolved& b) { return a.path == b.path && a.index == b.index; };
+    };
+    auto& styleKnown = registry.styleFonts[style];
+    for (const auto& resolved : styleKnown) {
+        if (std::any_of(known.begin(), known.end(), sameFile(resolved)))
+            continue;
+        auto face = OpenResolved(registry, resolved, pixelSize, weight, italic);
+        if (face && face->HasGlyph(c)) {
+            known.push_back(resolved);
+            return face;
+        }
+    }
     auto found = MatchInstalled("", weight, italic, false, c);
-    bool isNew = found && std::none_of(known.begin(), known.end(), [&](const TextFace::Resolved& other) {
-        return other.path == found->path && other.index == found->index;
-    });
-    if (isNew) {
+    if (found && std::none_of(known.begin(), known.end(), sameFile(*found))) {
         found->fallback = true;
         known.push_back(*found);
+        if (std::none_of(styleKnown.begin(), styleKnown.end(), sameFile(*found)))
+            styleKnown.push_back(*found);
         auto face = OpenResolved(registry, *found, pixelSize, weight, italic);
         if (face && face->HasGlyph(c))
             return face;
@@ -422,6 +436,7 @@ void ResetFontsForTests()
     registry.installed.clear();
     registry.faces.clear();
     registry.blockFonts.clear();
+    registry.styleFonts.clear();
     registry.uncovered.clear();
 }
 

@@ -181,6 +181,14 @@ struct TextFace::State {
             return latin[c];
         return GetUncachedGlyph(c);
     }
+    // The glyph when it is in the cache, else null; unlike loading one, this never starts the cache over.
+    const Glyph* FindGlyph(char32_t c) const
+    {
+        if (c < latin.size())
+            return latin[c].ready ? &latin[c] : nullptr;
+        auto it = other.find(c);
+        return it != other.end() ? &it->second : nullptr;
+    }
     const Glyph& GetUncachedGlyph(char32_t c);
     void Load(Glyph& glyph, char32_t c);
     bool HasOwnGlyph(char32_t c) const { return face && FT_Get_Char_Index(face, c) != 0; }
@@ -542,7 +550,14 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
         size_t units = 1;
         char32_t c = CodePointAt(text, i, units);
         i += units;
-        const Glyph& glyph = m_state->GetGlyph(c);
+        const Glyph* found = m_state->FindGlyph(c);
+        if (!found) {
+            // Loading may start the cache over, which frees the glyphs the batch points into.
+            if (batched)
+                flush();
+            found = &m_state->GetGlyph(c);
+        }
+        const Glyph& glyph = *found;
         const int64_t left = pen + glyph.left;
         const int64_t top = static_cast<int64_t>(baseline) - glyph.top;
         pen += glyph.advance;
