@@ -167,9 +167,11 @@ struct TextFace::State {
     std::array<Glyph, 256> latin {};
     std::unordered_map<char32_t, Glyph> other;
     size_t cacheBytes { 0 };
-    // Faces that drew characters this face lacks, by block of 256 characters, so that a
-    // script asks fontconfig once. Set for a face that is itself a fallback, which never looks further.
+    // Faces that drew characters this face lacks, by block of 256 characters, so that the
+    // next character of a block is looked up without asking the font registry.
     std::unordered_map<char32_t, std::vector<std::shared_ptr<TextFace>>> fallbacks;
+    // Set for a face that is itself a fallback: it never looks further, so locks between
+    // faces are only ever taken from a face to its fallbacks.
     bool isFallback { false };
     int weight { 400 };
     bool italic { false };
