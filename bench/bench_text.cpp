@@ -218,6 +218,21 @@ void BM_TextScreenScripts(benchmark::State& state)
 }
 BENCHMARK(BM_TextScreenScripts);
 
+// The first character of a script no face has yet drawn: the fontconfig query, opening the
+// fallback font and rendering the glyph, against opening the face itself.
+void BM_FallbackFirstCharacter(benchmark::State& state)
+{
+    const bool withCharacter = state.range(0) != 0;
+    for (auto _ : state) {
+        ResetFontsForTests();
+        auto face = OpenFontFace({ u"Arial", 14, 400, false });
+        if (withCharacter)
+            benchmark::DoNotOptimize(face->TextWidth(u"\u738b"));
+    }
+    state.SetLabel(withCharacter ? "open face + first CJK character" : "open face only");
+}
+BENCHMARK(BM_FallbackFirstCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // A theme background of a gradient, nine-patch corners, tiled and stretched edges and an over picture.
 void BM_ThemeBackground(benchmark::State& state)
 {
