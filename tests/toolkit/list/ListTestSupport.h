@@ -2,6 +2,8 @@
 
 #include "../ToolkitFixture.h"
 
+#include "platform/files/Clock.h"
+#include "toolkit/Action.h"
 #include "toolkit/list/BaseItem.h"
 #include "toolkit/list/IListItem.h"
 #include "toolkit/list/ISmartListFilter.h"
@@ -118,5 +120,53 @@ inline std::vector<CountingRow*> AddRows(SmartListControl& list, int count, int 
     }
     return rows;
 }
+
+class CountingAction : public Action {
+public:
+    void Execute(intptr_t, intptr_t, intptr_t) override { ++runs; }
+    int runs { 0 };
+};
+
+class RecordingItemAction : public ItemAction {
+public:
+    void Execute(IListItem* row, int x, int y) override { calls.push_back({ row, { x, y } }); }
+    std::vector<std::pair<IListItem*, Point>> calls;
+};
+
+// A window holding one list of 30 rows of 40 px in a 240x300 view.
+class ListWindowTest : public ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        Settings({ u"list.rows.box=0,0,240,300" });
+    }
+    void TearDown() override
+    {
+        delete m_window;
+        ToolkitTest::TearDown();
+    }
+
+    RecordingList& MakeList(int rows = 30, std::initializer_list<std::u16string_view> settings = {})
+    {
+        Settings(settings);
+        m_window = MakeWindow([&](TestWindow& w) { m_list = w.Add<RecordingList>(w.Handle(), Rect {}, u"rows"); });
+        EXPECT_NE(m_window, nullptr);
+        Pump();
+        m_rows = AddRows(*m_list, rows, 40);
+        m_list->SetScrollAction(&m_scrolled);
+        return *m_list;
+    }
+
+    static void Advance(uint32_t milliseconds)
+    {
+        DisplayClock()->Advance(milliseconds);
+    }
+
+    TestWindow* m_window { nullptr };
+    RecordingList* m_list { nullptr };
+    std::vector<CountingRow*> m_rows;
+    CountingAction m_scrolled;
+};
 
 }
