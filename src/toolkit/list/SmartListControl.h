@@ -172,6 +172,9 @@ protected:
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
     void NotifyScrolled() const { m_scrollNotifyPending = true; }
+    // Expires when the list is destroyed: a handler that ran an action checks
+    // it before touching the list again.
+    std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
 
 private:
     friend class RowLock;
