@@ -4,10 +4,12 @@
 #include "toolkit/list/IListItem.h"
 #include "toolkit/list/ISmartListFilter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace nimbrel {
 
 class Action;
+class Box;
 class ItemAction;
 
 // The offset that asks a list for the end of its content.
@@ -162,8 +165,13 @@ public:
 protected:
     SmartListControl(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name);
 
-    // The shown rows, for subclasses that sort them (under a `RowLock`).
-    std::vector<IListItem*>& MutableVisibleItems() { return m_visibleItems; }
+    // The shown rows, for subclasses that sort them (under a `RowLock`); the
+    // list adds their heights up again afterwards.
+    std::vector<IListItem*>& MutableVisibleItems()
+    {
+        ContentChanged();
+        return m_visibleItems;
+    }
     // Moves the offset without clamping, as the conversation screens do.
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
@@ -180,7 +188,11 @@ private:
     friend class RowLock;
 
     void Construct();
+    void LockRows() const;
+    void UnlockRows() const;
     void ClearTouchRow(IListItem* row);
+    // The shown rows or their heights changed.
+    void ContentChanged();
     // Puts the filter's caption into the caption label.
     void ShowCaption();
     void StartLetterJump(char16_t letter);
@@ -192,7 +204,10 @@ private:
     void StopTimer(uintptr_t id);
     void PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight);
 
-    mutable std::recursive_mutex m_mutex;
+    // A lock the holding thread may take again (the list's operations call one
+    // another); only the outermost taking touches the mutex.
+    mutable std::mutex m_mutex;
+    mutable std::atomic<std::thread::id> m_lockOwner {};
     mutable int m_lockDepth { 0 };
     mutable bool m_scrollNotifyPending { false };
     // Expires with the list, so a handler can tell that an action destroyed it.
@@ -231,6 +246,15 @@ private:
     int m_longPressY { 0 };
     WindowHandle m_focusAtPress {};
     IListItem* m_pressedItem { nullptr };
+
+    // The row area last worked out, for the bounds and scroll-bar box it was made for.
+    Rect m_itemRect {};
+    Rect m_itemRectBounds {};
+    const Box* m_itemRectBox { nullptr };
+    // The first row the last paint drew, with its content position.
+    size_t m_walkIndex { 0 };
+    int64_t m_walkPosition { 0 };
+    bool m_walkValid { false };
 };
 
 }
