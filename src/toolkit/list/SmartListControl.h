@@ -153,6 +153,9 @@ public:
     IListItem* PressedItem() const;
     bool IsPressed() const;
     bool IsSliding() const;
+    // A drag, a fling or a spring back is under way (the sliding state may
+    // outlive a fling that a spring back ended).
+    bool IsMoving() const;
     int Speed() const;
     uintptr_t SlideTimerId() const { return reinterpret_cast<uintptr_t>(this); }
     uintptr_t LongPressTimerId() const { return SlideTimerId() + 1; }
@@ -202,6 +205,7 @@ private:
     void SpringTick();
     void StartTimer(uintptr_t id, int milliseconds);
     void StopTimer(uintptr_t id);
+    void SetTimerRunning(uintptr_t id, bool running);
     void PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight);
 
     // A lock the holding thread may take again (the list's operations call one
@@ -246,6 +250,8 @@ private:
     int m_longPressY { 0 };
     WindowHandle m_focusAtPress {};
     IListItem* m_pressedItem { nullptr };
+    bool m_slideTimerRunning { false };
+    bool m_springTimerRunning { false };
 
     // The row area last worked out, for the bounds and scroll-bar box it was made for.
     Rect m_itemRect {};

@@ -217,8 +217,8 @@ TEST_F(ListScrollingTest, SlidingSettingsOfNoUseFallBackToSoundValues)
     for (int y : { 230, 210, 190, 170 })
         list.OnPointerMove(100, y);
     list.OnPointerUp(100, 170);
-    // A period of 0 is the timer minimum: the first tick comes a millisecond later.
-    Advance(1);
+    // A period of 0 is the timer minimum: the first tick comes that much later.
+    Advance(MinimumTimerPeriod);
     Pump();
     EXPECT_EQ(list.ScrollOffset(), 960);
     EXPECT_FALSE(list.IsSliding());
