@@ -120,5 +120,18 @@ TEST_F(GalleryList, AnEmptyListSaysSoAndTakesNoTap)
     EXPECT_GT(grey, 30) << "\"No names\"";
 }
 
+TEST_F(GalleryList, TheListScrollsUnderTheMouseInARealWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the SDL run under a virtual X server is skipped";
+    // A slow drag, so the real clock makes no fling of it.
+    const GalleryRun run = RunGallery(m_home, "list",
+        "tap 240 300\npress 240 400\nmove 240 350\nmove 240 300\nwait 300\nrelease 240 300\nwait 300\nshot window.png\nquit\n", "",
+        "NIMBREL_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 xvfb-run -a");
+    ASSERT_EQ(run.exitCode, 0) << "the gallery could not open its SDL window under Xvfb: " << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string> { "click 4 Am\xC3\xA9lie Berg", "rest Am\xC3\xA9lie Abbott 2" }));
+    EXPECT_TRUE(Near(Shot("window.png"), FirstX, FirstY, Blue));
+}
+
 }
 }
