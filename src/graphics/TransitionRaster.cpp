@@ -49,9 +49,10 @@ void CrossFadeRows(Surface& out, const Surface& oldScreen, const Surface& newScr
             std::memcpy(row, newScreen.Row(from) + left, bytes);
             continue;
         }
-        std::memcpy(row, oldScreen.Row(y) + left, bytes);
-        if (weight > 0)
-            BlendRowConstant(row, newScreen.Row(from) + left, n, weight);
+        if (weight == 0)
+            std::memcpy(row, oldScreen.Row(y) + left, bytes);
+        else
+            BlendRowsInto(row, oldScreen.Row(y) + left, newScreen.Row(from) + left, n, weight);
     }
 }
 
