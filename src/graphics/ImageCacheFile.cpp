@@ -74,7 +74,7 @@ std::optional<CachedPicture> ReadImageCacheStream(std::FILE* file)
     uint32_t sourceWidth = ReadWord(header + 16);
     uint32_t sourceHeight = ReadWord(header + 20);
     if (version != ImageCacheVersion || hasAlpha > 1 || !IsPictureSizeAllowed(width, height)
-        || !IsPictureSizeAllowed(sourceWidth, sourceHeight))
+        || !IsSourceSizeAllowed(sourceWidth, sourceHeight))
         return std::nullopt;
     CachedPicture picture;
     // Every byte is read from the file, so the memory need not be cleared first.

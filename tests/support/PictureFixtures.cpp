@@ -3,6 +3,7 @@
 #include <png.h>
 #include <gif_lib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +239,44 @@ std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices,
         row.resize(rowBytes, '\0');
         out += row;
     }
+    return out;
+}
+
+std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours)
+{
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr errors {};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    // Only two different rows exist: made once, handed over for every line.
+    std::vector<uint8_t> rows[2];
+    for (int half = 0; half < 2; ++half) {
+        rows[half].resize(static_cast<size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = colours[half * 2 + (x < width / 2 ? 0 : 1)];
+            rows[half][x * 3] = (p >> 16) & 0xFF;
+            rows[half][x * 3 + 1] = (p >> 8) & 0xFF;
+            rows[half][x * 3 + 2] = p & 0xFF;
+        }
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = rows[cinfo.next_scanline < cinfo.image_height / 2 ? 0 : 1].data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
     return out;
 }
 
