@@ -38,9 +38,10 @@ public:
     {
     }
     ImageInfo Info() const override { return m_info; }
-    bool PushIntoSink(ImageSink& sink, Size asked) override
+    bool PushIntoSink(ImageSink& sink, Size wanted) override
     {
-        wanted = asked;
+        if (askedSize)
+            *askedSize = wanted;
         if (!sink.BeginSink(m_info)) {
             sink.EndSink(false);
             return false;
@@ -63,7 +64,7 @@ public:
 
     std::function<bool(ImageSink&)> push;
     bool fail { false };
-    Size wanted;
+    Size* askedSize { nullptr }; // receives the size the image asked the decoder for
 
 private:
     ImageInfo m_info;
@@ -103,13 +104,14 @@ TEST(Image, TooLargeForMemoryRendersAtHalfSize)
 TEST(Image, APictureBeyondTheCapsDecodesScaledDownToThemAndTellsTheDecoderSo)
 {
     auto picture = std::make_unique<FakePicture>(9000, 20, false);
-    FakePicture* raw = picture.get();
+    Size asked;
+    picture->askedSize = &asked;
     Image image;
     image.SetPictureSize(9000, 20);
     image.SetDecodedPicture(std::move(picture));
     EXPECT_EQ(image.Width(), MaxPictureSide);
     ASSERT_TRUE(image.Render());
-    EXPECT_EQ(raw->wanted, (Size { image.Width(), image.Height() }));
+    EXPECT_EQ(asked, (Size { image.Width(), image.Height() }));
     EXPECT_EQ(image.Width(), FitPictureSize(9000, 20).width);
     EXPECT_EQ(image.Height(), FitPictureSize(9000, 20).height);
     EXPECT_EQ(image.SourceWidth(), 9000);
