@@ -430,6 +430,9 @@ uintptr_t SetTimer(WindowHandle handle, uintptr_t id, uint32_t milliseconds, Tim
     WindowData* window = FindLocked(handle);
     if (!window || window->destroying)
         return 0;
+    // As on the phone: a period under 10 ms would keep the queue busy, one
+    // over 0x7FFFFFFF (a negative count passed in) is the longest there is.
+    milliseconds = std::clamp<uint32_t>(milliseconds, MinimumTimerPeriod, MaximumTimerPeriod);
     Timer& timer = window->timers[id];
     timer.interval = milliseconds;
     timer.due = GetTickCount() + milliseconds;

@@ -136,8 +136,14 @@ int RunMessageLoop();
 
 // --- Timers ---------------------------------------------------------------
 
+// The shortest and longest timer periods; SetTimer clamps to them.
+inline constexpr uint32_t MinimumTimerPeriod = 10;
+inline constexpr uint32_t MaximumTimerPeriod = 0x7FFFFFFF;
+
 // Starts or restarts a timer; each id of a window has at most one tick
-// pending, generated when the queue is otherwise empty. Returns the id, 0 on failure.
+// pending, generated when the queue is otherwise empty. The id is
+// pointer-sized (controls use their own address); the period is clamped to
+// [MinimumTimerPeriod, MaximumTimerPeriod]. Returns the id, 0 on failure.
 uintptr_t SetTimer(WindowHandle window, uintptr_t id, uint32_t milliseconds, TimerProcedure procedure = nullptr);
 bool KillTimer(WindowHandle window, uintptr_t id);
 
