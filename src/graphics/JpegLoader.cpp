@@ -4,7 +4,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/imaging/JpegErrorTrap.h"
-#include "platform/imaging/JpegScale.h"
+#include "platform/imaging/JpegSettings.h"
 #include "theme/TextRoutines.h"
 
 #include <csetjmp>
@@ -53,6 +53,7 @@ bool DecodeInto(JpegFileLoad& load, Image& image)
         return false;
     jpeg_create_decompress(&cinfo);
     load.created = true;
+    LimitJpegMemory(cinfo);
     jpeg_stdio_src(&cinfo, load.file);
     jpeg_read_header(&cinfo, TRUE);
     // Only rows pass through memory: a photo of any allowed size decodes, scaled down to the picture caps.

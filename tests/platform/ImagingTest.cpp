@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nimbrel {
 namespace {
@@ -224,6 +227,45 @@ TEST(PictureDecoding, AHeaderBeyondTheSourceCapsGivesNoPictureBeforeAnyAllocatio
     ASSERT_NE(sof, std::string::npos);
     jpeg[sof + 5] = '\x75'; jpeg[sof + 6] = '\x30'; jpeg[sof + 7] = '\x75'; jpeg[sof + 8] = '\x30';
     EXPECT_EQ(Picture::FromBuffer(jpeg), nullptr);
+}
+
+// The highest resident memory of this process, in kilobytes.
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST(PictureDecoding, AProgressiveJpegBeyondTheDecodersWorkingMemoryFailsWithoutTakingIt)
+{
+    // Small progressive pictures decode as ever.
+    auto small = Picture::FromBuffer(test::MakeFlatProgressiveJpeg(64, 48));
+    ASSERT_TRUE(small);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(small->Decode(pixels));
+    EXPECT_TRUE(PixelNear(pixels[0], 0xFF808080u, 2));
+
+    // 16000 x 16000 in half a megabyte: every coefficient kept would take 512 MB. In a child
+    // process, so that its peak memory is its own.
+    const std::string bomb = test::MakeFlatProgressiveJpeg(16000, 16000);
+    ASSERT_LT(bomb.size(), 600000u);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long before = PeakResidentKilobytes();
+        auto picture = Picture::FromBuffer(bomb);
+        bool refused = picture && picture->Info().width == 16000 && !picture->GetThumbnail(8, 8);
+        bool bounded = PeakResidentKilobytes() - before < 300 * 1024;
+        _exit((refused ? 0 : 1) | (bounded ? 0 : 2));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: took the memory, 3: both";
 }
 
 TEST(PictureDecoding, TruncatedOrCorruptPicturesGiveNothing)

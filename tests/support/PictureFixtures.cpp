@@ -280,6 +280,33 @@ std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4
     return out;
 }
 
+std::string MakeFlatProgressiveJpeg(int width, int height)
+{
+    auto marker = [](std::string& out, uint8_t code, const std::string& body) {
+        out += '\xFF';
+        out += static_cast<char>(code);
+        size_t length = body.size() + 2;
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+        out += body;
+    };
+    std::string out("\xFF\xD8", 2);
+    marker(out, 0xDB, std::string(1, '\0') + std::string(64, '\1')); // every quantiser 1
+    std::string frame { 8, static_cast<char>(height >> 8), static_cast<char>(height & 0xFF), static_cast<char>(width >> 8),
+        static_cast<char>(width & 0xFF), 1, 1, 0x11, 0 };
+    marker(out, 0xC2, frame); // progressive, one component
+    std::string table(1, '\0');
+    table += '\1';
+    table += std::string(15, '\0');
+    table += '\0'; // one code, "0", for a DC difference of nothing
+    marker(out, 0xC4, table);
+    marker(out, 0xDA, std::string { 1, 1, 0, 0, 0, 0 }); // the DC scan, first pass
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>((height + 7) / 8);
+    out += std::string((blocks + 7) / 8, '\0');
+    out += std::string("\xFF\xD9", 2);
+    return out;
+}
+
 std::string MakeHugePngHeader(uint32_t width, uint32_t height)
 {
     std::string out("\x89PNG\r\n\x1a\n", 8);

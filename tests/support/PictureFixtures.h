@@ -24,6 +24,10 @@ std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices,
 // (top left, top right, bottom left, bottom right).
 std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours);
 
+// A progressive greyscale JPEG of one DC scan that makes every pixel 128 grey at
+// a bit a block: a tiny file that makes a decoder keep every coefficient.
+std::string MakeFlatProgressiveJpeg(int width, int height);
+
 // A PNG header (signature and IHDR) that claims the given size, followed by nothing useful.
 std::string MakeHugePngHeader(uint32_t width, uint32_t height);
 

@@ -1,7 +1,7 @@
 #include "platform/imaging/PictureDecoders.h"
 
 #include "platform/imaging/JpegErrorTrap.h"
-#include "platform/imaging/JpegScale.h"
+#include "platform/imaging/JpegSettings.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -40,6 +40,7 @@ bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& in
         return false;
     jpeg_create_decompress(&cinfo);
     reader.created = true;
+    LimitJpegMemory(cinfo);
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;

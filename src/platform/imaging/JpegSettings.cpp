@@ -1,8 +1,13 @@
-#include "platform/imaging/JpegScale.h"
+#include "platform/imaging/JpegSettings.h"
 
 #include <algorithm>
 
 namespace nimbrel {
+
+void LimitJpegMemory(jpeg_decompress_struct& cinfo)
+{
+    cinfo.mem->max_memory_to_use = static_cast<long>(MaxJpegWorkingBytes);
+}
 
 void ChooseJpegScale(jpeg_decompress_struct& cinfo, int wantedWidth, int wantedHeight)
 {
