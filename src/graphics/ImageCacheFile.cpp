@@ -128,8 +128,9 @@ bool WriteImageCacheFile(std::u16string_view fileName, const Surface& pixels, in
     PutWord(header + 16, static_cast<uint32_t>(sourceWidth));
     PutWord(header + 20, static_cast<uint32_t>(sourceHeight));
 
-    // Readers see the old file or the whole new one, never a picture half written.
-    AtomicFileWriter writer(fileName);
+    // Readers see the old file or the whole new one, never a picture half written; a
+    // replacement lost in a power cut only means decoding the picture again.
+    AtomicFileWriter writer(fileName, AtomicFileWriter::Replacement::MayBeLostInACrash);
     const size_t pixelBytes = pixels.PixelBytes();
     bool ok = writer.Write(header, sizeof header) && writer.Write(pixels.Pixels(), pixelBytes);
     if (ok && pixels.HasAlpha())

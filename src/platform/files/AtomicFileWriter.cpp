@@ -90,8 +90,9 @@ bool ProcessHasEnded(pid_t pid)
 
 }
 
-AtomicFileWriter::AtomicFileWriter(std::u16string_view systemPath)
+AtomicFileWriter::AtomicFileWriter(std::u16string_view systemPath, Replacement replacement)
     : m_target(MapPath(systemPath))
+    , m_replacement(replacement)
 {
     if (m_target.empty() || m_target.back() == '/')
         return;
@@ -148,7 +149,8 @@ bool AtomicFileWriter::Commit()
         return false;
     }
     m_temporary.clear();
-    SyncFolder(FolderOf(m_target));
+    if (m_replacement == Replacement::Durable)
+        SyncFolder(FolderOf(m_target));
     return true;
 }
 

@@ -16,8 +16,13 @@ namespace nimbrel {
 // file, which RemoveStaleTemporaryFiles recognises by name at the next start.
 class AtomicFileWriter {
 public:
+    // Whether Commit also syncs the folder, so that the replacement itself survives a
+    // power loss right after it. Without, such a loss may leave the old file (never a
+    // torn one): enough for what can be made again, such as the image cache.
+    enum class Replacement { Durable, MayBeLostInACrash };
+
     // Creates the temporary file for a system file name; IsOpen tells whether that worked.
-    explicit AtomicFileWriter(std::u16string_view systemPath);
+    explicit AtomicFileWriter(std::u16string_view systemPath, Replacement replacement = Replacement::Durable);
     ~AtomicFileWriter();
 
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -42,6 +47,7 @@ private:
     std::string m_temporary;
     int m_fd { -1 };
     bool m_failed { false };
+    Replacement m_replacement { Replacement::Durable };
 };
 
 // Whether a file name (without folder) is one of our temporary files:
