@@ -1,7 +1,8 @@
 // Pictures: a 480x640 picture with alpha read from the image cache against
 // decoding it from PNG and against a plain read of the same bytes; a warm
 // picture lookup against one hash-map find; a theme start with 200 small
-// pictures, cold (decoding and writing the cache) and warm (reading it);
+// pictures, cold (decoding and writing the cache, every file synced before it
+// is renamed into place) and warm (reading it);
 // a 50-megapixel camera photo made into a 96x96 contact thumbnail and into a
 // picture, against libjpeg alone reading the same photo at 1/8 scale.
 #include "graphics/Image.h"
