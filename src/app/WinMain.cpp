@@ -37,17 +37,18 @@ int WinMain(std::u16string_view commandLine)
         DebugOutput(std::string_view("nimbrel: no display could be started"));
         return 1;
     }
+    return RunProgram(new ContactWindow(u"contact"), commandLine);
+}
 
-    // Closing the window deletes it, so it lives on the heap.
-    auto* window = new ContactWindow(u"contact");
+int RunProgram(ContactWindow* window, std::u16string_view commandLine)
+{
     ContactWindowInstance = window;
     if (!window->ActivateRunningInstance(commandLine)) {
         delete window;
-        if (showsBox)
-            StopDisplay();
+        StopDisplay();
         return 0;
     }
-    if (!showsBox && !StartDisplay()) {
+    if (!StartDisplay()) {
         delete window;
         DebugOutput(std::string_view("nimbrel: no display could be started"));
         return 1;

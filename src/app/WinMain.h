@@ -12,6 +12,12 @@ namespace nimbrel {
 // when a script given to a headless run failed.
 int WinMain(std::u16string_view commandLine);
 
+class ContactWindow;
+// WinMain after the command line's first look: runs the program on the window
+// (taken over, deleted at the end) from the single-instance test on. The
+// display is started here unless it runs already.
+int RunProgram(ContactWindow* window, std::u16string_view commandLine);
+
 // The command line as the program sees it: the arguments joined by single spaces.
 std::u16string JoinCommandLine(int argc, char** argv);
 
