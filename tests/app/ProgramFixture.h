@@ -30,14 +30,17 @@ public:
     Rect lastArea {};
     bool lastHadArea { false };
 
-    void Slide(WindowHandle, bool direction, const Rect* area) override { Record("slide", direction, area); }
-    void Switch(WindowHandle, bool direction, const Rect* area) override { Record("switch", direction, area); }
-    void Flip(WindowHandle, bool direction) override { Record("flip", direction, nullptr); }
-    void Genie(WindowHandle, const Rect& area, const Rect&) override { Record("genie", false, &area); }
+    void Slide(WindowHandle window, bool direction, const Rect* area) override { Record(window, "slide", direction, area); }
+    void Switch(WindowHandle window, bool direction, const Rect* area) override { Record(window, "switch", direction, area); }
+    void Flip(WindowHandle window, bool direction) override { Record(window, "flip", direction, nullptr); }
+    void Genie(WindowHandle window, const Rect& area, const Rect&) override { Record(window, "genie", false, &area); }
 
 private:
-    void Record(const char* what, bool direction, const Rect* area)
+    // Every control hears the transition as it would around the animation.
+    void Record(WindowHandle window, const char* what, bool direction, const Rect* area)
     {
+        BroadcastTransitionStart(window);
+        BroadcastTransitionEnd(window);
         calls.push_back(std::string(what) + " " + (direction ? "1" : "0"));
         lastHadArea = area != nullptr;
         lastArea = area ? *area : Rect {};
