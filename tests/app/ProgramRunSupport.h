@@ -20,7 +20,7 @@ struct ProgramRun {
 // Runs the program headless on a 240x320 screen in the program folder `home`
 // with NIMBREL_TRACE=1, the command line's words after it, and a script when given.
 inline ProgramRun RunProgramProcess(const TempFolder& home, const std::string& arguments, const std::string& script = "",
-    const std::string& environment = "")
+    const std::string& environment = "", const std::string& launcher = "")
 {
     std::string command = "cd '" + home.Path() + "' && ";
     if (!script.empty()) {
@@ -32,7 +32,7 @@ inline ProgramRun RunProgramProcess(const TempFolder& home, const std::string& a
     home.Write("lsan.supp", "leak:libfontconfig\n");
     command += "LSAN_OPTIONS=suppressions='" + home.Path() + "/lsan.supp':print_suppressions=0 NIMBREL_BACKEND=headless "
         "NIMBREL_TRACE=1 NIMBREL_SCREEN=240x320 NIMBREL_CLOCK=09:41 NIMBREL_HOME='" + home.Path() + "' " + environment
-        + " '" NIMBREL_BINARY_DIR "/nimbrel' " + arguments + " > '" + home.Path() + "/out.txt' 2> '" + home.Path() + "/err.txt'";
+        + " " + launcher + " '" NIMBREL_BINARY_DIR "/nimbrel' " + arguments + " > '" + home.Path() + "/out.txt' 2> '" + home.Path() + "/err.txt'";
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

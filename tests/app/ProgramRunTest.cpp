@@ -77,5 +77,16 @@ TEST(ProgramRun, TheQuickCornerTapMinimises)
     EXPECT_TRUE(HasLine(run, "minimize"));
 }
 
+TEST(ProgramRun, TheSameTourRunsInARealWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the SDL run under a virtual X server is skipped";
+    TempFolder home;
+    const ProgramRun run = RunProgramProcess(home, "", "wait 200\npress 20 150\nmove 120 150\nrelease 220 150\nwait 100\nshot swipe.png\nquit\n",
+        "NIMBREL_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0", "xvfb-run -a");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(LoadPng(home.Path() + "/swipe.png").IsValid());
+}
+
 }
 }
