@@ -1,6 +1,7 @@
 #include "contacts/PhoneRules.h"
 
 #include "platform/contacts/ContactProperties.h"
+#include "platform/text/CharacterClass.h"
 #include "theme/SettingsStore.h"
 #include "theme/TextFormat.h"
 #include "theme/TextRoutines.h"
@@ -28,7 +29,7 @@ constexpr size_t MatchKeyLength = 8;
 
 bool IsPhoneCharacter(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || c == u'+';
+    return IsDecimalDigit(c) || c == u'+';
 }
 
 // A match key kept without allocating: numbers are matched against every

@@ -25,7 +25,7 @@ struct PhoneKind {
 // is the most preferred one.
 extern const std::array<PhoneKind, 10> PhoneKinds;
 
-// Every decimal digit (0-9) and every '+' of the text, in order.
+// Every decimal digit (plain or full-width) and every '+' of the text, in order.
 std::u16string NormalizePhoneNumber(std::u16string_view text);
 // The normalised number, of which only the last 8 characters when longer.
 std::u16string MakePhoneMatchKey(std::u16string_view text);

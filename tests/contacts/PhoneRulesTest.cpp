@@ -22,7 +22,7 @@ TEST(PhoneRules, NormalisingKeepsDigitsAndPlusSignsInOrder)
         { u"++1", u"++1", u"++1" },
         { u"1-800-FLOWERS", u"1800", u"1800" },
         { u"Vodafone", u"", u"" },
-        { u"\u0661\u0662\u0663 \uff14\uff15", u"", u"" }, // other scripts' digits do not dial
+        { u"\u0661\u0662\u0663 \uff14\uff15", u"\uff14\uff15", u"\uff14\uff15" }, // full-width digits count, other scripts' do not
         { std::u16string(u"12\0 34", 6), u"1234", u"1234" },
         { u"12345678", u"12345678", u"12345678" },
         { u"123456789", u"123456789", u"23456789" },
