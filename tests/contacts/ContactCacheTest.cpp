@@ -1,6 +1,7 @@
 #include "contacts/ContactCache.h"
 #include "contacts/ContactListItem.h"
 #include "platform/contacts/ContactProperties.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 #include "support/TempFolder.h"
 
@@ -203,6 +204,14 @@ TEST_F(ContactCacheTest, WritingReplacesTheFileWholeOrNotAtAll)
     }
     ASSERT_TRUE(writer.Write());
     EXPECT_EQ(m_folder.Read("contact.cache.txt"), writer.Bytes());
+
+    // A rename that fails (the name is taken by a folder) leaves no temporary file behind.
+    test::TempFolder other;
+    test::ScopedProgramFolder home(other.Path());
+    other.Write("contact.cache.txt/keep", "x");
+    EXPECT_FALSE(writer.Write());
+    EXPECT_EQ(ListFiles(other.SystemPath()), std::vector<std::u16string> {});
+    EXPECT_EQ(other.Read("contact.cache.txt/keep"), "x");
 }
 
 }
