@@ -1,11 +1,12 @@
 #include "contacts/ContactCache.h"
 
-#include "platform/contacts/PrivateFileWriter.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 #include "theme/TextFormat.h"
 #include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
+
+#include <algorithm>
 
 namespace nimbrel {
 
@@ -33,13 +34,39 @@ std::u16string EscapeCacheLine(std::u16string_view text)
     return line;
 }
 
+void UnescapeCacheLineInPlace(std::u16string& line)
+{
+    // Every CR LF pair goes; a line read back holds one, as its break.
+    size_t pair = line.find(u"\r\n");
+    if (pair != std::u16string::npos && pair + 2 == line.size())
+        line.resize(pair);
+    else if (pair != std::u16string::npos)
+        ReplaceAll(line, u"\r\n", u"");
+    // Then backslash-n becomes CR LF (as long as itself, so the text moves only
+    // for the first character, which goes).
+    size_t out = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        bool escape = line[i] == u'\\' && i + 1 < line.size() && line[i + 1] == u'n';
+        if (i == 0) {
+            if (escape) {
+                line[out++] = u'\n';
+                ++i;
+            }
+        } else if (escape) {
+            line[out++] = u'\r';
+            line[out++] = u'\n';
+            ++i;
+        } else {
+            line[out++] = line[i];
+        }
+    }
+    line.resize(out);
+}
+
 std::u16string UnescapeCacheLine(std::u16string_view line)
 {
     std::u16string value(line);
-    ReplaceAll(value, u"\r\n", u"");
-    ReplaceAll(value, u"\\n", u"\r\n");
-    if (!value.empty())
-        value.erase(0, 1);
+    UnescapeCacheLineInPlace(value);
     return value;
 }
 
@@ -75,27 +102,111 @@ void AppendCacheFileLine(std::string& bytes, std::u16string_view line)
     }
 }
 
-ContactCacheWriter::ContactCacheWriter()
+namespace {
+
+// The UTF-8 of one character, as ToUtf8 writes it.
+char* WriteUtf8(char* out, char32_t c)
 {
-    AppendCacheFileLine(m_bytes, ContactCacheVersionLine);
+    if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    return out;
 }
 
-bool ContactCacheWriter::AddRecord(std::span<const std::u16string> lines)
+// The most bytes a value's line takes: "#", three bytes a unit, CR CR LF.
+size_t MostBytes(std::u16string_view value)
 {
-    for (const std::u16string& line : lines)
-        if (line.size() + 2 > MaxCacheLineLength)
-            return false;
-    for (const std::u16string& line : lines) {
-        AppendCacheFileLine(m_bytes, line);
-        AppendCacheFileLine(m_bytes, u"\r\n");
+    return 1 + 3 * value.size() + 3;
+}
+
+// Writes "#", the escaped value and CR LF as AppendCacheFileLine of
+// EscapeCacheLine would, in one pass (the cache of every contact is written
+// at each start); null when the line would come back longer than the cap.
+char* WriteRecordLine(char* out, std::u16string_view value)
+{
+    size_t units = 3; // "#" and the line's CR LF as the reader returns them
+    *out++ = '#';
+    for (size_t i = 0; i < value.size(); ++i) {
+        char32_t c = value[i];
+        if (c < 0x80) {
+            if (c == u'\n' || (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')) {
+                *out++ = '\\';
+                *out++ = 'n';
+                i += c == u'\r';
+                units += 2;
+            } else {
+                *out++ = static_cast<char>(c);
+                ++units;
+            }
+            continue;
+        }
+        ++units;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (value[i + 1] - 0xDC00);
+            ++i;
+            ++units;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        out = WriteUtf8(out, c);
     }
+    if (units > MaxCacheLineLength)
+        return nullptr;
+    *out++ = '\r';
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+}
+
+ContactCacheWriter::ContactCacheWriter(std::u16string_view fileName)
+    : m_file(MakeAbsolutePath(fileName))
+{
+    m_buffer.reserve(BufferBytes + 4096);
+    AppendCacheFileLine(m_buffer, ContactCacheVersionLine);
+}
+
+bool ContactCacheWriter::AddRecord(std::span<const std::u16string_view> values)
+{
+    size_t most = 0;
+    for (std::u16string_view value : values)
+        most += MostBytes(value);
+    size_t used = m_buffer.size();
+    m_buffer.resize(used + most);
+    char* out = m_buffer.data() + used;
+    for (std::u16string_view value : values) {
+        out = WriteRecordLine(out, value);
+        if (!out) {
+            m_buffer.resize(used);
+            return false;
+        }
+    }
+    m_buffer.resize(static_cast<size_t>(out - m_buffer.data()));
     ++m_records;
+    if (m_buffer.size() >= BufferBytes)
+        Flush();
     return true;
 }
 
-bool ContactCacheWriter::Write(std::u16string_view fileName) const
+bool ContactCacheWriter::Flush()
 {
-    return ReplaceFilePrivately(MakeAbsolutePath(fileName), m_bytes);
+    bool written = m_file.Write(m_buffer);
+    m_buffer.clear();
+    return written;
+}
+
+bool ContactCacheWriter::Commit()
+{
+    return Flush() && m_file.Commit();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/PhoneEntry.h"
+#include "platform/contacts/PrivateFileWriter.h"
 #include "theme/FileReader.h"
 
 #include <cstddef>
@@ -32,6 +33,7 @@ inline constexpr size_t CacheRecordLines = 14;
 std::u16string EscapeCacheLine(std::u16string_view text);
 // A line read back: every CR LF pair removed, each backslash-n made CR LF, the "#" dropped.
 std::u16string UnescapeCacheLine(std::u16string_view line);
+void UnescapeCacheLineInPlace(std::u16string& line);
 // The phones as "id" "µ" "number" "µ" per entry, in vector order.
 std::u16string FormatCachePhones(std::span<const PhoneEntry> phones);
 // Pairs of pieces between "µ" signs (empty pieces dropped, an odd last one ignored).
@@ -39,22 +41,30 @@ std::vector<PhoneEntry> ParseCachePhones(std::u16string_view value);
 // The bytes of one line as a text-mode stream writes them.
 void AppendCacheFileLine(std::string& bytes, std::u16string_view line);
 
-// Collects a cache file: the version line, then records.
+// Writes a cache file: the version line, then records, into a temporary file
+// that replaces the old cache only when Commit succeeds.
 class ContactCacheWriter {
 public:
-    ContactCacheWriter();
+    // The file of the program folder; by default the cache.
+    explicit ContactCacheWriter(std::u16string_view fileName = ContactCacheFileName);
 
-    // Appends one record's lines (already escaped); false, with nothing
-    // appended, when a line would be longer than a reader takes.
-    bool AddRecord(std::span<const std::u16string> lines);
+    // False when the temporary file could not be made or a write failed.
+    bool IsGood() const { return m_file.IsGood(); }
+    // Appends one record: each value escaped on a line of its own. False,
+    // with nothing appended, when a line would be longer than a reader takes.
+    bool AddRecord(std::span<const std::u16string_view> values);
     size_t RecordCount() const { return m_records; }
-    const std::string& Bytes() const { return m_bytes; }
-    // Replaces the file (program folder, by default the cache) crash-safely,
-    // readable by the user alone; false leaves the old file.
-    bool Write(std::u16string_view fileName = ContactCacheFileName) const;
+    // Writes what is left, syncs and puts the file in place of the old one
+    // (readable by the user alone); false leaves the old file.
+    bool Commit();
 
 private:
-    std::string m_bytes;
+    bool Flush();
+
+    PrivateFileWriter m_file;
+    // Records are collected in pieces of about this size between writes.
+    static constexpr size_t BufferBytes = 64 * 1024;
+    std::string m_buffer;
     size_t m_records { 0 };
 };
 

@@ -230,28 +230,20 @@ void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
 
 bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 {
-    const std::array<std::u16string, CacheRecordLines> lines = {
-        EscapeCacheLine(FormatText(u"%i", { static_cast<int32_t>(oid) })),
-        EscapeCacheLine(favorite ? u"1" : u"0"),
-        EscapeCacheLine(SortKey()),
-        EscapeCacheLine(firstLine),
-        EscapeCacheLine(secondLine),
-        EscapeCacheLine(email1),
-        EscapeCacheLine(email2),
-        EscapeCacheLine(email3),
-        EscapeCacheLine(detailHeader),
-        EscapeCacheLine(detailLines),
-        EscapeCacheLine(company),
-        EscapeCacheLine(city),
-        EscapeCacheLine(categories),
-        EscapeCacheLine(FormatCachePhones(phones)),
-    };
-    return writer.AddRecord(lines);
+    const std::u16string id = FormatText(u"%i", { static_cast<int32_t>(oid) });
+    const std::u16string phoneLine = FormatCachePhones(phones);
+    const std::array<std::u16string_view, CacheRecordLines> values = { id, favorite ? u"1" : u"0", SortKey(), firstLine,
+        secondLine, email1, email2, email3, detailHeader, detailLines, company, city, categories, phoneLine };
+    return writer.AddRecord(values);
 }
 
 void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
 {
-    auto next = [&reader] { return UnescapeCacheLine(reader.ReadLine()); };
+    auto next = [&reader] {
+        std::u16string line = reader.ReadLine();
+        UnescapeCacheLineInPlace(line);
+        return line;
+    };
     oid = static_cast<ContactOid>(ReadLeadingInteger(next()));
     favorite = ReadLeadingInteger(next()) != 0;
     SetSortKey(next());

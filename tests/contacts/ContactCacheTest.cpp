@@ -34,7 +34,7 @@ protected:
         ContactCacheWriter writer;
         for (const ContactListItem* row : rows)
             EXPECT_TRUE(row->WriteCacheRecord(writer));
-        EXPECT_TRUE(writer.Write());
+        EXPECT_TRUE(writer.Commit());
         return ReadAll();
     }
 
@@ -76,7 +76,7 @@ TEST_F(ContactCacheTest, LinesComeBackThroughTheLineReaderExactlyAsWritten)
     row->detailLines = u"Writers\nRue Pissaro\r\nMédan\rx";
     ContactCacheWriter writer;
     ASSERT_TRUE(row->WriteCacheRecord(writer));
-    ASSERT_TRUE(writer.Write());
+    ASSERT_TRUE(writer.Commit());
 
     std::vector<std::u16string> lines = FileLines();
     ASSERT_EQ(lines.size(), 1 + CacheRecordLines);
@@ -97,6 +97,33 @@ TEST_F(ContactCacheTest, LinesComeBackThroughTheLineReaderExactlyAsWritten)
     EXPECT_EQ(read[0]->detailLines, u"Writers\r\nRue Pissaro\r\nMédan\rx") << "line breaks come back as CR LF";
     EXPECT_EQ(read[0]->phones, row->phones) << "in vector order";
     EXPECT_EQ(read[0]->company, u"");
+}
+
+TEST_F(ContactCacheTest, TheRecordWriterWritesWhatTheLineEscapingSays)
+{
+    const std::vector<std::u16string> values = { u"", u"plain", u"a\r\nb", u"\n", u"\r", u"\r\r\n", u"\n\r\n\n", u"x\\ny",
+        u"\u00b5\u00e9\u4e2d", u"\U0001F600", std::u16string(1, u'\xD800') + u"x", std::u16string(1, u'\xDC00'),
+        std::u16string(MaxCacheLineLength - 3, u'y') };
+    std::string expected;
+    AppendCacheFileLine(expected, ContactCacheVersionLine);
+    std::vector<std::u16string_view> record(values.begin(), values.end());
+    for (std::u16string_view value : record)
+        AppendCacheFileLine(expected, EscapeCacheLine(value) + u"\r\n");
+    ContactCacheWriter writer;
+    ASSERT_TRUE(writer.AddRecord(record)) << "a line of exactly the cap";
+    std::u16string tooLong(MaxCacheLineLength - 3, u'y');
+    tooLong += u"\n";
+    std::vector<std::u16string_view> refused = { u"fine", tooLong };
+    EXPECT_FALSE(writer.AddRecord(refused)) << "its escape makes the line one unit too long";
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(m_folder.Read("contact.cache.txt"), expected);
+    ContactCacheReader reader;
+    ASSERT_TRUE(reader.IsCurrentVersion());
+    // Lone surrogates, which no file encoding holds, come back as U+FFFD.
+    for (std::u16string_view value : record)
+        EXPECT_EQ(reader.ReadLine(), FromUtf8(ToUtf8(EscapeCacheLine(value) + u"\r\n")));
+    EXPECT_FALSE(reader.HasMore());
+    EXPECT_FALSE(reader.IsDamaged());
 }
 
 TEST_F(ContactCacheTest, RecordsRoundTripAsFarAsTheFormatAllows)
@@ -128,11 +155,12 @@ TEST_F(ContactCacheTest, RecordsRoundTripAsFarAsTheFormatAllows)
 
 TEST_F(ContactCacheTest, DamagedOrForeignCachesAreIgnoredOrCutShort)
 {
-    auto bytesOf = [](const std::vector<const ContactListItem*>& rows) {
+    auto bytesOf = [this](const std::vector<const ContactListItem*>& rows) {
         ContactCacheWriter writer;
         for (const ContactListItem* row : rows)
             row->WriteCacheRecord(writer);
-        return writer.Bytes();
+        EXPECT_TRUE(writer.Commit());
+        return m_folder.Read("contact.cache.txt");
     };
     auto ann = Row(1, u"ANN");
     auto bob = Row(2, u"BOB", { { u"555", P::MobilePhone } });
@@ -189,27 +217,39 @@ TEST_F(ContactCacheTest, WritingReplacesTheFileWholeOrNotAtAll)
     // A record too long for a reader is left out rather than breaking the file.
     auto huge = Row(2, u"HUGE");
     huge->detailLines = std::u16string(MaxCacheLineLength, u'x');
-    ContactCacheWriter writer;
-    EXPECT_FALSE(huge->WriteCacheRecord(writer));
-    EXPECT_TRUE(ann->WriteCacheRecord(writer));
-    EXPECT_EQ(writer.RecordCount(), 1u);
+    {
+        ContactCacheWriter writer;
+        EXPECT_FALSE(huge->WriteCacheRecord(writer));
+        EXPECT_TRUE(ann->WriteCacheRecord(writer));
+        EXPECT_EQ(writer.RecordCount(), 1u);
+        EXPECT_EQ(m_folder.Read("contact.cache.txt"), before) << "nothing changes before the commit";
+        // Dropped uncommitted: the old cache stays and no temporary file is left.
+    }
+    EXPECT_EQ(m_folder.Read("contact.cache.txt"), before);
+    EXPECT_EQ(ListFiles(m_folder.SystemPath()), std::vector<std::u16string> { u"contact.cache.txt" });
 
-    // A folder that cannot be written to keeps the old cache and no stray file.
+    // A folder that cannot be written to keeps the old cache.
     ASSERT_EQ(::chmod(m_folder.Path().c_str(), 0500), 0);
-    bool written = writer.Write();
+    bool written = false;
+    {
+        ContactCacheWriter writer;
+        ann->WriteCacheRecord(writer);
+        written = writer.Commit();
+    }
     ::chmod(m_folder.Path().c_str(), 0700);
     if (::geteuid() != 0) {
         EXPECT_FALSE(written);
         EXPECT_EQ(m_folder.Read("contact.cache.txt"), before);
     }
-    ASSERT_TRUE(writer.Write());
-    EXPECT_EQ(m_folder.Read("contact.cache.txt"), writer.Bytes());
 
     // A rename that fails (the name is taken by a folder) leaves no temporary file behind.
     test::TempFolder other;
     test::ScopedProgramFolder home(other.Path());
     other.Write("contact.cache.txt/keep", "x");
-    EXPECT_FALSE(writer.Write());
+    ContactCacheWriter writer;
+    EXPECT_TRUE(writer.IsGood());
+    EXPECT_TRUE(ann->WriteCacheRecord(writer));
+    EXPECT_FALSE(writer.Commit());
     EXPECT_EQ(ListFiles(other.SystemPath()), std::vector<std::u16string> {});
     EXPECT_EQ(other.Read("contact.cache.txt/keep"), "x");
 }

@@ -383,7 +383,7 @@ int Tool::WriteCache()
     size_t skipped = 0;
     for (const auto& row : rows)
         skipped += !row->WriteCacheRecord(writer);
-    if (!writer.Write())
+    if (!writer.Commit())
         return Fail("cannot write " + MapPath(ProgramFolder() + u"\\" + std::u16string(ContactCacheFileName)));
     std::printf("cached %zu\n", writer.RecordCount());
     if (skipped)

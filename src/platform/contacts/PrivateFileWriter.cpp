@@ -5,27 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nimbrel {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Makes the rename itself durable.
 void SyncFolder(const std::string& path)
@@ -41,24 +26,67 @@ void SyncFolder(const std::string& path)
 
 }
 
-bool ReplaceFilePrivately(std::u16string_view systemPath, std::string_view bytes)
+PrivateFileWriter::PrivateFileWriter(std::u16string_view systemPath) : m_target(MapPath(systemPath))
 {
-    std::string target = MapPath(systemPath);
-    if (target.empty())
-        return false;
-    std::string temporary = target + ".XXXXXX";
+    if (m_target.empty())
+        return;
+    m_temporary = m_target + ".XXXXXX";
     // mkostemp creates the file exclusively with mode 0600 under a name nobody could guess.
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+}
+
+PrivateFileWriter::~PrivateFileWriter()
+{
+    Discard();
+}
+
+void PrivateFileWriter::Discard()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_temporary.c_str());
+    m_fd = -1;
+}
+
+bool PrivateFileWriter::Write(std::string_view bytes)
+{
+    if (!IsGood())
         return false;
-    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PrivateFileWriter::Commit()
+{
+    if (!IsGood() || ::fsync(m_fd) != 0) {
+        Discard();
         return false;
     }
-    SyncFolder(target);
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        ::unlink(m_temporary.c_str());
+        return false;
+    }
+    SyncFolder(m_target);
     return true;
+}
+
+bool ReplaceFilePrivately(std::u16string_view systemPath, std::string_view bytes)
+{
+    PrivateFileWriter writer(systemPath);
+    return writer.Write(bytes) && writer.Commit();
 }
 
 }
