@@ -29,32 +29,43 @@ constexpr size_t MatchKeyLength = 8;
 
 bool IsPhoneCharacter(char16_t c)
 {
-    return IsDecimalDigit(c) || c == u'+';
+    // Plain digits and '+' answered here: every phone of every contact passes through.
+    return (c >= u'0' && c <= u'9') || c == u'+' || (c >= 0x80 && IsDecimalDigit(c));
 }
 
 // A match key kept without allocating: numbers are matched against every
-// contact's phones for each message counted.
+// contact's phones for each message counted. Read from the end, it stops at
+// its eighth character.
 struct MatchKey {
-    char16_t characters[MatchKeyLength] {};
+    char16_t characters[MatchKeyLength];
     size_t length { 0 };
 
     explicit MatchKey(std::u16string_view text)
     {
-        char16_t ring[MatchKeyLength];
-        size_t total = 0;
-        for (char16_t c : text)
-            if (IsPhoneCharacter(c))
-                ring[total++ % MatchKeyLength] = c;
-        length = std::min(total, MatchKeyLength);
-        for (size_t i = 0; i < length; ++i)
-            characters[i] = ring[(total - length + i) % MatchKeyLength];
+        size_t start = MatchKeyLength;
+        for (size_t i = text.size(); i > 0 && start > 0; --i)
+            if (IsPhoneCharacter(text[i - 1]))
+                characters[--start] = text[i - 1];
+        length = MatchKeyLength - start;
+        if (start > 0)
+            std::copy(characters + start, characters + MatchKeyLength, characters);
     }
     std::u16string_view View() const { return { characters, length }; }
 };
 
+// Keys are at most eight characters: a plain search is the quickest.
 bool Contains(std::u16string_view haystack, std::u16string_view needle)
 {
-    return haystack.find(needle) != std::u16string_view::npos;
+    if (needle.size() > haystack.size())
+        return false;
+    for (size_t at = 0; at + needle.size() <= haystack.size(); ++at) {
+        size_t k = 0;
+        while (k < needle.size() && haystack[at + k] == needle[k])
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
 }
 
 }

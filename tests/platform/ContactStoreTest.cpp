@@ -334,6 +334,10 @@ TEST_F(ContactStoreTest, ACollectionIsASnapshotOfIds)
     EXPECT_TRUE(values.empty());
     ASSERT_TRUE(collection->GetProps(3, ids, values));
     EXPECT_EQ(values[0].NumberOrZero(), 3u);
+    // Reads go on in a read transaction; a change of this process is seen all the same.
+    ASSERT_TRUE(Store().GetItem(3)->Delete());
+    EXPECT_FALSE(collection->GetProps(3, ids, values));
+    EXPECT_TRUE(collection->GetProps(1, ids, values));
     EXPECT_FALSE(collection->GetProps(0, ids, values));
     EXPECT_FALSE(collection->GetProps(4, ids, values));
     EXPECT_EQ(collection->OidAt(4), NoContactOid);

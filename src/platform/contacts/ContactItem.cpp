@@ -223,13 +223,18 @@ uint32_t PropertyValue::NumberOrZero() const
 bool ContactStore::ReadProperties(ContactOid oid, std::span<const uint32_t> ids, std::vector<PropertyValue>& values)
 {
     values.clear();
+    auto lease = m_pool->Acquire();
+    return lease && ReadProperties(*lease, oid, ids, values);
+}
+
+bool ContactStore::ReadProperties(contactstore::Connection& connection, ContactOid oid, std::span<const uint32_t> ids,
+    std::vector<PropertyValue>& values)
+{
+    values.clear();
     if (oid == 0 || oid == NoContactOid)
         return false;
-    auto lease = m_pool->Acquire();
-    if (!lease)
-        return false;
     // One statement, so the contact's existence and its values come from one snapshot.
-    Statement rows(*lease, "SELECT p.propid, p.text, p.num FROM contact c LEFT JOIN prop p ON p.oid = c.oid WHERE c.oid = ?1");
+    Statement rows(connection, "SELECT p.propid, p.text, p.num FROM contact c LEFT JOIN prop p ON p.oid = c.oid WHERE c.oid = ?1");
     rows.Bind(1, oid);
     if (!rows.Step())
         return false;
@@ -361,6 +366,7 @@ bool ContactItem::Save()
     if (!flag.Run() || !LogChange(connection, oid, static_cast<int64_t>(change), m_store->Origin()) || !transaction.Commit())
         return false;
 
+    ++m_store->m_commits;
     m_oid = oid;
     m_pending->values.clear();
     m_pending->picture.reset();
@@ -390,6 +396,7 @@ bool ContactItem::Delete()
     auto change = ContactStore::Change::Deleted;
     if (!LogChange(*lease, m_oid, static_cast<int64_t>(change), m_store->Origin()) || !transaction.Commit())
         return false;
+    ++m_store->m_commits;
     m_deleted = true;
     m_store->NotifyLocal(m_oid, change);
     return true;
@@ -417,6 +424,47 @@ std::unique_ptr<PropertyStream> ContactItem::OpenProperty(uint32_t id, StreamAcc
     return std::unique_ptr<PropertyStream>(new PropertyStream(m_pending, std::move(bytes), writable));
 }
 
+// A connection held by a collection, with a read transaction renewed every
+// few dozen contacts: starting one costs file locking, while one held long
+// would keep the store's log from being folded back.
+struct ContactCollection::ReadSession {
+    static constexpr int ReadsPerTransaction = 64;
+
+    explicit ReadSession(contactstore::ConnectionPool::Lease lease) : lease(std::move(lease)) { }
+    ~ReadSession() { End(); }
+
+    contactstore::Connection* Begin(uint64_t commits)
+    {
+        if (reads >= ReadsPerTransaction || commits != commitsAtBegin)
+            End();
+        if (!inTransaction) {
+            inTransaction = lease->Execute("BEGIN");
+            commitsAtBegin = commits;
+        }
+        ++reads;
+        return inTransaction ? &*lease : nullptr;
+    }
+    void End()
+    {
+        if (inTransaction)
+            lease->Execute("COMMIT");
+        inTransaction = false;
+        reads = 0;
+    }
+
+    contactstore::ConnectionPool::Lease lease;
+    bool inTransaction { false };
+    int reads { 0 };
+    uint64_t commitsAtBegin { 0 };
+};
+
+ContactCollection::ContactCollection(std::shared_ptr<ContactStore> store, std::vector<ContactOid> oids)
+    : m_store(std::move(store)), m_oids(std::move(oids))
+{
+}
+
+ContactCollection::~ContactCollection() = default;
+
 ContactOid ContactCollection::OidAt(int index) const
 {
     if (index < 1 || index > Count())
@@ -426,7 +474,20 @@ ContactOid ContactCollection::OidAt(int index) const
 
 bool ContactCollection::GetProps(int index, std::span<const uint32_t> ids, std::vector<PropertyValue>& values) const
 {
-    return m_store->ReadProperties(OidAt(index), ids, values);
+    values.clear();
+    ContactOid oid = OidAt(index);
+    if (oid == NoContactOid)
+        return false;
+    if (!m_session) {
+        auto lease = m_store->m_pool->Acquire();
+        if (!lease)
+            return false;
+        m_session = std::make_unique<ReadSession>(std::move(lease));
+    }
+    contactstore::Connection* connection = m_session->Begin(m_store->m_commits.load());
+    if (!connection)
+        return m_store->ReadProperties(oid, ids, values);
+    return ContactStore::ReadProperties(*connection, oid, ids, values);
 }
 
 size_t PropertyStream::Read(void* buffer, size_t count)

@@ -86,6 +86,8 @@ private:
 
     // The values of a stored contact (ContactItem::GetProps without pending changes).
     bool ReadProperties(ContactOid oid, std::span<const uint32_t> ids, std::vector<PropertyValue>& values);
+    static bool ReadProperties(contactstore::Connection& connection, ContactOid oid, std::span<const uint32_t> ids,
+        std::vector<PropertyValue>& values);
     uint64_t Origin() const { return m_origin; }
     void NotifyLocal(ContactOid oid, Change change);
     void StartWatcherIfNeeded();
@@ -94,6 +96,8 @@ private:
     std::string m_path;
     std::unique_ptr<contactstore::ConnectionPool> m_pool;
     uint64_t m_origin { 0 };
+    // Counts this store's commits, so a collection's read transaction never hides one.
+    std::atomic<uint64_t> m_commits { 0 };
 
     std::mutex m_notifyMutex;
     WindowHandle m_window;
@@ -157,9 +161,15 @@ private:
 };
 
 // The ids of the contacts at the moment it was made; the values are read when
-// asked for. A contact deleted since cannot be read; one added since is not listed.
+// asked for. A contact deleted since cannot be read; one added since is not
+// listed. Reads go through one connection in short read transactions of a few
+// dozen contacts each (a change of this process ends the current one at once;
+// one of another process shows at the next), so a collection serves one
+// thread at a time.
 class ContactCollection {
 public:
+    ~ContactCollection();
+
     int Count() const { return static_cast<int>(m_oids.size()); }
     // The id at a 1-based position; NoContactOid outside 1..Count.
     ContactOid OidAt(int index) const;
@@ -168,11 +178,13 @@ public:
 
 private:
     friend class ContactStore;
-    ContactCollection(std::shared_ptr<ContactStore> store, std::vector<ContactOid> oids)
-        : m_store(std::move(store)), m_oids(std::move(oids)) { }
+    struct ReadSession;
+
+    ContactCollection(std::shared_ptr<ContactStore> store, std::vector<ContactOid> oids);
 
     std::shared_ptr<ContactStore> m_store;
     std::vector<ContactOid> m_oids;
+    mutable std::unique_ptr<ReadSession> m_session;
 };
 
 // A contact's picture as a stream of bytes. Opened for reading it holds the
