@@ -127,9 +127,10 @@ ImportedContact ContactGenerator::Next()
             set(business ? P::BusinessPostalCode : P::HomePostalCode, FormatText(u"%i", { static_cast<int64_t>(10000 + Pick(89999)) }));
     }
     if (Chance(40)) {
-        std::u16string categories(Categories[Pick(Categories.size())]);
+        size_t first = Pick(Categories.size());
+        std::u16string categories(Categories[first]);
         if (Chance(30))
-            categories += u", " + std::u16string(Categories[Pick(Categories.size())]);
+            categories += u", " + std::u16string(Categories[(first + 1 + Pick(Categories.size() - 1)) % Categories.size()]);
         set(P::Categories, categories);
     }
     contact.favorite = Chance(5);
