@@ -36,18 +36,38 @@ void ForEachHostedControl(const std::vector<IListItem*>& rows, Each each)
 SmartListControl::RowLock::RowLock(const SmartListControl& list)
     : m_list(list)
 {
-    m_list.m_mutex.lock();
-    ++m_list.m_lockDepth;
+    m_list.LockRows();
 }
 
 SmartListControl::RowLock::~RowLock()
 {
-    Action* listener = nullptr;
-    if (--m_list.m_lockDepth == 0 && m_list.m_scrollNotifyPending) {
-        m_list.m_scrollNotifyPending = false;
-        listener = m_list.m_scrollAction;
+    m_list.UnlockRows();
+}
+
+void SmartListControl::LockRows() const
+{
+    // Taken again by the thread that holds it: only counted, no atomic step.
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_lockOwner.load(std::memory_order_relaxed) == self) {
+        ++m_lockDepth;
+        return;
     }
-    m_list.m_mutex.unlock();
+    m_mutex.lock();
+    m_lockOwner.store(self, std::memory_order_relaxed);
+    m_lockDepth = 1;
+}
+
+void SmartListControl::UnlockRows() const
+{
+    if (--m_lockDepth > 0)
+        return;
+    Action* listener = nullptr;
+    if (m_scrollNotifyPending) {
+        m_scrollNotifyPending = false;
+        listener = m_scrollAction;
+    }
+    m_lockOwner.store(std::thread::id(), std::memory_order_relaxed);
+    m_mutex.unlock();
     // The listener runs without the lock, as every action does.
     if (listener)
         listener->Execute(0, 0, 0);
@@ -120,7 +140,7 @@ void SmartListControl::InsertItem(int index, IListItem* row)
         m_visibleItems.push_back(row);
     if (m_visibleItems.size() == 1)
         SetScrollOffset(0);
-    m_contentHeight = -1;
+    ContentChanged();
 }
 
 void SmartListControl::AddItemAtTop(IListItem* row)
@@ -146,7 +166,7 @@ bool SmartListControl::RemoveItem(IListItem* row)
     if (auto shown = std::find(m_visibleItems.begin(), m_visibleItems.end(), row); shown != m_visibleItems.end())
         m_visibleItems.erase(shown);
     ClearTouchRow(row);
-    m_contentHeight = -1;
+    ContentChanged();
     row->DropReference();
     return true;
 }
@@ -157,7 +177,7 @@ void SmartListControl::RemoveAllItemsExcept(IListItem* keep)
     std::vector<IListItem*> rows = std::move(m_allItems);
     m_allItems.clear();
     m_visibleItems.clear();
-    m_contentHeight = -1;
+    ContentChanged();
     m_selectedIndex = -1;
     ClearTouchRow(nullptr);
     for (IListItem* row : rows) {
@@ -211,7 +231,7 @@ void SmartListControl::SetFilter(ISmartListFilter* filter)
     }
     ShowCaption();
     OnItemsChanged();
-    m_contentHeight = -1;
+    ContentChanged();
     SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
 }
 
@@ -236,7 +256,7 @@ void SmartListControl::NarrowFilter(ISmartListFilter* filter)
         m_filter.reset(filter);
     std::erase_if(m_visibleItems, [&](IListItem* row) { return !m_filter->Accepts(row); });
     ShowCaption();
-    m_contentHeight = -1;
+    ContentChanged();
     SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
 }
 
@@ -244,7 +264,7 @@ void SmartListControl::ClearFilter()
 {
     RowLock lock(*this);
     m_visibleItems = m_allItems;
-    m_contentHeight = -1;
+    ContentChanged();
     m_filter.reset();
 }
 
@@ -278,7 +298,13 @@ int SmartListControl::GetContentHeight()
 void SmartListControl::MarkContentHeightStale()
 {
     RowLock lock(*this);
+    ContentChanged();
+}
+
+void SmartListControl::ContentChanged()
+{
     m_contentHeight = -1;
+    m_walkValid = false;
 }
 
 int SmartListControl::GetItemCount() const
@@ -374,12 +400,18 @@ bool SmartListControl::IsItemVisible(const IListItem* row)
 Rect SmartListControl::GetItemRect()
 {
     RowLock lock(*this);
-    Rect area = Bounds();
-    if (GetContentHeight() > ViewHeight()) {
-        const Rect bar = GetBox(ListSlotKeyOf(ListBoxSlot::ScrollBar), -1)->Resolve(Bounds());
-        area = { Bounds().left, bar.top, bar.left, bar.bottom };
+    if (GetContentHeight() <= ViewHeight())
+        return Bounds();
+    // Rows are attached one by one while a list fills: the area is worked out
+    // again only when the bounds or the scroll bar's box change.
+    const Box* bar = GetListBox(*this, ListBoxSlot::ScrollBar);
+    if (bar != m_itemRectBox || Bounds() != m_itemRectBounds) {
+        const Rect resolved = bar->Resolve(Bounds());
+        m_itemRect = { Bounds().left, resolved.top, resolved.left, resolved.bottom };
+        m_itemRectBox = bar;
+        m_itemRectBounds = Bounds();
     }
-    return area;
+    return m_itemRect;
 }
 
 int SmartListControl::AnchorShift()
@@ -466,17 +498,32 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
 
     const int64_t clipTop = int64_t(m_scrollOffset) + (clip.top - bounds.top);
     const int64_t clipBottom = int64_t(m_scrollOffset) + (clip.bottom - bounds.top);
+    // Start from the first row the last paint drew when it lies above the clip,
+    // rather than adding up every row above the view again.
+    size_t first = 0;
     int64_t position = shift;
-    for (size_t i = 0; i < m_visibleItems.size(); ++i) {
+    if (m_walkValid && m_walkIndex < m_visibleItems.size() && m_walkPosition + shift <= clipTop) {
+        first = m_walkIndex;
+        position = m_walkPosition + shift;
+    }
+    bool recorded = false;
+    for (size_t i = first; i < m_visibleItems.size(); ++i) {
         IListItem* row = m_visibleItems[i];
         const int height = row->Height();
-        if (position + height >= clipTop) {
+        // Rows with nothing inside the clip are passed over.
+        if (position >= clipBottom)
+            break;
+        if (position + height > clipTop) {
+            if (!recorded) {
+                m_walkIndex = i;
+                m_walkPosition = position - shift;
+                m_walkValid = true;
+                recorded = true;
+            }
             const int top = static_cast<int>(bounds.top - m_scrollOffset + position);
             const Rect rowRect { bounds.left, top, rowRight, top + height };
             row->Paint(context, rowRect, clip, static_cast<int>(i) == m_selectedIndex);
         }
-        if (position > clipBottom)
-            break;
         position += height;
     }
 

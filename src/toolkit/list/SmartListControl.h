@@ -4,10 +4,12 @@
 #include "toolkit/list/IListItem.h"
 #include "toolkit/list/ISmartListFilter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace nimbrel {
 
 class Action;
+class Box;
 class ItemAction;
 
 // The offset that asks a list for the end of its content.
@@ -150,6 +153,9 @@ public:
     IListItem* PressedItem() const;
     bool IsPressed() const;
     bool IsSliding() const;
+    // A drag, a fling or a spring back is under way (the sliding state may
+    // outlive a fling that a spring back ended).
+    bool IsMoving() const;
     int Speed() const;
     uintptr_t SlideTimerId() const { return reinterpret_cast<uintptr_t>(this); }
     uintptr_t LongPressTimerId() const { return SlideTimerId() + 1; }
@@ -162,8 +168,13 @@ public:
 protected:
     SmartListControl(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name);
 
-    // The shown rows, for subclasses that sort them (under a `RowLock`).
-    std::vector<IListItem*>& MutableVisibleItems() { return m_visibleItems; }
+    // The shown rows, for subclasses that sort them (under a `RowLock`); the
+    // list adds their heights up again afterwards.
+    std::vector<IListItem*>& MutableVisibleItems()
+    {
+        ContentChanged();
+        return m_visibleItems;
+    }
     // Moves the offset without clamping, as the conversation screens do.
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
@@ -172,12 +183,19 @@ protected:
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
     void NotifyScrolled() const { m_scrollNotifyPending = true; }
+    // Expires when the list is destroyed: a handler that ran an action checks
+    // it before touching the list again.
+    std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
 
 private:
     friend class RowLock;
 
     void Construct();
+    void LockRows() const;
+    void UnlockRows() const;
     void ClearTouchRow(IListItem* row);
+    // The shown rows or their heights changed.
+    void ContentChanged();
     // Puts the filter's caption into the caption label.
     void ShowCaption();
     void StartLetterJump(char16_t letter);
@@ -187,9 +205,13 @@ private:
     void SpringTick();
     void StartTimer(uintptr_t id, int milliseconds);
     void StopTimer(uintptr_t id);
+    void SetTimerRunning(uintptr_t id, bool running);
     void PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight);
 
-    mutable std::recursive_mutex m_mutex;
+    // A lock the holding thread may take again (the list's operations call one
+    // another); only the outermost taking touches the mutex.
+    mutable std::mutex m_mutex;
+    mutable std::atomic<std::thread::id> m_lockOwner {};
     mutable int m_lockDepth { 0 };
     mutable bool m_scrollNotifyPending { false };
     // Expires with the list, so a handler can tell that an action destroyed it.
@@ -228,6 +250,17 @@ private:
     int m_longPressY { 0 };
     WindowHandle m_focusAtPress {};
     IListItem* m_pressedItem { nullptr };
+    bool m_slideTimerRunning { false };
+    bool m_springTimerRunning { false };
+
+    // The row area last worked out, for the bounds and scroll-bar box it was made for.
+    Rect m_itemRect {};
+    Rect m_itemRectBounds {};
+    const Box* m_itemRectBox { nullptr };
+    // The first row the last paint drew, with its content position.
+    size_t m_walkIndex { 0 };
+    int64_t m_walkPosition { 0 };
+    bool m_walkValid { false };
 };
 
 }

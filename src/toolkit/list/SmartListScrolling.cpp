@@ -36,8 +36,6 @@ constexpr int StopSpeed = 2;
 constexpr int LetterJumpMilliseconds = 750;
 constexpr int ImmediateScrollDistance = 100;
 constexpr float DefaultFriction = 1.01f;
-// The shortest timer period the layer keeps.
-constexpr int TimerMinimum = 1;
 
 constexpr int LetterJumpKey = -2;
 // The phone's action key; the layer's keyboard sends it as Return.
@@ -369,12 +367,25 @@ void SmartListControl::SpringTick()
 
 void SmartListControl::StartTimer(uintptr_t id, int milliseconds)
 {
-    SetTimer(OwnerWindow(), id, static_cast<uint32_t>(std::max(milliseconds, TimerMinimum)));
+    RowLock lock(*this);
+    SetTimerRunning(id, true);
+    // The layer makes a period of 0 its timer minimum.
+    SetTimer(OwnerWindow(), id, static_cast<uint32_t>(std::max(milliseconds, 0)));
 }
 
 void SmartListControl::StopTimer(uintptr_t id)
 {
+    RowLock lock(*this);
+    SetTimerRunning(id, false);
     KillTimer(OwnerWindow(), id);
+}
+
+void SmartListControl::SetTimerRunning(uintptr_t id, bool running)
+{
+    if (id == SlideTimerId())
+        m_slideTimerRunning = running;
+    else if (id == SpringTimerId())
+        m_springTimerRunning = running;
 }
 
 // --- Keys ------------------------------------------------------------------------
@@ -487,6 +498,12 @@ bool SmartListControl::IsSliding() const
 {
     RowLock lock(*this);
     return m_sliding;
+}
+
+bool SmartListControl::IsMoving() const
+{
+    RowLock lock(*this);
+    return m_pressed || m_slideTimerRunning || m_springTimerRunning;
 }
 
 int SmartListControl::Speed() const

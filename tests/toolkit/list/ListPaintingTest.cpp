@@ -24,16 +24,42 @@ TEST_F(ListPaintingTest, OnlyTheRowsInsideTheClipArePainted)
     list.SetScrollOffset(100);
     Surface surface(240, 320);
     PaintContext context(surface);
-    // The clip shows content 130..200 at offset 100: rows 3 and 4, then the walk
-    // ends after the first row that starts below the clip's bottom.
+    // The clip shows content 130..200 at offset 100: rows 3 and 4 only.
     list.Paint(context, { 0, 50, 240, 120 });
     for (int i = 0; i < 30; ++i) {
-        const bool expected = i >= 3 && i <= 6;
+        const bool expected = i >= 3 && i <= 4;
         EXPECT_EQ(!rows[i]->painted.empty(), expected) << "row " << i;
     }
     // Row 3 spans content 120..160: window 40..80, as wide as the list.
     ASSERT_EQ(rows[3]->painted.size(), 1u);
     EXPECT_EQ(rows[3]->painted[0], (Rect { 0, 40, 240 - (IsVgaScreen() ? 12 : 6), 80 }));
+}
+
+TEST_F(ListPaintingTest, AScrolledLongListPaintsTheSameRowsWhereverThePaintBefore)
+{
+    RecordingList list({}, { 0, 0, 240, 300 });
+    auto rows = AddRows(list, 200, 40);
+    Surface surface(240, 300);
+    PaintContext context(surface);
+    // Down, up past the earlier start, and after a row above the view grew.
+    for (int offset : { 4000, 3000, 6000, 120 }) {
+        list.SetScrollOffset(offset);
+        for (auto* row : rows)
+            row->painted.clear();
+        list.Paint(context, list.Bounds());
+        const int firstRow = offset / 40;
+        ASSERT_EQ(rows[firstRow]->painted.size(), 1u) << offset;
+        EXPECT_EQ(rows[firstRow]->painted[0].top, firstRow * 40 - offset);
+        EXPECT_TRUE(rows[firstRow - 1 < 0 ? 0 : firstRow - 1]->painted.empty() || firstRow == 0);
+    }
+    list.SetScrollOffset(4000);
+    list.Paint(context, list.Bounds());
+    rows[10]->SetHeight(80);
+    list.MarkContentHeightStale();
+    for (auto* row : rows)
+        row->painted.clear();
+    list.Paint(context, list.Bounds());
+    EXPECT_EQ(rows[100]->painted.at(0).top, 40);
 }
 
 TEST_F(ListPaintingTest, TheHighlightedRowIsPaintedHighlighted)

@@ -217,8 +217,8 @@ TEST_F(ListScrollingTest, SlidingSettingsOfNoUseFallBackToSoundValues)
     for (int y : { 230, 210, 190, 170 })
         list.OnPointerMove(100, y);
     list.OnPointerUp(100, 170);
-    // A period of 0 is the timer minimum: the first tick comes a millisecond later.
-    Advance(1);
+    // A period of 0 is the timer minimum: the first tick comes that much later.
+    Advance(MinimumTimerPeriod);
     Pump();
     EXPECT_EQ(list.ScrollOffset(), 960);
     EXPECT_FALSE(list.IsSliding());
@@ -311,6 +311,44 @@ TEST_F(ListScrollingTest, TheFirstTapAfterAnEditBoxHadTheFocusOnlyTakesItBack)
         EXPECT_EQ(list.clicked.size(), 1u) << "the hook always runs";
         EXPECT_EQ(m_rows[1]->clicks.size(), c.clicks ? 1u : 0u);
         EXPECT_EQ(GetFocus(), m_window->Handle());
+        delete m_window;
+        m_window = nullptr;
+    }
+}
+
+// Closes the list's screen from inside the click, as a picker's choice does.
+class ClosingAction : public ItemAction {
+public:
+    ClosingAction(TestWindow& window, LightControl& list, bool deferred)
+        : m_window(window)
+        , m_list(list)
+        , m_deferred(deferred)
+    {
+    }
+    void Execute(IListItem*, int, int) override
+    {
+        std::unique_ptr<LightControl> closed = m_window.RemoveChild(&m_list);
+        if (m_deferred)
+            m_window.DeleteAfterMessage(std::move(closed));
+    }
+
+private:
+    TestWindow& m_window;
+    LightControl& m_list;
+    bool m_deferred;
+};
+
+TEST_F(ListScrollingTest, AClickThatClosesTheListLeavesItAlone)
+{
+    for (bool deferred : { true, false }) {
+        SCOPED_TRACE(deferred ? "freed after the message" : "freed at once");
+        RecordingList& list = MakeList();
+        ClosingAction close(*m_window, list, deferred);
+        list.SetItemClickAction(&close);
+        SendMessage(m_window->Handle(), WM_LBUTTONDOWN, 0, MakeLParam(100, 50));
+        SendMessage(m_window->Handle(), WM_LBUTTONUP, 0, MakeLParam(100, 50));
+        EXPECT_EQ(m_window->ChildCount(), 0u);
+        EXPECT_EQ(m_window->PendingDeleteCount(), 0u);
         delete m_window;
         m_window = nullptr;
     }
