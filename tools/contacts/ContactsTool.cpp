@@ -1,5 +1,6 @@
 #include "ContactsTool.h"
 
+#include "app/DefaultSettingProvider.h"
 #include "contacts/ContactCache.h"
 #include "contacts/ContactFields.h"
 #include "contacts/ContactGenerator.h"
@@ -11,7 +12,6 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/IDefaultSettingProvider.h"
 #include "theme/SettingsStore.h"
 #include "theme/TextFormat.h"
 #include "theme/UserSettings.h"
@@ -49,25 +49,6 @@ const char* const Usage =
     "  cache-read                 prints the records of the contact cache file\n"
     "  fields                     lists the field names\n"
     "The store is \"contacts.db\" in the program folder (--home, else NIMBREL_HOME).\n";
-
-// The contact list's built-in lines, as the program's defaults give them.
-class ContactListDefaults final : public IDefaultSettingProvider {
-public:
-    void AddDefaults(SettingsStore& store) override
-    {
-        for (const char16_t* line : {
-                 u"contactlist.*.item.phone.required=1",
-                 u"contactlist.*.item.firstline.format=%fileas",
-                 u"contactlist.*.item.secondline.format=%phone (%company)",
-                 u"contactlist.*.item.sortorder.format=%fileas",
-                 u"header.contactdetail.format=%fileas",
-                 u"label.contactdetail.detaillines.format=%categories\\n\\n%addressstreet\\n%addresscity %addresspostalcode\\n%addressstate\\n%addresscountry",
-                 u"global.newcontact.text=<New Contact>",
-                 u"global.servicemessage.text=Service Messages",
-             })
-            store.ParseLine(line);
-    }
-};
 
 void Print(std::u16string_view text)
 {
@@ -140,7 +121,7 @@ private:
 
     std::shared_ptr<ContactStore> m_store;
     std::unique_ptr<ContactLoader> m_loader;
-    ContactListDefaults m_defaults;
+    DefaultSettingProvider m_defaults;
 };
 
 bool Tool::OpenStore()
