@@ -14,7 +14,7 @@
 #include "contacts/ContactLoader.h"
 #include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactStore.h"
-#include "platform/contacts/PrivateFileWriter.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -183,7 +183,9 @@ void BM_CacheSameBytesBaseline(benchmark::State& state)
     const std::string bytes = *ReadWholeFile(ProgramFolder() + u"\\contact.cache.txt");
     const std::u16string path = ProgramFolder() + u"\\baseline.txt";
     for (auto _ : state) {
-        ReplaceFilePrivately(path, bytes);
+        AtomicFileWriter file(path);
+        file.Write(bytes);
+        file.Commit();
         benchmark::DoNotOptimize(ReadWholeFile(path));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));

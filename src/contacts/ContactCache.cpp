@@ -199,9 +199,9 @@ bool ContactCacheWriter::AddRecord(std::span<const std::u16string_view> values)
 
 bool ContactCacheWriter::Flush()
 {
-    bool written = m_file.Write(m_buffer);
+    m_failed |= !m_file.Write(m_buffer);
     m_buffer.clear();
-    return written;
+    return !m_failed;
 }
 
 bool ContactCacheWriter::Commit()

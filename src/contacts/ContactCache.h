@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/PhoneEntry.h"
-#include "platform/contacts/PrivateFileWriter.h"
+#include "platform/files/AtomicFileWriter.h"
 #include "theme/FileReader.h"
 
 #include <cstddef>
@@ -49,7 +49,7 @@ public:
     explicit ContactCacheWriter(std::u16string_view fileName = ContactCacheFileName);
 
     // False when the temporary file could not be made or a write failed.
-    bool IsGood() const { return m_file.IsGood(); }
+    bool IsGood() const { return m_file.IsOpen() && !m_failed; }
     // Appends one record: each value escaped on a line of its own. False,
     // with nothing appended, when a line would be longer than a reader takes.
     bool AddRecord(std::span<const std::u16string_view> values);
@@ -61,11 +61,12 @@ public:
 private:
     bool Flush();
 
-    PrivateFileWriter m_file;
+    AtomicFileWriter m_file;
     // Records are collected in pieces of about this size between writes.
     static constexpr size_t BufferBytes = 64 * 1024;
     std::string m_buffer;
     size_t m_records { 0 };
+    bool m_failed { false };
 };
 
 // Reads a cache file line by line. The records are to be read only when the
