@@ -46,3 +46,21 @@ else
     echo "== toolkit demo, headless: $home/demo-before.png and $home/demo-after.png"
     (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_SCRIPT="$script" "$demo")
 fi
+
+# The gallery's buttons page, with the phone's state set by the device
+# simulator and the header clock fixed for the headless run.
+gallery=$(pwd)/build/tools/gallery/gallery
+gallery_script=$(pwd)/tools/gallery/buttons.script
+sim=$(pwd)/build/tools/device-sim/device-sim
+NIMBREL_HOME="$home" "$sim" state signal 70 >/dev/null
+NIMBREL_HOME="$home" "$sim" state battery 60 >/dev/null
+NIMBREL_HOME="$home" "$sim" state operator Nimbus >/dev/null
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "== gallery, buttons page, in a window (close the window to end)"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" "$gallery" buttons)
+else
+    echo "== gallery, buttons page, headless: $home/gallery-buttons.png and $home/gallery-progress.png"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 \
+        NIMBREL_SCRIPT="$gallery_script" "$gallery" buttons)
+fi

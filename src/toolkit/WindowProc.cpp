@@ -1,6 +1,7 @@
 #include "toolkit/WindowProc.h"
 
 #include "platform/ipc/InstanceChannel.h"
+#include "platform/window/EditBox.h"
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
@@ -220,11 +221,15 @@ LResult HandleMessage(const Message& message, Window* window)
             DispatchTimer(hwnd, message.wParam);
         return 0;
     case WM_CTLCOLOREDIT: {
-        // Only an edit box that a text input of this window registered.
+        // Only an edit box that a text input of this window registered; it
+        // sends this with the record to fill in wParam.
         ITextInputOwner* owner = window->FindEditBoxOwner(HandleFromParam(message.lParam));
-        if (!owner)
+        auto* colors = reinterpret_cast<EditBoxColors*>(message.wParam);
+        if (!owner || !colors)
             return 0;
-        return static_cast<LResult>(owner->GetTextColor());
+        colors->textColor = owner->GetTextColor();
+        colors->brush = owner->GetEditBrush();
+        return 1;
     }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -262,7 +267,9 @@ void ApplyFullScreen(Window& window, bool fullScreen)
     if (fullScreen)
         SetForegroundWindow(window.Handle());
     window.Relayout(false);
-    SetTaskBarVisible(!fullScreen);
+    // The input panel's button stays hidden either way, as full screen leaves it.
+    SetFullScreen(window.Handle(), fullScreen ? FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton
+                                              : FullScreenFlags::ShowTaskBar | FullScreenFlags::HideSipButton | FullScreenFlags::ShowStartIcon);
 }
 
 MessageId DoFullScreenMessageId() { return DoFullScreenId; }
@@ -367,7 +374,7 @@ void BroadcastTransitionEnd(WindowHandle hwnd)
             child->OnTransitionEnd();
     }
     if (GetUserSettings().IsFullScreen())
-        SetTaskBarVisible(false);
+        SetFullScreen(hwnd, FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton);
 }
 
 void ResetAllSettingCaches()

@@ -502,9 +502,13 @@ bool ShowWindow(WindowHandle handle, ShowCommand command)
         }
         if (wasActive)
             ActivateWith(next, WA_ACTIVE);
+        // Keys never go to a hidden window: a hidden child hands the focus to its
+        // parent (with the notifications), a hidden top-level window to nobody.
         WindowHandle focus = GetFocus();
-        if (focus == handle || IsChild(handle, focus))
-            SetFocus({});
+        if (focus == handle || IsChild(handle, focus)) {
+            WindowHandle parent = GetParent(handle);
+            SetFocus(parent && IsWindowVisible(parent) ? parent : WindowHandle {});
+        }
         return wasVisible;
     }
     if (!wasVisible)
