@@ -14,15 +14,28 @@ failed=0
 timings=()
 step=""
 step_started=0
+step_cpu=0
+
+# Processor seconds (user and system) of everything this script has waited
+# for; `times` runs in this shell, as a forked one would know no children.
+times_file=$(mktemp)
+cpu_now=0
+measure_cpu() {
+    times >"$times_file"
+    cpu_now=$(tail -1 "$times_file" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+}
 
 begin_step() {
     step=$1
     step_started=$SECONDS
+    measure_cpu
+    step_cpu=$cpu_now
     echo "== $step"
 }
 
 end_step() {
-    timings+=("$step: $((SECONDS - step_started)) s")
+    measure_cpu
+    timings+=("$step: $((SECONDS - step_started)) s, processor $((cpu_now - step_cpu)) s")
 }
 
 # The normal build's tests run under CTest, one process a test.
@@ -114,6 +127,7 @@ failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
 rm -f "$results"
 end_step
 
+rm -f "$times_file"
 echo "== times"
 printf '%s\n' "${timings[@]}"
 echo "all: $passed passed, $failed failed"
