@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target briefly.
+# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# then each fuzz target briefly. Ends with "all: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,34 @@ jobs=$(nproc)
 export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-15}
 passed=0
 failed=0
+timings=()
+step=""
+step_started=0
+step_cpu=0
 
+# Processor seconds (user and system) of everything this script has waited
+# for; `times` runs in this shell, as a forked one would know no children.
+times_file=$(mktemp)
+cpu_now=0
+measure_cpu() {
+    times >"$times_file"
+    cpu_now=$(tail -1 "$times_file" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+}
+
+begin_step() {
+    step=$1
+    step_started=$SECONDS
+    measure_cpu
+    step_cpu=$cpu_now
+    echo "== $step"
+}
+
+end_step() {
+    measure_cpu
+    timings+=("$step: $((SECONDS - step_started)) s, processor $((cpu_now - step_cpu)) s")
+}
+
+# The normal build's tests run under CTest, one process a test.
 run_ctest() {
     local build=$1 log
     log=$(mktemp)
@@ -30,25 +58,77 @@ run_ctest() {
     failed=$((failed + bad))
 }
 
-echo "== normal build"
+# Under a sanitizer, starting a process costs more than most tests: every test
+# executable runs whole, split into one shard a core, the shards side by side.
+run_shards() {
+    local build=$1 results executable index
+    results=$(mktemp)
+    for executable in "$build"/tests/*_tests; do
+        for ((index = 0; index < jobs; index++)); do
+            echo "$executable $index $jobs"
+        done
+    done | xargs -P "$jobs" -n 3 bash scripts/run-test-shard.sh | tee "$results"
+    local counts
+    counts=$(awk '/ shard [0-9]+\/[0-9]+: [0-9]+ passed, [0-9]+ failed$/ { p += $(NF - 3); f += $(NF - 1); n++ }
+        END { print p + 0, f + 0, n + 0 }' "$results")
+    rm -f "$results"
+    read -r shard_passed shard_failed shards <<<"$counts"
+    if [ "$shards" -eq 0 ]; then
+        echo "no tests ran in $build"
+        failed=$((failed + 1))
+        return
+    fi
+    passed=$((passed + shard_passed))
+    failed=$((failed + shard_failed))
+}
+
+# The sanitizer and fuzz builds: clang, which compiles them faster than gcc
+# and checks the code with a second compiler; a little optimisation for speed
+# and line tables only, which is all a report needs to name file and line.
+lean_flags="-O1 -gline-tables-only"
+
+begin_step "normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+end_step
+begin_step "normal tests"
 run_ctest build
+end_step
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-sanitize
+begin_step "AddressSanitizer and UndefinedBehaviorSanitizer build"
+CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BENCH=OFF \
+    "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags" >/dev/null
+cmake --build build-asan -j "$jobs"
+end_step
+begin_step "AddressSanitizer and UndefinedBehaviorSanitizer tests"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_shards build-asan
+end_step
 
-echo "== fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
+begin_step "ThreadSanitizer build"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_TSAN=ON -DNIMBREL_BENCH=OFF \
+    "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags" >/dev/null
+cmake --build build-tsan -j "$jobs"
+end_step
+begin_step "ThreadSanitizer tests"
+TSAN_OPTIONS=second_deadlock_stack=1 run_shards build-tsan
+end_step
+
+begin_step "fuzz build"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lean_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lean_flags" >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+end_step
+begin_step "fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
 # The targets run side by side, one a core.
 results=$(mktemp)
 ls build-fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
 passed=$((passed + $(grep -c ': ok$' "$results" || true)))
 failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
 rm -f "$results"
+end_step
 
+rm -f "$times_file"
+echo "== times"
+printf '%s\n' "${timings[@]}"
 echo "all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -14,9 +14,9 @@ int ActionThreadProc(Action* action)
     return 0;
 }
 
-std::thread RunActionOnThread(Action* action)
+WorkerThread RunActionOnThread(Action* action)
 {
-    return std::thread([action] { ActionThreadProc(action); });
+    return WorkerThread::Start([action] { ActionThreadProc(action); });
 }
 
 void CloseAction::Execute(intptr_t, intptr_t, intptr_t)

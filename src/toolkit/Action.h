@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/threads/WorkerThread.h"
+
 #include <cstdint>
-#include <thread>
 
 namespace nimbrel {
 
@@ -28,9 +29,12 @@ public:
 // the action is not destroyed. Worker threads start with it.
 int ActionThreadProc(Action* action);
 
-// Starts a thread that runs `ActionThreadProc` with the action at once. The
-// caller keeps the action alive until the thread ends and joins or detaches it.
-std::thread RunActionOnThread(Action* action);
+// Starts a thread that runs `ActionThreadProc` with the action at once and
+// returns its handle. The handle may be dropped at once (fire and forget) or
+// waited on with a bound; the program waits for running actions at exit with
+// `WaitForWorkerThreads`. The caller keeps the action alive until the thread
+// has ended.
+WorkerThread RunActionOnThread(Action* action);
 
 // Fades the main window out, hides it, gives the task bar back and ends the
 // message loop.

@@ -74,8 +74,10 @@ void LightControl::ResetSettingCache()
         slot.store(nullptr, std::memory_order_release);
     for (auto& slot : m_intCache)
         slot.store(0, std::memory_order_release);
-    for (auto& slot : m_stringCache)
-        slot.store(nullptr, std::memory_order_release);
+    // The texts are freed after the lock is given up, by whoever holds them last.
+    std::array<std::shared_ptr<const std::u16string>, StringSlots> forgotten;
+    std::lock_guard lock(m_stringCacheMutex);
+    forgotten.swap(m_stringCache);
 }
 
 int LightControl::OnTimer(uintptr_t)
@@ -92,13 +94,21 @@ std::u16string LightControl::GetStringWithContext(std::u16string_view context, s
 {
     const bool cacheable = IsCacheSlot(slot, StringSlots);
     if (cacheable) {
-        if (auto cached = m_stringCache[slot].load(std::memory_order_acquire); cached && *cached != EmptyTextMark)
+        std::shared_ptr<const std::u16string> cached;
+        {
+            std::lock_guard lock(m_stringCacheMutex);
+            cached = m_stringCache[slot];
+        }
+        if (cached && *cached != EmptyTextMark)
             return *cached;
     }
     bool found = false;
     std::u16string text = GetSettingsStore().FindText(context, m_type, m_name, key, found);
-    if (cacheable)
-        m_stringCache[slot].store(std::make_shared<const std::u16string>(text), std::memory_order_release);
+    if (cacheable) {
+        auto stored = std::make_shared<const std::u16string>(text);
+        std::lock_guard lock(m_stringCacheMutex);
+        m_stringCache[slot].swap(stored);
+    }
     return text;
 }
 

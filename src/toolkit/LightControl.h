@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,10 @@ inline constexpr Rect EmptyRect {};
 // key) and keep it in per-control caches addressed by slot.
 //
 // The caches are read by worker threads too (list rows painted or measured by
-// a loader): every slot is an atomic, and texts are immutable shared strings
-// swapped atomically, so a reset on the user interface thread never frees a
-// text that a reader still holds.
+// a loader): every pointer and integer slot is an atomic, and the text slots
+// hold immutable shared strings behind a small lock of the control's, so a
+// reset on the user interface thread never frees a text that a reader still
+// holds.
 class LightControl {
 public:
     static constexpr int ObjectSlots = 20;
@@ -109,7 +111,9 @@ private:
     mutable ObjectCache<Font> m_fontCache {};
     mutable std::array<std::atomic<Background*>, ObjectSlots> m_backgroundCache {};
     mutable std::array<std::atomic<int32_t>, IntSlots> m_intCache {};
-    mutable std::array<std::atomic<std::shared_ptr<const std::u16string>>, StringSlots> m_stringCache {};
+    // Guards the text slots only; held just to copy or replace a pointer.
+    mutable std::mutex m_stringCacheMutex;
+    mutable std::array<std::shared_ptr<const std::u16string>, StringSlots> m_stringCache {};
 
     std::u16string m_name;
     std::u16string m_type;

@@ -27,9 +27,9 @@ namespace nimbrel {
 
 namespace {
 
-// The executable's name in the class name: windows of another program with
-// the same window name are not taken for ours.
-constexpr std::u16string_view ClassSuffix = u"_NBL_CLASSNimbrel";
+// Between the window name and the executable's name in the class name:
+// windows of another program with the same window name are not taken for ours.
+constexpr std::u16string_view ClassMarker = u"_NBL_CLASS";
 
 struct Registry {
     std::mutex mutex;
@@ -170,7 +170,8 @@ bool Window::ActivateRunningInstance(std::u16string_view commandLine)
 
 std::string Window::InstanceName() const
 {
-    const std::string folder = ToUtf8(ProgramFolder());
+    // The same folder reached through "." or a symbolic link is one instance.
+    const std::string folder = ToUtf8(CanonicalPath(ProgramFolder()));
     return ToUtf8(ClassName()) + "-" + std::to_string(std::hash<std::string>()(folder));
 }
 
@@ -258,7 +259,7 @@ std::u16string Window::GetTitle() const
 
 std::u16string Window::ClassName() const
 {
-    return m_name + std::u16string(ClassSuffix);
+    return m_name + std::u16string(ClassMarker) + std::u16string(GetExecutableName());
 }
 
 void Window::EnsureBackBuffer()

@@ -1,5 +1,6 @@
 #include "toolkit/WindowProc.h"
 
+#include "platform/ipc/InstanceChannel.h"
 #include "platform/window/EditBox.h"
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
@@ -15,6 +16,8 @@ namespace {
 const MessageId DoFullScreenId = RegisterMessage(u"NimbrelDoFullScreen");
 const MessageId UpdatePositionId = RegisterMessage(u"g_nblUpdatePosition");
 const MessageId RepositionKeyboardId = RegisterMessage(u"g_nblRepositionKeyboard");
+// What the single-instance channel posts when a second start asks for this window.
+const MessageId ActivateInstanceId = RegisterMessage(InstanceChannel::ActivateMessageName);
 
 // A window's first-taker rule: the visible children from index 0, the size
 // read afresh at every step because an action may add or remove children.
@@ -84,6 +87,12 @@ LResult HandleMessage(const Message& message, Window* window)
     if (id == UpdatePositionId) {
         if (window)
             RestoreSip(*window);
+        return 0;
+    }
+    if (id == ActivateInstanceId) {
+        // A second start: this window comes to the front, restored when
+        // minimised, before the command line it hands over arrives behind this.
+        SetForegroundWindow(hwnd);
         return 0;
     }
     if (id == DoFullScreenId) {

@@ -3,6 +3,8 @@
 #include "platform/files/Screen.h"
 #include "platform/window/Shell.h"
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace nimbrel {
@@ -444,6 +446,125 @@ TEST_F(WindowsTest, AMinimizedWindowIsNotPaintedNorHitAndComesBackWhole)
     EXPECT_EQ(GetActiveWindow(), window);
     PumpUntilIdle();
     EXPECT_EQ(recorder.Count(WM_PAINT), 1u);
+}
+
+// A hook that paints the dirty part of its window in one colour and presents it.
+std::function<std::optional<LResult>(const Message&)> PaintIn(Pixel565 color)
+{
+    return [color](const Message& message) -> std::optional<LResult> {
+        if (message.id != WM_PAINT)
+            return std::nullopt;
+        const Rect dirty = BeginPaint(message.window);
+        const Rect client = GetClientRect(message.window);
+        Surface surface(client.Width(), client.Height());
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x)
+                surface.SetPixel(x, y, color);
+        PresentSurface(message.window, surface, dirty);
+        EndPaint(message.window);
+        return 0;
+    };
+}
+
+TEST_F(WindowsTest, BringingAMinimizedWindowToTheFrontRestoresRaisesActivatesAndRepaintsIt)
+{
+    Recorder backRecorder, frontRecorder;
+    backRecorder.hook = PaintIn(0x1111);
+    frontRecorder.hook = PaintIn(0x2222);
+    WindowHandle back = MakeWindow(backRecorder, { 0, 0, 50, 50 });
+    WindowHandle front = MakeWindow(frontRecorder, { 0, 0, 50, 50 });
+    PumpUntilIdle();
+    ShowWindow(back, ShowCommand::Minimize);
+    PumpUntilIdle();
+    ASSERT_EQ(ScreenFrame().PixelAt(10, 10), 0x2222);
+    backRecorder.messages.clear();
+
+    EXPECT_TRUE(SetForegroundWindow(back));
+    EXPECT_FALSE(IsMinimized(back));
+    EXPECT_TRUE(IsWindowVisible(back));
+    EXPECT_EQ(GetActiveWindow(), back);
+    EXPECT_EQ(WindowFromPoint({ 10, 10 }), back);
+    ASSERT_NE(backRecorder.Last(WM_SIZE), nullptr);
+    EXPECT_EQ(backRecorder.Last(WM_SIZE)->wParam, SIZE_RESTORED);
+    ASSERT_NE(backRecorder.Last(WM_ACTIVATE), nullptr);
+    EXPECT_EQ(LowWord(backRecorder.Last(WM_ACTIVATE)->wParam), WA_ACTIVE);
+    PumpUntilIdle();
+    EXPECT_EQ(ScreenFrame().PixelAt(10, 10), 0x1111);
+
+    // Once in front and active, bringing it forward again says nothing.
+    backRecorder.messages.clear();
+    EXPECT_TRUE(SetForegroundWindow(back));
+    PumpUntilIdle();
+    EXPECT_TRUE(backRecorder.messages.empty());
+    EXPECT_TRUE(SetForegroundWindow(front));
+    EXPECT_EQ(WindowFromPoint({ 10, 10 }), front);
+}
+
+TEST_F(WindowsTest, PresentingToAHiddenOrMinimizedWindowStillAdvancesTheClock)
+{
+    for (ShowCommand command : { ShowCommand::Hide, ShowCommand::Minimize }) {
+        SCOPED_TRACE(static_cast<int>(command));
+        Recorder recorder;
+        WindowHandle window = MakeWindow(recorder, { 0, 0, 20, 20 });
+        PumpUntilIdle();
+        ShowWindow(window, command);
+        Surface surface(20, 20);
+        surface.SetPixel(5, 5, 0x4321);
+        // An animation loop that presents frames until 300 ms have passed.
+        const uint32_t start = GetTickCount();
+        int frames = 0;
+        while (GetTickCount() - start < 300 && frames < 1000) {
+            EXPECT_TRUE(PresentSurface(window, surface, { 0, 0, 20, 20 }));
+            ++frames;
+        }
+        EXPECT_EQ(frames, 19);
+        EXPECT_EQ(ScreenFrame().PixelAt(5, 5), 0);
+        DestroyWindow(window);
+        PumpUntilIdle();
+    }
+}
+
+// The screen's window shows the active window's caption, whichever window that is.
+void CheckCaptionFollowsTheActiveWindow()
+{
+    EXPECT_EQ(DisplayTitle(), u"Nimbrel");
+    Recorder first, second;
+    WindowHandle contacts = MakeWindow(first, { 0, 0, 50, 50 });
+    EXPECT_TRUE(SetWindowText(contacts, u"Contacts \u00e9\u4e2d"));
+    EXPECT_EQ(DisplayTitle(), u"Contacts \u00e9\u4e2d");
+    WindowHandle dialer = MakeWindow(second, { 0, 0, 50, 50 });
+    EXPECT_EQ(DisplayTitle(), u"Nimbrel");
+    SetWindowText(dialer, u"Dial");
+    EXPECT_EQ(DisplayTitle(), u"Dial");
+    SetForegroundWindow(contacts);
+    EXPECT_EQ(DisplayTitle(), u"Contacts \u00e9\u4e2d");
+    // A caption that changes while the window is behind another one waits for its turn.
+    SetWindowText(dialer, u"Dial 2");
+    EXPECT_EQ(DisplayTitle(), u"Contacts \u00e9\u4e2d");
+    DestroyWindow(contacts);
+    EXPECT_EQ(DisplayTitle(), u"Dial 2");
+    PumpUntilIdle();
+}
+
+TEST_F(WindowsTest, TheActiveWindowsCaptionIsTheScreensTitle)
+{
+    CheckCaptionFollowsTheActiveWindow();
+}
+
+TEST(SdlDisplayTest, TheActiveWindowsCaptionIsTheSdlWindowsTitle)
+{
+    StopDisplay();
+    // SDL's dummy video driver opens windows without a display server.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    DisplayOptions options;
+    options.backend = BackendKind::Sdl;
+    options.scriptPath = "";
+    const bool started = StartDisplay(options);
+    unsetenv("SDL_VIDEODRIVER");
+    if (!started)
+        GTEST_SKIP() << "SDL cannot open a window with its dummy video driver";
+    CheckCaptionFollowsTheActiveWindow();
+    StopDisplay();
 }
 
 TEST_F(WindowsTest, InputPanelChangesAreAnnounced)

@@ -3,6 +3,8 @@
 #include "toolkit/Action.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace nimbrel::test {
@@ -37,13 +39,65 @@ TEST_F(ToolkitTest, ActionThreadRunsTheActionOnceWithEmptyWordsAndLeavesItAlive)
 {
     bool destroyed = false;
     CountingAction action(&destroyed);
-    std::thread worker = RunActionOnThread(&action);
-    worker.join();
+    WorkerThread worker = RunActionOnThread(&action);
+    ASSERT_TRUE(worker.Wait(10000));
+    EXPECT_FALSE(worker.IsRunning());
     EXPECT_EQ(action.runs.load(), 1);
     EXPECT_EQ(action.words, 0);
     EXPECT_NE(action.thread, std::this_thread::get_id());
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(ActionThreadProc(nullptr), 0);
+}
+
+// Runs until the test opens the gate.
+class GatedAction : public Action {
+public:
+    void Execute(intptr_t, intptr_t, intptr_t) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open; });
+        ++runs;
+    }
+    void Open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    std::atomic<int> runs { 0 };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open { false };
+};
+
+TEST_F(ToolkitTest, ActionThreadWhoseHandleIsDroppedRunsOnAndTheProgramCanWaitForIt)
+{
+    GatedAction action;
+    // The send path starts its worker and closes the handle at once: that must
+    // neither end the process nor the action.
+    RunActionOnThread(&action);
+    { WorkerThread dropped = RunActionOnThread(&action); }
+    EXPECT_GE(RunningWorkerThreadCount(), 2u);
+    // Waiting at exit is bounded while an action still runs.
+    EXPECT_FALSE(WaitForWorkerThreads(30));
+    action.Open();
+    ASSERT_TRUE(WaitForWorkerThreads(10000));
+    EXPECT_EQ(action.runs.load(), 2);
+    EXPECT_EQ(RunningWorkerThreadCount(), 0u);
+}
+
+TEST_F(ToolkitTest, WaitingForOneActionThreadIsBoundedAndEndsWhenItEnds)
+{
+    GatedAction action;
+    WorkerThread worker = RunActionOnThread(&action);
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_FALSE(worker.Wait(30));
+    action.Open();
+    EXPECT_TRUE(worker.Wait(10000));
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_TRUE(WaitForWorkerThreads(10000));
 }
 
 TEST_F(ToolkitTest, CloseActionHidesTheMainWindowGivesTheTaskBarBackAndEndsTheLoop)

@@ -4,6 +4,7 @@
 #include "platform/window/Shell.h"
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace nimbrel::test {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr Pixel565 Red = Rgb565(255, 0, 0);
 constexpr Pixel565 Blue = Rgb565(0, 0, 255);
+constexpr Pixel565 Green = Rgb565(0, 255, 0);
 
 TEST_F(ToolkitTest, MainWindowSizeReadsZeroWithoutAMainWindow)
 {
@@ -42,6 +44,7 @@ TEST_F(ToolkitTest, CreationBuildsTheControlsOnceAndSetsTheTitle)
     EXPECT_EQ(window->buildCount, 1);
     EXPECT_TRUE(window->IsUiBuilt());
     EXPECT_EQ(GetWindowText(window->Handle()), u"Hello");
+    EXPECT_EQ(DisplayTitle(), u"Hello");
     Pump();
     EXPECT_EQ(window->buildCount, 1);
 }
@@ -147,6 +150,35 @@ TEST_F(ToolkitTest, PaintGoesThroughTheBackBufferToTheScreen)
     EXPECT_EQ(ScreenFrame().PixelAt(100, 100), Blue);
     EXPECT_EQ(GetBackBufferContext(window->Handle()).width, 480);
     EXPECT_EQ(GetBackBuffer(window->Handle()), &window->BackBuffer());
+}
+
+TEST_F(ToolkitTest, PaintRepaintsAndPresentsOnlyTheDirtyRectangle)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    FakeControl* face = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        face = w.Add<FakeControl>(w.Handle(), "face", nullptr);
+        face->SetFixedBounds({ 0, 0, 480, 640 });
+        face->SetColor(Red);
+    }));
+    Pump();
+    ASSERT_EQ(ScreenFrame().PixelAt(200, 200), Red);
+    face->SetColor(Blue);
+    // A mark in the back buffer outside the dirty rectangle stays off the screen.
+    window->BackBuffer().SetPixel(200, 200, Green);
+    const Rect dirty { 10, 20, 30, 40 };
+    InvalidateRect(window->Handle(), &dirty);
+    Pump();
+    for (Point inside : { Point { 10, 20 }, Point { 29, 39 } }) {
+        EXPECT_EQ(window->BackBuffer().PixelAt(inside.x, inside.y), Blue);
+        EXPECT_EQ(ScreenFrame().PixelAt(inside.x, inside.y), Blue);
+    }
+    for (Point outside : { Point { 9, 20 }, Point { 30, 39 }, Point { 10, 40 }, Point { 29, 19 } }) {
+        EXPECT_EQ(window->BackBuffer().PixelAt(outside.x, outside.y), Red);
+        EXPECT_EQ(ScreenFrame().PixelAt(outside.x, outside.y), Red);
+    }
+    EXPECT_EQ(window->BackBuffer().PixelAt(200, 200), Green);
+    EXPECT_EQ(ScreenFrame().PixelAt(200, 200), Red);
 }
 
 TEST_F(ToolkitTest, RebuiltBackBufferKeepsTheOldPictureAndRepaintsTheWholeClient)
@@ -313,10 +345,13 @@ public:
     }
     intptr_t OnMessage(MessageId id, uintptr_t wParam, intptr_t) override
     {
-        if (id == RegisterMessage(u"ToolkitTestGoTo") && wParam == 7)
+        if (id == RegisterMessage(u"ToolkitTestGoTo") && wParam == 7) {
             seen = id;
+            inFrontWhenHandled = !IsMinimized(Handle()) && GetActiveWindow() == Handle() && WindowFromPoint({ 5, 5 }) == Handle();
+        }
         return -1;
     }
+    bool inFrontWhenHandled { false };
 };
 
 TEST_F(ToolkitTest, SecondStartHandsItsCommandToTheRunningInstanceAndKeepsNoForeignHandle)
@@ -340,6 +375,93 @@ TEST_F(ToolkitTest, SecondStartHandsItsCommandToTheRunningInstanceAndKeepsNoFore
     }
     EXPECT_NE(running->seen, 0u);
     EXPECT_EQ(FindWindowObject(running->Handle()), running);
+}
+
+// The window of another program: blue all over.
+LResult PaintBlue(const Message& message)
+{
+    if (message.id != WM_PAINT)
+        return DefaultWindowProcedure(message);
+    const Rect dirty = BeginPaint(message.window);
+    Surface surface(480, 640);
+    PaintContext(surface).target.FillRect(surface.Bounds(), Blue);
+    PresentSurface(message.window, surface, dirty);
+    EndPaint(message.window);
+    return 0;
+}
+
+TEST_F(ToolkitTest, SecondStartBringsTheMinimizedRunningWindowToTheFrontBeforeItsCommandIsHandled)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    RegisterMessage(u"ToolkitTestGoTo");
+    auto* running = new HandOverWindow(u"single");
+    running->build = [](TestWindow& w) {
+        auto* face = w.Add<FakeControl>(w.Handle(), "face", nullptr);
+        face->SetFixedBounds({ 0, 0, 480, 640 });
+        face->SetColor(Red);
+    };
+    ASSERT_TRUE(running->Create(u""));
+    std::unique_ptr<HandOverWindow> owner(running);
+    Pump();
+    // The user minimised the program and works in another one.
+    ShowWindow(running->Handle(), ShowCommand::Minimize);
+    WindowCreation creation;
+    creation.className = u"another program";
+    creation.bounds = { 0, 0, 480, 640 };
+    creation.procedure = &PaintBlue;
+    const WindowHandle other = CreateWindow(creation);
+    ASSERT_TRUE(other);
+    Pump();
+    ASSERT_EQ(ScreenFrame().PixelAt(5, 5), Blue);
+
+    HandOverWindow second(u"single");
+    EXPECT_FALSE(second.ActivateRunningInstance(u"-sms"));
+    for (int i = 0; i < 200 && running->seen == 0; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(running->seen, 0u);
+    EXPECT_TRUE(running->inFrontWhenHandled);
+    Pump();
+    EXPECT_FALSE(IsMinimized(running->Handle()));
+    EXPECT_EQ(GetActiveWindow(), running->Handle());
+    EXPECT_EQ(ScreenFrame().PixelAt(5, 5), Red);
+    DestroyWindow(other);
+}
+
+TEST_F(ToolkitTest, ClassNameIsTheWindowNameTheMarkerAndTheExecutableName)
+{
+    std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }, u"contact"));
+    EXPECT_EQ(window->ClassName(), u"contact_NBL_CLASSNimbrel.exe");
+    EXPECT_EQ(FindWindow(u"contact_NBL_CLASSNimbrel.exe"), window->Handle());
+}
+
+TEST_F(ToolkitTest, TheSameProgramFolderReachedThroughDotOrALinkIsOneInstance)
+{
+    const std::string real = m_temp.Path() + "/home";
+    m_temp.Write("home/sub/settings.ini", "");
+    m_temp.Write("elsewhere/settings.ini", "");
+    std::filesystem::create_directory_symlink(real, m_temp.Path() + "/link");
+    HandOverWindow probe(u"folder");
+    auto nameIn = [&](const std::string& folder) {
+        ScopedProgramFolder scoped(folder);
+        return probe.InstanceName();
+    };
+    const std::string name = nameIn(real);
+    for (const std::string& same : { real + "/.", real + "/", real + "/sub/..", m_temp.Path() + "/link", m_temp.Path() + "/link/./sub/.." }) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(nameIn(same), name);
+    }
+    EXPECT_NE(nameIn(m_temp.Path() + "/elsewhere"), name);
+
+    HandOverWindow first(u"folder");
+    HandOverWindow second(u"folder");
+    {
+        ScopedProgramFolder scoped(real);
+        ASSERT_TRUE(first.ActivateRunningInstance(u""));
+    }
+    ScopedProgramFolder scoped(m_temp.Path() + "/link/.");
+    EXPECT_FALSE(second.ActivateRunningInstance(u""));
 }
 
 TEST_F(ToolkitTest, TwoStartsAtTheSameMomentEndWithOneInstance)

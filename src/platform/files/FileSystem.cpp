@@ -115,6 +115,17 @@ void ResetFoldersForTests()
     g_storageCardFolder.clear();
 }
 
+std::u16string CanonicalPath(std::u16string_view systemPath)
+{
+    const std::string path = MapPath(systemPath);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::u16string(systemPath);
+    std::u16string canonical = FromLinuxPath(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 std::string MapPath(std::u16string_view systemPath)
 {
     std::string path = ToUtf8(systemPath);

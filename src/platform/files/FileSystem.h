@@ -26,6 +26,11 @@ const std::u16string& StorageCardFolder();
 // Forgets the measured folders, so the next call reads the environment again. Tests only.
 void ResetFoldersForTests();
 
+// The one name of a folder or file however it was reached: every ".", ".."
+// and symbolic link resolved (realpath), in the system's form. The name as
+// given when it cannot be resolved (it does not exist).
+std::u16string CanonicalPath(std::u16string_view systemPath);
+
 // The Linux path (UTF-8) of a system file name, with the case-insensitive fallback.
 std::string MapPath(std::u16string_view systemPath);
 

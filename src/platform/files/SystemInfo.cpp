@@ -26,6 +26,11 @@ uint64_t AvailableMemory()
     return kilobytes * 1024;
 }
 
+std::u16string_view GetExecutableName()
+{
+    return u"Nimbrel.exe";
+}
+
 void DebugOutput(std::string_view utf8)
 {
     static std::mutex mutex;

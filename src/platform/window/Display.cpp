@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace nimbrel {
@@ -30,6 +31,10 @@ struct DisplayState {
     std::atomic<bool> frameDirty { false };
     Surface frame;
     Surface composed;
+    // The caption the screen's window should show, and whether it still has to.
+    std::mutex captionMutex;
+    std::u16string caption { detail::ProgramCaption };
+    bool captionDirty { false };
 };
 
 DisplayState& Display()
@@ -68,6 +73,22 @@ int ScaleFromEnvironment(Size screen)
             return scale;
     }
     return screen.width < 480 ? 2 : 1;
+}
+
+// Hands a changed caption to the back end (display thread).
+void ShowCaption()
+{
+    DisplayState& display = Display();
+    std::u16string caption;
+    {
+        std::lock_guard lock(display.captionMutex);
+        if (!display.captionDirty)
+            return;
+        display.captionDirty = false;
+        caption = display.caption;
+    }
+    if (display.backend)
+        display.backend->SetTitle(caption);
 }
 
 // The frame with the shell drawn over it, into `out` (reused when it has the size). Under the layer's lock.
@@ -172,6 +193,11 @@ void StopDisplay()
     display.scriptError.clear();
     display.started = false;
     display.thread = {};
+    {
+        std::lock_guard lock(display.captionMutex);
+        display.caption = detail::ProgramCaption;
+        display.captionDirty = false;
+    }
     ResetScreenForTests();
     detail::ResetShellForTests();
 }
@@ -205,6 +231,15 @@ bool SaveScreenshot(const std::string& path)
     return SavePng(screen, path);
 }
 
+std::u16string DisplayTitle()
+{
+    DisplayState& display = Display();
+    if (display.backend && detail::IsDisplayThread())
+        return display.backend->Title();
+    std::lock_guard lock(display.captionMutex);
+    return display.caption;
+}
+
 VirtualClock* DisplayClock()
 {
     return Display().clock.get();
@@ -231,11 +266,16 @@ bool IsDisplayThread()
     return display.started && display.thread == std::this_thread::get_id();
 }
 
+void AdvanceFrameClock()
+{
+    if (VirtualClock* clock = Display().clock.get())
+        clock->Advance(FrameMilliseconds);
+}
+
 void FrameChanged(const Rect& screenRect)
 {
     DisplayState& display = Display();
-    if (display.clock)
-        display.clock->Advance(FrameMilliseconds);
+    AdvanceFrameClock();
     if (!display.backend || screenRect.IsEmpty())
         return;
     if (IsDisplayThread())
@@ -244,9 +284,41 @@ void FrameChanged(const Rect& screenRect)
         display.frameDirty = true;
 }
 
+void CaptionMayHaveChanged()
+{
+    std::u16string caption;
+    {
+        State& state = GlobalState();
+        std::lock_guard lock(state.mutex);
+        const WindowData* shown = FindLocked(state.active);
+        if (!shown || shown->destroying) {
+            shown = nullptr;
+            for (WindowHandle handle : state.topLevel) {
+                const WindowData* window = FindLocked(handle);
+                if (window && window->visible && !window->minimized && !window->destroying) {
+                    shown = window;
+                    break;
+                }
+            }
+        }
+        caption = shown && !shown->title.empty() ? shown->title : std::u16string(ProgramCaption);
+    }
+    DisplayState& display = Display();
+    {
+        std::lock_guard lock(display.captionMutex);
+        if (caption == display.caption)
+            return;
+        display.caption = std::move(caption);
+        display.captionDirty = true;
+    }
+    if (IsDisplayThread())
+        ShowCaption();
+}
+
 bool DisplayIdle()
 {
     DisplayState& display = Display();
+    ShowCaption();
     if (display.frameDirty)
         PresentNow();
     if (display.backend && display.backend->PumpEvents())

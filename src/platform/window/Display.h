@@ -37,6 +37,11 @@ Surface ComposedScreen();
 // Writes that composed screen as an RGB PNG file (a Linux path); false on failure.
 bool SaveScreenshot(const std::string& path);
 
+// The caption the screen's window shows: the active window's text (else the
+// front-most shown window's), or the program's name. From the SDL window
+// itself when called on the display thread.
+std::u16string DisplayTitle();
+
 // The virtual clock of a headless display, null otherwise.
 class VirtualClock;
 VirtualClock* DisplayClock();

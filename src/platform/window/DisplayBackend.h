@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace nimbrel::detail {
@@ -23,6 +24,9 @@ public:
     // The answer of a shown box, or nothing when this back end shows none.
     virtual std::optional<int> ShowMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags) = 0;
     virtual void SetWaitCursor(bool waiting) = 0;
+    // The caption of the screen's window (display thread).
+    virtual void SetTitle(std::u16string_view title) = 0;
+    virtual std::u16string Title() const = 0;
 };
 
 // Null when SDL cannot open a window.

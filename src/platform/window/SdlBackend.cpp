@@ -59,7 +59,7 @@ public:
             return false;
         }
         m_initialised = true;
-        m_window = SDL_CreateWindow("Nimbrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        m_window = SDL_CreateWindow(ToUtf8(ProgramCaption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
             screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
         if (!m_window)
             return false;
@@ -169,6 +169,16 @@ public:
         } else {
             SDL_SetCursor(SDL_GetDefaultCursor());
         }
+    }
+
+    void SetTitle(std::u16string_view title) override
+    {
+        SDL_SetWindowTitle(m_window, ToUtf8(title).c_str());
+    }
+
+    std::u16string Title() const override
+    {
+        return FromUtf8(SDL_GetWindowTitle(m_window));
     }
 
 private:

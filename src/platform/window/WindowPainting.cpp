@@ -116,8 +116,12 @@ bool PresentSurface(WindowHandle handle, const Surface& surface, const Rect& cli
             return false;
         WindowHandle topHandle = TopLevelLocked(handle);
         const WindowData* top = FindLocked(topHandle);
-        if (!IsVisibleLocked(*window) || !top || top->minimized)
+        // A frame for a hidden or minimised window still takes its time, so
+        // an animation that runs meanwhile ends as it would on screen.
+        if (!IsVisibleLocked(*window) || !top || top->minimized) {
+            AdvanceFrameClock();
             return true;
+        }
         Surface& frame = FrameLocked();
         if (!frame.IsValid())
             return false;

@@ -89,6 +89,9 @@ WindowHandle WindowFromPoint(Point screenPoint);
 // and keyboard focus (WM_KILLFOCUS, then WM_SETFOCUS). Each returns the previous one.
 WindowHandle SetActiveWindow(WindowHandle window);
 WindowHandle GetActiveWindow();
+// Brings the window's top-level window to the front: restored when minimised
+// (shown, hit-tested and repainted again), raised above the others and
+// activated (no message when it is active already).
 bool SetForegroundWindow(WindowHandle window);
 WindowHandle GetForegroundWindow();
 WindowHandle SetFocus(WindowHandle window);
@@ -168,8 +171,8 @@ bool UpdateWindow(WindowHandle window);
 
 // Copies a region of a surface to the screen, at the same place in the window's
 // client area (plus an offset into the surface). Clipped to the window, its
-// shape and the screen. In headless runs every presentation advances the
-// virtual clock by one frame (16 ms).
+// shape and the screen. In headless runs every presentation, to a hidden or
+// minimised window too, advances the virtual clock by one frame (16 ms).
 bool PresentSurface(WindowHandle window, const Surface& surface, const Rect& clientRect, Point surfaceOrigin);
 inline bool PresentSurface(WindowHandle window, const Surface& surface, const Rect& clientRect)
 {

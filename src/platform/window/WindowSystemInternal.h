@@ -123,8 +123,17 @@ uint32_t DisplayWaitLimit();
 // The display thread waited this long for a timer with nothing else to do.
 void DisplayWaited(uint32_t milliseconds);
 bool IsDisplayThread();
-// Presents the frame on the display thread (now, or at its next idle).
+// Presents the frame on the display thread (now, or at its next idle); one
+// frame's time passes on the virtual clock.
 void FrameChanged(const Rect& screenRect);
+// One frame's time passes on the virtual clock (headless), nothing is shown. Safe under the lock.
+void AdvanceFrameClock();
+// What the screen's window is called while no window of ours gives it a caption.
+inline constexpr std::u16string_view ProgramCaption = u"Nimbrel";
+// The caption of the active window (else the front-most shown one) goes to
+// the screen's window: now on the display thread, otherwise at its next idle.
+// Called without the lock after a caption or the activation changed.
+void CaptionMayHaveChanged();
 // The window under a screen point (top-most first), or none.
 WindowHandle WindowFromPointLocked(Point screenPoint);
 // The earliest due time of the calling thread's timers (relative wrap-safe), or nothing.

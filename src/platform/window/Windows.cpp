@@ -214,6 +214,7 @@ WindowHandle ActivateWith(WindowHandle window, WParam how)
             }
         }
     }
+    CaptionMayHaveChanged();
     if (old && IsWindow(old))
         SendMessage(old, WM_ACTIVATE, WA_INACTIVE, HandleToParam(top));
     if (top)
@@ -602,6 +603,7 @@ bool SetWindowText(WindowHandle window, std::u16string_view text)
     }
     if (traced)
         TraceLine("caption", text);
+    CaptionMayHaveChanged();
     return true;
 }
 
@@ -664,9 +666,33 @@ WindowHandle GetActiveWindow()
 
 bool SetForegroundWindow(WindowHandle window)
 {
-    if (!IsWindow(window))
-        return false;
-    ActivateWith(window, WA_ACTIVE);
+    State& state = GlobalState();
+    WindowHandle top;
+    bool minimized = false;
+    {
+        std::lock_guard lock(state.mutex);
+        const WindowData* data = FindLocked(window);
+        if (!data || data->destroying)
+            return false;
+        top = TopLevelLocked(window);
+        minimized = FindLocked(top)->minimized;
+    }
+    // A minimised window comes back first: shown, hit-tested and repainted again.
+    if (minimized)
+        ShowWindow(top, ShowCommand::ShowNormal);
+    {
+        std::lock_guard lock(state.mutex);
+        auto& order = state.topLevel;
+        auto at = std::find(order.begin(), order.end(), top);
+        if (at != order.end() && at != order.begin()) {
+            order.erase(at);
+            order.insert(order.begin(), top);
+            if (WindowData* data = FindLocked(top); data && IsVisibleLocked(*data))
+                InvalidateTreeLocked(*data);
+        }
+    }
+    // No message when it is active already.
+    ActivateWith(top, WA_ACTIVE);
     return true;
 }
 
