@@ -1,6 +1,7 @@
 #include "app/ContactWindow.h"
 
 #include "app/AppMessages.h"
+#include "app/OptionsPanel.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -17,6 +18,7 @@
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace nimbrel {
@@ -108,14 +110,13 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
 {
     const WindowHandle window = Handle();
     if (message == RefreshSmsCounterMessageId()) {
-        const int before = m_unreadSmsCount;
-        ReadUnreadSmsCount();
-        if (before != m_unreadSmsCount)
-            InvalidateRect(window, nullptr);
+        RefreshUnreadSmsCount();
         return 0;
     }
-    if (message == RefreshPhoneCallLogMessageId())
+    if (message == RefreshPhoneCallLogMessageId()) {
+        m_counterRefresh.Start(CounterRefreshKind::CallLog, window);
         return 0;
+    }
     if (message == GoToSmsMessageId()) {
         m_navigator.ShowSmsContacts(true);
         return 0;
@@ -139,6 +140,8 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
     if (message == NewSmsMessageId()) {
         if (!m_smsBuffer)
             MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
+        else
+            LogMessage(u"A new SMS was announced; it is counted once the messaging store is read.\n");
         return 0;
     }
     if (message == RepaintWholeWindowMessageId()) {
@@ -147,6 +150,19 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
         return 0;
     }
     return -1;
+}
+
+void ContactWindow::RefreshUnreadSmsCount()
+{
+    const std::optional<uint32_t> count = RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue);
+    if (!count || static_cast<int>(*count) == m_unreadSmsCount)
+        return;
+    m_unreadSmsCount = static_cast<int>(*count);
+    m_counterRefresh.Start(CounterRefreshKind::Sms, Handle());
+}
+
+void ContactWindow::CountIntoContactList(CounterRefreshKind, const std::atomic<bool>&)
+{
 }
 
 void ContactWindow::HandleArguments(std::u16string_view commandLine)
@@ -186,6 +202,7 @@ void ContactWindow::BuildUi()
     AddChild(std::move(sms));
 
     ReadUnreadSmsCount();
+    m_counterRefresh.SetCountFunction([this](CounterRefreshKind kind, const std::atomic<bool>& stop) { CountIntoContactList(kind, stop); });
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
     BroadcastTransitionEnd(window);
@@ -251,9 +268,14 @@ void ContactWindow::WatchSystemState()
     std::erase(m_watches, 0);
 }
 
-bool ContactWindow::StopWorkers(uint32_t)
+bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
-    return true;
+    const auto start = std::chrono::steady_clock::now();
+    bool stopped = m_counterRefresh.Stop(milliseconds);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const uint32_t left = spent >= milliseconds ? 0 : milliseconds - static_cast<uint32_t>(spent);
+    // Actions started on threads of their own run to their end too.
+    return WaitForWorkerThreads(left) && stopped;
 }
 
 void ContactWindow::ShowContactList(WindowHandle, bool animate)
@@ -298,7 +320,7 @@ void ContactWindow::TogglePhonePad(WindowHandle)
 
 void ContactWindow::OpenOptions(WindowHandle)
 {
-    LogMessage(u"The options dialog is not available yet.");
+    OptionsPanel::Open(Handle());
 }
 
 bool ContactWindow::LaunchSystemContacts()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CounterRefresh.h"
 #include "app/ViewNavigator.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/Window.h"
@@ -26,8 +27,8 @@ class SharedMemory;
 // Hooks for the pages still to come: the card and the SMS screen are plain
 // panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
 // and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
-// a contact row opens them; `OpenOptions` and `TogglePhonePad` open the
-// options dialog and the phone pad once they exist.
+// a contact row opens them; `TogglePhonePad` opens the phone pad once it
+// exists; `CountIntoContactList` is where the counter refreshes count.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -49,11 +50,17 @@ public:
 
     int UnreadSmsCount() const override { return m_unreadSmsCount; }
     void SetUnreadSmsCount(int count) { m_unreadSmsCount = count; }
+    // Re-reads the registry's unread count; when it changed, keeps it and
+    // starts an SMS recount. A value that is missing or no number changes nothing.
+    void RefreshUnreadSmsCount();
+    // The SMS and call-log recounts; tests lower its wait bound or count with a hook of their own.
+    CounterRefresh& CounterRefreshes() { return m_counterRefresh; }
     // The "SmsBuffer" bytes (null when they could not be mapped).
     const uint8_t* SmsBufferView() const;
     ViewNavigator& Navigator() { return m_navigator; }
 
-    // Asks every worker of the window to stop and waits for them, at most the
+    // Asks every worker of the window to stop and waits for them (the counter
+    // refreshes, then every other worker thread of the program), at most the
     // given milliseconds in all; true when none runs any more.
     bool StopWorkers(uint32_t milliseconds);
 
@@ -80,6 +87,9 @@ protected:
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
+    // What a counter refresh counts, on its worker thread: nothing until the
+    // messaging store's counting (inbox SMS, call log) takes its place.
+    void CountIntoContactList(CounterRefreshKind kind, const std::atomic<bool>& stop);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
@@ -94,6 +104,7 @@ private:
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;
     ViewNavigator m_navigator { *this };
+    CounterRefresh m_counterRefresh;
 };
 
 // The one ContactWindow, set once at start-up; null before and after.

@@ -27,6 +27,7 @@
 namespace nimbrel {
 
 class IDefaultSettingProvider;
+class IThemeOptionList;
 class Image;
 class ThemeOption;
 
@@ -159,6 +160,22 @@ public:
     const std::vector<std::unique_ptr<ThemeOption>>& ThemeOptions() const { return m_options; }
     // Stores the choice that `choiceOf` gives for every option; true when any changed.
     bool SaveThemeOptions(const std::function<std::u16string(const ThemeOption&)>& choiceOf);
+    // Reads every option's choice back from the options list (ThemeOption::SaveFromList),
+    // in declaration order; true when any changed.
+    bool SaveThemeOptions(const IThemeOptionList& list);
+    // Rebuilds the theme's group in the options list: the rows of the previous
+    // group go (and only they), then, when the theme declares options, the
+    // header "option.theme" and one row per option stand right after the row
+    // "option.select.theme" (at the end when there is none).
+    void InsertThemeOptionRows(IThemeOptionList& list) const;
+
+    // Loads again as the start-up does, with its provider: the theme of the
+    // user setting "theme" ("Dream.zip" when unset), the language file of
+    // "language" ("english.lang.ini" when unset; an empty value loads none),
+    // then "settings.ini". Both names are read before the theme load re-reads
+    // the user settings file. `afterLoad` runs next, then every control
+    // forgets its cached settings; the store stays locked throughout.
+    void Reload(const std::function<void()>& afterLoad = {});
 
     // Writes every setting into a file of the program folder ("dump.txt"),
     // each section sorted by key. False when the file cannot be written.

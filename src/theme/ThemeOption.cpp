@@ -1,11 +1,29 @@
 #include "theme/ThemeOption.h"
 
 #include "theme/TextRoutines.h"
+#include "theme/ThemeOptionList.h"
 #include "theme/UserSettings.h"
 
 #include <algorithm>
 
 namespace nimbrel {
+
+namespace {
+
+char16_t FoldCase(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+// Choices name theme members, whose names compare without regard to case.
+bool SameChoice(std::u16string_view a, std::u16string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+}
 
 ThemeOption::ThemeOption(std::u16string_view fullKey, std::u16string_view value)
     : m_key(OptionKeyOf(fullKey))
@@ -52,6 +70,33 @@ std::u16string ThemeOption::GetCurrentValue() const
 bool ThemeOption::SaveChoice(std::u16string_view value)
 {
     if (value == GetCurrentValue())
+        return false;
+    return GetUserSettings().Set(m_key, value);
+}
+
+void ThemeOption::InsertRows(IThemeOptionList& list, int index) const
+{
+    if (GetKind() == Kind::OnOff)
+        list.InsertCheckRow(index, m_key, !GetCurrentValue().empty());
+    else
+        list.InsertPickRow(index, m_key, GetCurrentValue(), m_choices);
+}
+
+bool ThemeOption::SaveFromList(const IThemeOptionList& list)
+{
+    std::u16string value;
+    const int count = list.RowCount();
+    for (int i = 0; i < count; ++i) {
+        ThemeOptionRow row = list.Row(i);
+        if (row.name != m_key)
+            continue;
+        if (row.kind == ThemeOptionRow::Kind::Check)
+            value = row.checked && !m_choices.empty() ? m_choices.front() : std::u16string();
+        else if (row.kind == ThemeOptionRow::Kind::Pick)
+            value = std::move(row.picked);
+    }
+    // A choice that differs only in case names the same member: storing it would only reload the same look.
+    if (SameChoice(value, GetCurrentValue()))
         return false;
     return GetUserSettings().Set(m_key, value);
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/Image.h"
 #include "platform/files/Screen.h"
+#include "platform/window/Trace.h"
 #include "theme/Background.h"
 #include "theme/SettingsStore.h"
 #include "theme/TextFormat.h"
@@ -90,6 +91,7 @@ ConfirmDialog* ConfirmDialog::Open(Panel* caller, std::unique_ptr<Action> okActi
     Window* window = caller ? FindWindowObject(caller->OwnerWindow()) : nullptr;
     if (!window)
         return nullptr;
+    TraceLine("confirm", message);
     auto created = std::make_unique<ConfirmDialog>(window->Handle(), u"confirm");
     created->m_caller = caller;
     auto* dialog = static_cast<ConfirmDialog*>(window->AddChild(std::move(created)));

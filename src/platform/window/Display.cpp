@@ -9,6 +9,7 @@
 #include "platform/files/SystemInfo.h"
 #include "platform/window/WindowSystemInternal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -360,8 +361,13 @@ bool DisplayPollEvents()
 
 uint32_t DisplayWaitLimit()
 {
+    DisplayState& display = Display();
     // SDL has its own event queue to look at now and then.
-    return Display().backend ? 10 : UINT32_MAX;
+    uint32_t limit = display.backend ? 10 : UINT32_MAX;
+    // A script's pause wakes the loop to move the clock on and to end the pause.
+    if (display.script && !display.scriptEnded)
+        limit = std::min(limit, display.script->RealWaitLimit());
+    return limit;
 }
 
 void DisplayWaited(uint32_t milliseconds)

@@ -7,6 +7,7 @@
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowSystemInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,7 @@ bool ScriptRunner::Load(std::string_view text)
     m_steps.clear();
     m_next = 0;
     m_waiting = false;
+    m_pausing = false;
     m_quit = false;
     m_error.clear();
     int lineNumber = 0;
@@ -142,6 +144,13 @@ bool ScriptRunner::Load(std::string_view text)
             step.kind = Kind::Wait;
             step.number = static_cast<uint32_t>(ms);
             m_steps.push_back(step);
+        } else if (verb == "pause") {
+            int64_t ms = 0;
+            if (words.size() != 2 || !Number(words[1], 0, 86400000, ms))
+                return Fail(lineNumber, "expected pause MS");
+            step.kind = Kind::Pause;
+            step.number = static_cast<uint32_t>(ms);
+            m_steps.push_back(step);
         } else if (verb == "rotate" || verb == "quit") {
             if (words.size() != 1)
                 return Fail(lineNumber, "unexpected words after " + std::string(verb));
@@ -175,8 +184,37 @@ bool ScriptRunner::LoadFile(const std::string& path)
     return Load(text.str());
 }
 
+uint32_t ScriptRunner::RealWaitLimit() const
+{
+    if (!m_pausing)
+        return UINT32_MAX;
+    // Short sleeps, so the virtual clock follows the real one closely.
+    constexpr uint32_t FollowInterval = 10;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseStart).count();
+    const int64_t left = static_cast<int64_t>(m_pauseLength) - elapsed;
+    return left <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(left, FollowInterval));
+}
+
+bool ScriptRunner::StepPause(VirtualClock* clock)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseStart).count();
+    const uint32_t passed = static_cast<uint32_t>(std::min<int64_t>(elapsed, m_pauseLength));
+    if (clock) {
+        // Frames may have moved the clock on already; it never goes back.
+        const int32_t behind = static_cast<int32_t>(m_pauseVirtualStart + passed - GetTickCount());
+        if (behind > 0)
+            clock->Advance(static_cast<uint32_t>(behind));
+    }
+    if (passed < m_pauseLength)
+        return false;
+    m_pausing = false;
+    return true;
+}
+
 bool ScriptRunner::Step(VirtualClock* clock)
 {
+    if (m_pausing)
+        return StepPause(clock);
     if (m_waiting) {
         uint32_t now = GetTickCount();
         if (static_cast<int32_t>(now - m_waitUntil) >= 0) {
@@ -223,6 +261,12 @@ bool ScriptRunner::Step(VirtualClock* clock)
     case Kind::Wait:
         m_waiting = true;
         m_waitUntil = GetTickCount() + step.number;
+        break;
+    case Kind::Pause:
+        m_pausing = true;
+        m_pauseLength = step.number;
+        m_pauseVirtualStart = GetTickCount();
+        m_pauseStart = std::chrono::steady_clock::now();
         break;
     case Kind::Rotate:
         RotateScreen();

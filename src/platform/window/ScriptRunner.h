@@ -3,6 +3,7 @@
 #include "platform/files/Clock.h"
 #include "platform/drawing/Geometry.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ namespace nimbrel {
 //   key NAME          a key pressed and released (see VirtualKeyFromName)
 //   text "..."        characters typed into the focused window (\" \\ \n escapes)
 //   wait MS           lets MS milliseconds pass, delivering the timers due meanwhile
+//   pause MS          waits MS real milliseconds while the program handles its
+//                     messages (another process may act meanwhile); a virtual
+//                     clock follows the real one
 //   rotate            turns the screen
 //   shot FILE.png     writes the screen to a PNG file
 //   quit              ends the program's message loop
@@ -26,10 +30,14 @@ public:
     bool Load(std::string_view text);
     bool LoadFile(const std::string& path);
 
-    bool Finished() const { return m_next >= m_steps.size() && !m_waiting; }
+    bool Finished() const { return m_next >= m_steps.size() && !m_waiting && !m_pausing; }
     // Runs the next step, or moves a virtual clock on while a wait lasts.
     // False when nothing can happen now (a wait on the real clock).
     bool Step(VirtualClock* clock);
+
+    // How long the message loop may sleep before the script wants to run
+    // again (real milliseconds): short while a pause lasts, else unbounded.
+    uint32_t RealWaitLimit() const;
 
     // The first problem met, with its line number; empty while all is well.
     const std::string& Error() const { return m_error; }
@@ -38,7 +46,7 @@ public:
     bool QuitRequested() const { return m_quit; }
 
 private:
-    enum class Kind { Press, Move, Release, Key, Text, Wait, Rotate, Shot, Quit };
+    enum class Kind { Press, Move, Release, Key, Text, Wait, Pause, Rotate, Shot, Quit };
     struct Action {
         Kind kind { Kind::Quit };
         Point point;
@@ -48,11 +56,16 @@ private:
     };
 
     bool Fail(int line, const std::string& what);
+    bool StepPause(VirtualClock* clock);
 
     std::vector<Action> m_steps;
     size_t m_next { 0 };
     bool m_waiting { false };
     uint32_t m_waitUntil { 0 };
+    bool m_pausing { false };
+    uint32_t m_pauseLength { 0 };
+    uint32_t m_pauseVirtualStart { 0 };
+    std::chrono::steady_clock::time_point m_pauseStart {};
     bool m_quit { false };
     std::string m_error;
 };
