@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace nimbrel {
 namespace {
 
@@ -40,6 +42,18 @@ TEST(FileSystem, AtomicWriteReplacesTheFileAndFailureKeepsTheOldOne)
     EXPECT_EQ(folder.Read("user.ini"), "new");
     EXPECT_FALSE(WriteFileAtomically(folder.SystemPath() + u"\\missing\\user.ini", "x"));
     EXPECT_EQ(folder.Read("user.ini"), "new");
+}
+
+TEST(FileSystem, ListingGivesRegularFilesByTheirEndingInNameOrderWithoutRegardToCase)
+{
+    test::TempFolder folder;
+    for (const char* name : { "b.zip", "A.ZIP", "a2.zip", "c.Zip", "notes.txt", "zip", "\xC3\xA9t\xC3\xA9.zip", "\xFF\xFE.zip" })
+        folder.Write(name, "");
+    std::filesystem::create_directory(folder.Path() + "/folder.zip");
+    const std::vector<std::u16string> expected { u"A.ZIP", u"a2.zip", u"b.zip", u"c.Zip", u"\u00E9t\u00E9.zip" };
+    EXPECT_EQ(ListFiles(folder.SystemPath(), u".zip"), expected);
+    EXPECT_EQ(ListFiles(folder.SystemPath(), u".txt"), std::vector<std::u16string> { u"notes.txt" });
+    EXPECT_TRUE(ListFiles(folder.SystemPath() + u"\\missing", u".zip").empty());
 }
 
 TEST(TextEncoding, EightBitTextIsUtf8WhenValidOtherwiseWindows1252)

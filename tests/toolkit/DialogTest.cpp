@@ -3,6 +3,7 @@
 #include "ToolkitFixture.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/window/Trace.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/Button.h"
 #include "toolkit/ConfirmDialog.h"
@@ -223,6 +224,18 @@ TEST_F(DialogTest, AConfirmationAsksWithItsTextsAndRunsYesOnceAfterClosing)
     ASSERT_NE(sheet, nullptr);
     sheet->OnOk();
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(DialogTest, ATracedRunPrintsTheQuestionOfASheet)
+{
+    setenv("NIMBREL_TRACE", "1", 1);
+    ResetTraceForTests();
+    ::testing::internal::CaptureStdout();
+    ConfirmDialog::Open(m_screen, nullptr, nullptr, u"Yes", u"", u"Really?");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    unsetenv("NIMBREL_TRACE");
+    ResetTraceForTests();
+    EXPECT_EQ(out, "confirm Really?\n");
 }
 
 TEST_F(DialogTest, AnEmptyButtonTextHidesTheButtonAndCancellingRunsNothing)

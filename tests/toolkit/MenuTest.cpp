@@ -3,6 +3,7 @@
 #include "ToolkitFixture.h"
 
 #include "platform/window/InputPanel.h"
+#include "platform/window/Trace.h"
 #include "toolkit/BorderPanel.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/MenuNode.h"
@@ -143,6 +144,21 @@ protected:
     FakeControl* m_under { nullptr };
     EventLog m_log;
 };
+
+TEST_F(MenuTest, ATracedRunPrintsTheMenuItsFirstPageShows)
+{
+    setenv("NIMBREL_TRACE", "1", 1);
+    ResetTraceForTests();
+    auto root = Numbered(2);
+    root->Add(u"editcontact");
+    ::testing::internal::CaptureStdout();
+    BorderPanel::ShowMenu(*m_screen, std::move(root));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    unsetenv("NIMBREL_TRACE");
+    ResetTraceForTests();
+    // The first line is the menu's; the caption the menu shows may follow.
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "menu root: Entry 1|Entry 2|editcontact\n");
+}
 
 TEST_F(MenuTest, AButtonHeightOfZeroKeepsEveryEntryOnOnePageOfOneColumn)
 {
