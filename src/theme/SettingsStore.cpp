@@ -159,6 +159,7 @@ const SettingValue* SettingsStore::GetParsedValue(ValueKind kind, ValueFactory f
     if (!value) {
         value = factory(setting->Text()).release();
         setting->m_parsed[slot].store(value, std::memory_order_release);
+        m_parsedSettings.push_back(const_cast<StoredSetting*>(setting));
     }
     return value;
 }

@@ -23,14 +23,10 @@ inline constexpr size_t ValueKindCount = static_cast<size_t>(ValueKind::Count);
 
 // The value of one settings entry: the raw text (trimmed, variables
 // substituted) and, per kind, the object parsed from it by the first object
-// lookup. A parsed object is made once and kept until the store is cleared.
+// lookup. A parsed object is made once and kept until the store is cleared or
+// a later line gives the key another value.
 class StoredSetting {
 public:
-    // The text is kept by the store as long as the setting.
-    explicit StoredSetting(std::u16string_view text)
-        : m_text(text)
-    {
-    }
     ~StoredSetting()
     {
         for (auto& parsed : m_parsed)
@@ -39,7 +35,7 @@ public:
     StoredSetting(const StoredSetting&) = delete;
     StoredSetting& operator=(const StoredSetting&) = delete;
 
-    std::u16string_view Text() const { return m_text; }
+    std::u16string_view Text() const { return { m_text, m_length }; }
     // The object parsed for a kind, or null while none has been made.
     SettingValue* Parsed(ValueKind kind) const { return m_parsed[Index(kind)].load(std::memory_order_acquire); }
 
@@ -57,7 +53,11 @@ private:
         }
     }
 
-    std::u16string_view m_text;
+    // The text lives in the store's text blocks; the store writes a later
+    // value for the same key over it when it fits in `m_capacity`.
+    char16_t* m_text { nullptr };
+    size_t m_length { 0 };
+    size_t m_capacity { 0 };
     mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_parsed {};
 };
 
