@@ -153,9 +153,9 @@ inline StoredSetting& SettingsStore::SettingFor(Table::Entry& entry, Orientation
         m_table.Release(text, length);
     } else {
         slot->m_text = text;
-        slot->m_capacity = length;
+        slot->m_capacity = static_cast<uint32_t>(length);
     }
-    slot->m_length = length;
+    slot->m_length = static_cast<uint32_t>(length);
     return *slot;
 }
 
@@ -217,7 +217,7 @@ void SettingsStore::PreloadIfMarked(StoredSetting& setting, bool marked)
     if (!marked)
         return;
     std::unique_ptr<SettingValue> background = m_preloadFactory(*this, setting.Text());
-    setting.m_parsed[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
+    setting.ParsedSlots().values[StoredSetting::Index(ValueKind::Background)].store(background.release(), std::memory_order_release);
     m_parsedSettings.push_back(&setting);
 }
 

@@ -167,14 +167,15 @@ const SettingValue* SettingsStore::GetParsedValue(ValueKind kind, ValueFactory f
         }
         return value;
     }
-    if (SettingValue* value = setting->m_parsed[slot].load(std::memory_order_acquire))
+    if (SettingValue* value = setting->Parsed(kind))
         return value;
     // Two readers may ask for the same entry at once: the second waits and takes the first one's object.
     std::lock_guard lock(m_parseMutex);
-    SettingValue* value = setting->m_parsed[slot].load(std::memory_order_relaxed);
+    auto& parsed = setting->ParsedSlots().values[slot];
+    SettingValue* value = parsed.load(std::memory_order_relaxed);
     if (!value) {
         value = factory(setting->Text()).release();
-        setting->m_parsed[slot].store(value, std::memory_order_release);
+        parsed.store(value, std::memory_order_release);
         m_parsedSettings.push_back(const_cast<StoredSetting*>(setting));
     }
     return value;
