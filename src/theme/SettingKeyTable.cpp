@@ -132,6 +132,7 @@ char16_t* TextArena::AllocateSlow(size_t length)
 {
     if (length == 0)
         return nullptr;
+    m_size += length;
     if (length > BlockSize / 4) {
         m_large.push_back(std::make_unique_for_overwrite<char16_t[]>(length));
         return m_large.back().get();
@@ -157,10 +158,13 @@ void TextArena::Release(char16_t* start, size_t length)
         return;
     if (!m_large.empty() && m_large.back().get() == start) {
         m_large.pop_back();
+        m_size -= length;
         return;
     }
-    if (!m_blocks.empty() && m_used >= length && m_blocks[m_current].get() + m_used - length == start)
+    if (!m_blocks.empty() && m_used >= length && m_blocks[m_current].get() + m_used - length == start) {
         m_used -= length;
+        m_size -= length;
+    }
 }
 
 void TextArena::Clear()
@@ -169,6 +173,7 @@ void TextArena::Clear()
     m_large.clear();
     m_current = 0;
     m_used = 0;
+    m_size = 0;
 }
 
 }

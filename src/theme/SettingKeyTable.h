@@ -79,6 +79,7 @@ public:
         if (length != 0 && length <= BlockSize / 4 && !m_blocks.empty() && m_used + length <= BlockSize) {
             char16_t* start = m_blocks[m_current].get() + m_used;
             m_used += length;
+            m_size += length;
             return start;
         }
         return AllocateSlow(length);
@@ -86,6 +87,8 @@ public:
     // Gives back the room of the latest Allocate, unused.
     void Release(char16_t* start, size_t length);
     void Clear();
+    // Characters kept since the last clear.
+    size_t Size() const { return m_size; }
 
 private:
     char16_t* AllocateSlow(size_t length);
@@ -95,6 +98,7 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_large;
     size_t m_current { 0 };
     size_t m_used { 0 };
+    size_t m_size { 0 };
 };
 
 // Open-addressing table from full key to a value with a stable address.
@@ -193,6 +197,8 @@ public:
     }
 
     size_t Size() const { return m_count; }
+    // Characters of text kept for keys and values since the last clear.
+    size_t TextSize() const { return m_text.Size(); }
     // Calls visit(entry) for every entry, in the order they were first added.
     template<typename Visit>
     void ForEachEntry(Visit&& visit) const

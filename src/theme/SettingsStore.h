@@ -201,6 +201,10 @@ public:
     uint32_t LoadStartTick() const { return m_loadStartTick; }
     uint64_t LoadStartMemory() const { return m_loadStartMemory; }
 
+    // Settings made and characters of text kept since the last clear (load statistics and tests).
+    size_t SettingCount() const { return m_settingCount; }
+    size_t TextSize() const { return m_table.TextSize(); }
+
     // The entries of one orientation in key order (dump and tests).
     std::vector<std::pair<std::u16string, std::u16string>> SortedEntries(Orientation orientation) const;
     const std::vector<std::pair<std::u16string, std::u16string>>& Variables() const { return m_variables.List(); }
