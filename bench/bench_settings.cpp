@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,36 +249,99 @@ void BM_SettingsFileOfChainedVariables(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsFileOfChainedVariables)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-void BM_SplitLinesBaseline(benchmark::State& state)
+// The text a theme load reads: the built-in lines and the member.
+const std::u16string& LoadedText()
 {
-    // The same text: the built-in lines and the member, split into lines and at "=".
-    std::u16string text;
-    {
+    static const std::u16string text = [] {
+        std::u16string all;
         SettingsStore defaults;
         defaults.AddToolkitDefaults();
         for (const auto& [key, value] : defaults.SortedEntries(SettingsStore::Orientation::Common))
-            text += key + u"=" + value + u"\r\n";
+            all += key + u"=" + value + u"\r\n";
+        return all + Fixture().memberText;
+    }();
+    return text;
+}
+
+using Pairs = std::vector<std::pair<std::u16string_view, std::u16string_view>>;
+
+// The baseline: the same text split into lines and at "=".
+void SplitLines(std::u16string_view all, Pairs& pairs)
+{
+    pairs.clear();
+    size_t start = 0;
+    for (size_t i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
+            continue;
+        std::u16string_view line = all.substr(start, i - start);
+        size_t equals = line.find(u'=');
+        if (equals != std::u16string_view::npos)
+            pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        start = i + 1;
     }
-    text += Fixture().memberText;
-    std::vector<std::pair<std::u16string_view, std::u16string_view>> pairs;
-    for (auto _ : state) {
-        pairs.clear();
-        std::u16string_view all(text);
-        size_t start = 0;
-        for (size_t i = 0; i <= all.size(); ++i) {
-            if (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
-                continue;
-            std::u16string_view line = all.substr(start, i - start);
-            size_t equals = line.find(u'=');
-            if (equals != std::u16string_view::npos)
-                pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-            start = i + 1;
-        }
-        benchmark::DoNotOptimize(pairs.data());
-    }
+    benchmark::DoNotOptimize(pairs.data());
+}
+
+void BM_SplitLinesBaseline(benchmark::State& state)
+{
+    Pairs pairs;
+    for (auto _ : state)
+        SplitLines(LoadedText(), pairs);
     state.counters["entries"] = static_cast<double>(pairs.size());
 }
 BENCHMARK(BM_SplitLinesBaseline)->Unit(benchmark::kMicrosecond);
+
+double Seconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A theme load and the baseline taking turns, so both meet the same machine
+// (other programs on a shared one): "ratio" is the load's time over the baseline's.
+void BM_ThemeLoadAgainstSplittingTheText(benchmark::State& state)
+{
+    Fixture();
+    SettingsStore store;
+    Pairs pairs;
+    double load = 0, split = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        SplitLines(LoadedText(), pairs);
+        auto middle = std::chrono::steady_clock::now();
+        store.LoadTheme(u"Dream.zip");
+        auto end = std::chrono::steady_clock::now();
+        split += Seconds(middle - start);
+        load += Seconds(end - middle);
+    }
+    state.counters["ratio"] = load / split;
+}
+BENCHMARK(BM_ThemeLoadAgainstSplittingTheText)->Unit(benchmark::kMicrosecond);
+
+// A lookup that hits the fifth candidate and one hash-map find taking turns in blocks.
+void BM_LookupHitsTheFifthAgainstOneFind(benchmark::State& state)
+{
+    SettingsStore& store = LookupStore();
+    std::unordered_map<std::u16string, std::u16string> map;
+    for (const auto& [key, value] : store.SortedEntries(SettingsStore::Orientation::Common))
+        map.emplace(key, value);
+    const std::u16string key = u"button.*.background.pressed";
+    const std::u16string context = u"options", type = u"button", name, property = u"background.pressed";
+    constexpr int Block = 1000;
+    double lookups = 0, finds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Block; ++i)
+            benchmark::DoNotOptimize(map.find(key));
+        auto middle = std::chrono::steady_clock::now();
+        for (int i = 0; i < Block; ++i)
+            benchmark::DoNotOptimize(store.GetInt(context, type, name, property));
+        auto end = std::chrono::steady_clock::now();
+        finds += Seconds(middle - start);
+        lookups += Seconds(end - middle);
+    }
+    state.counters["ratio"] = lookups / finds;
+}
+BENCHMARK(BM_LookupHitsTheFifthAgainstOneFind);
 
 }
 }

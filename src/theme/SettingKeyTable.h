@@ -116,20 +116,8 @@ public:
     template<typename Matches>
     Entry* Find(uint64_t hash, size_t length, Matches&& matches) const
     {
-        if (m_count == 0)
-            return nullptr;
-        size_t mask = m_tags.size() - 1;
-        uint32_t tag = TagOf(hash);
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            uint32_t slotTag = m_tags[i];
-            if (slotTag == 0)
-                return nullptr;
-            if (slotTag == tag) {
-                Entry* entry = m_entries[i];
-                if (entry->hash == hash && entry->key.size() == length && matches(entry->key))
-                    return entry;
-            }
-        }
+        size_t emptySlot;
+        return m_count == 0 ? nullptr : Search(hash, length, matches, emptySlot);
     }
 
     Entry* Find(std::u16string_view key) const
@@ -141,9 +129,10 @@ public:
     Entry& FindOrAdd(std::u16string_view key)
     {
         uint64_t hash = HashedText::Of(key).Scrambled();
-        if (Entry* existing = Find(hash, key.size(), [key](std::u16string_view candidate) { return SameText(candidate, key); }))
+        size_t emptySlot;
+        if (Entry* existing = Search(hash, key.size(), [key](std::u16string_view candidate) { return SameText(candidate, key); }, emptySlot))
             return *existing;
-        return Add(m_text.Keep(key), hash);
+        return Add(m_text.Keep(key), hash, emptySlot);
     }
 
     // The same for a key of ASCII bytes with its scrambled hash; the key is
@@ -157,11 +146,12 @@ public:
             }
             return true;
         };
-        if (Entry* existing = Find(hash, asciiKey.size(), matches))
+        size_t emptySlot;
+        if (Entry* existing = Search(hash, asciiKey.size(), matches, emptySlot))
             return *existing;
         char16_t* widened = m_text.Allocate(asciiKey.size());
         WidenAscii(asciiKey.data(), asciiKey.size(), widened);
-        return Add({ widened, asciiKey.size() }, hash);
+        return Add({ widened, asciiKey.size() }, hash, emptySlot);
     }
 
     // Starts reading the place where a key of this scrambled hash would be,
@@ -208,19 +198,46 @@ public:
     }
 
 private:
-    Entry& Add(std::u16string_view key, uint64_t hash)
+    // The entry, or null and the empty slot where it would go (none while the table has no slots).
+    template<typename Matches>
+    Entry* Search(uint64_t hash, size_t length, Matches&& matches, size_t& emptySlot) const
     {
-        if ((m_count + 1) * 2 > m_tags.size())
-            Grow(std::max<size_t>(m_tags.size() * 2, 64));
+        emptySlot = SIZE_MAX;
+        if (m_tags.empty())
+            return nullptr;
+        size_t mask = m_tags.size() - 1;
+        uint32_t tag = TagOf(hash);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            uint32_t slotTag = m_tags[i];
+            if (slotTag == 0) {
+                emptySlot = i;
+                return nullptr;
+            }
+            if (slotTag == tag) {
+                Entry* entry = m_entries[i];
+                if (entry->hash == hash && entry->key.size() == length && matches(entry->key))
+                    return entry;
+            }
+        }
+    }
+
+    Entry& Add(std::u16string_view key, uint64_t hash, size_t emptySlot)
+    {
         size_t chunk = m_count / ChunkSize;
         if (chunk == m_chunks.size())
             m_chunks.push_back(std::make_unique<Entry[]>(ChunkSize));
         Entry& entry = m_chunks[chunk][m_count % ChunkSize];
         ++m_count;
-        entry = Entry {};
         entry.key = key;
         entry.hash = hash;
-        Place(&entry);
+        entry.value = Value {};
+        if (emptySlot == SIZE_MAX || m_count * 2 > m_tags.size()) {
+            // The table grows, and the entry is placed with all the others.
+            Grow(std::max<size_t>(m_tags.size() * 2, 64));
+        } else {
+            m_tags[emptySlot] = TagOf(hash);
+            m_entries[emptySlot] = &entry;
+        }
         return entry;
     }
 
