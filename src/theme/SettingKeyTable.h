@@ -106,7 +106,8 @@ private:
 template<typename Value>
 class SettingKeyTable {
 public:
-    struct Entry {
+    // Aligned so that an entry of up to 64 bytes lies in one line of memory.
+    struct alignas(64) Entry {
         std::u16string_view key;
         uint64_t hash { 0 };
         Value value {};
@@ -230,7 +231,10 @@ private:
         ++m_count;
         entry.key = key;
         entry.hash = hash;
-        entry.value = Value {};
+        if constexpr (requires { entry.value.Reset(); })
+            entry.value.Reset();
+        else
+            entry.value = Value {};
         if (emptySlot == SIZE_MAX || m_count * 2 > m_tags.size()) {
             // The table grows, and the entry is placed with all the others.
             Grow(std::max<size_t>(m_tags.size() * 2, 64));

@@ -125,26 +125,39 @@ bool IsAsciiWhiteSpace(char c)
 
 }
 
-inline StoredSetting& SettingsStore::AddSetting()
+uint32_t SettingsStore::AddOrientedSetting()
 {
-    size_t chunk = m_settingCount / SettingChunkSize;
+    size_t chunk = m_orientedCount / SettingChunkSize;
     if (chunk == m_settingChunks.size())
         m_settingChunks.emplace_back(new StoredSetting[SettingChunkSize]);
-    StoredSetting& setting = m_settingChunks[chunk][m_settingCount % SettingChunkSize];
-    ++m_settingCount;
+    StoredSetting& setting = m_settingChunks[chunk][m_orientedCount % SettingChunkSize];
+    ++m_orientedCount;
     setting.m_text = nullptr;
     setting.m_length = 0;
     setting.m_capacity = 0;
-    return setting;
+    return static_cast<uint32_t>(m_orientedCount);
 }
 
 inline StoredSetting& SettingsStore::SettingFor(Table::Entry& entry, Orientation orientation, size_t length, char16_t* text)
 {
-    StoredSetting*& slot = entry.value.values[static_cast<size_t>(orientation)];
-    if (slot)
-        slot->DropParsed(); // the replaced value's objects go now
+    OrientedValues& values = entry.value;
+    StoredSetting* slot;
+    bool made;
+    if (orientation == Orientation::Common) {
+        slot = &values.common;
+        made = !values.hasCommon;
+        values.hasCommon = true;
+    } else {
+        uint32_t& oriented = orientation == Orientation::Landscape ? values.landscape : values.portrait;
+        made = oriented == 0;
+        if (made)
+            oriented = AddOrientedSetting();
+        slot = &OrientedSetting(oriented);
+    }
+    if (made)
+        ++m_settingCount;
     else
-        slot = &AddSetting();
+        slot->DropParsed(); // the replaced value's objects go now
     // A later value for the key is written over the earlier one when it fits,
     // so repeated lines for the same keys (a member that options load again)
     // make no new text; the room of the new text is then given back.
@@ -227,6 +240,7 @@ void SettingsStore::ClearSettings()
     for (StoredSetting* setting : m_parsedSettings)
         setting->DropParsed();
     m_parsedSettings.clear();
+    m_orientedCount = 0;
     m_settingCount = 0;
 }
 

@@ -43,12 +43,14 @@ SettingsStore::WriteLock::~WriteLock()
 
 const StoredSetting* SettingsStore::Pick(const Table::Entry* entry) const
 {
+    // A lookup that finds its key reads one line of memory for the entry and its common value.
+    static_assert(sizeof(Table::Entry) == 64);
     if (!entry)
         return nullptr;
-    auto orientation = m_landscape.load(std::memory_order_relaxed) ? Orientation::Landscape : Orientation::Portrait;
-    if (const StoredSetting* oriented = entry->value.values[static_cast<size_t>(orientation)])
-        return oriented;
-    return entry->value.values[static_cast<size_t>(Orientation::Common)];
+    const OrientedValues& values = entry->value;
+    if (uint32_t oriented = m_landscape.load(std::memory_order_relaxed) ? values.landscape : values.portrait)
+        return &OrientedSetting(oriented);
+    return values.hasCommon ? &values.common : nullptr;
 }
 
 const StoredSetting* SettingsStore::FindValue(std::u16string_view fullKey) const
@@ -231,7 +233,11 @@ std::vector<std::pair<std::u16string, std::u16string>> SettingsStore::SortedEntr
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
     m_table.ForEachEntry([&](const Table::Entry& entry) {
-        if (const StoredSetting* value = entry.value.values[static_cast<size_t>(orientation)])
+        const OrientedValues& values = entry.value;
+        uint32_t oriented = orientation == Orientation::Landscape ? values.landscape : values.portrait;
+        const StoredSetting* value = orientation == Orientation::Common ? (values.hasCommon ? &values.common : nullptr)
+                                                                        : (oriented ? &OrientedSetting(oriented) : nullptr);
+        if (value)
             entries.emplace_back(entry.key, value->Text());
     });
     std::sort(entries.begin(), entries.end());

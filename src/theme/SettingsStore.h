@@ -210,8 +210,25 @@ public:
     const std::vector<std::pair<std::u16string, std::u16string>>& Variables() const { return m_variables.List(); }
 
 private:
+    // The values of one key: the common one lives in the table's entry, so
+    // most lookups read a single line of memory; orientation values are rare
+    // and live in the store's chunks (numbered from 1; 0 is none).
     struct OrientedValues {
-        std::array<StoredSetting*, 3> values {};
+        StoredSetting common;
+        uint32_t portrait { 0 };
+        uint32_t landscape { 0 };
+        bool hasCommon { false };
+
+        // Ready for a key of a new load (the store dropped the parsed objects at its clear).
+        void Reset()
+        {
+            common.m_text = nullptr;
+            common.m_length = 0;
+            common.m_capacity = 0;
+            portrait = 0;
+            landscape = 0;
+            hasCommon = false;
+        }
     };
     using Table = SettingKeyTable<OrientedValues>;
 
@@ -269,7 +286,12 @@ private:
     void ParseEightBitLines(std::string_view bytes);
     MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer);
     void CloseArchive();
-    StoredSetting& AddSetting();
+    // A new orientation setting and its number.
+    uint32_t AddOrientedSetting();
+    StoredSetting& OrientedSetting(uint32_t number) const
+    {
+        return m_settingChunks[(number - 1) / SettingChunkSize][(number - 1) % SettingChunkSize];
+    }
     void ClearSettings();
     void SetLandscapeFlag(bool landscape);
 
@@ -287,11 +309,12 @@ private:
     std::u16string m_themeFileName;
     std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
     Table m_table;
-    // Every setting made since the last clear; a later value for the same key
-    // reuses its setting. The chunks stay across a clear, so a reload makes no
-    // allocation per setting.
+    // Every orientation setting made since the last clear; a later value for
+    // the same key reuses its setting. The chunks stay across a clear, so a
+    // reload makes no allocation per setting.
     static constexpr size_t SettingChunkSize = 512;
     std::vector<std::unique_ptr<StoredSetting[]>> m_settingChunks;
+    size_t m_orientedCount { 0 };
     size_t m_settingCount { 0 };
     // The settings that have had a parsed object made since the last clear (guarded by m_parseMutex).
     mutable std::vector<StoredSetting*> m_parsedSettings;

@@ -27,6 +27,8 @@ inline constexpr size_t ValueKindCount = static_cast<size_t>(ValueKind::Count);
 // a later line gives the key another value.
 class StoredSetting {
 public:
+    // An empty setting; the store fills it.
+    StoredSetting() = default;
     ~StoredSetting() { DropParsed(); }
     StoredSetting(const StoredSetting&) = delete;
     StoredSetting& operator=(const StoredSetting&) = delete;
@@ -53,8 +55,6 @@ private:
     };
 
     static size_t Index(ValueKind kind) { return static_cast<size_t>(kind); }
-    // An empty setting, for the store's chunks that are filled again after a clear.
-    StoredSetting() = default;
     // The slots of parsed objects, made when missing. Only one thread at a
     // time may call this (the store's parse lock, or its load lock).
     ParsedValues& ParsedSlots() const
