@@ -68,6 +68,11 @@ TextFace* Font::GetHandle() const
     return m_none ? nullptr : m_face.get();
 }
 
+std::shared_ptr<const TextFace> Font::SharedHandle() const
+{
+    return m_none ? nullptr : m_face;
+}
+
 void Font::DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, uint32_t extraFlags, ColorRef* textColor) const
 {
     TextFace* face = GetHandle();

@@ -24,6 +24,8 @@ public:
     // The face drawn with: null for "none"; the face asked for, or the system's
     // default face when it could not be opened.
     TextFace* GetHandle() const;
+    // The same face, shared: for a holder that may outlive this font (an edit box).
+    std::shared_ptr<const TextFace> SharedHandle() const;
 
     // Draws the text in the rectangle. The indent moves the caller's rectangle
     // itself (its right edge for right-aligned text, else its left edge). With

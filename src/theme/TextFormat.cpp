@@ -36,7 +36,7 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<Form
         if (kind == u'%') {
             out.push_back(u'%');
             ++i;
-        } else if ((kind == u's' || kind == u'd' || kind == u'i') && next != arguments.end()) {
+        } else if (next != arguments.end() && (kind == u's' || ((kind == u'd' || kind == u'i') && next->IsNumber()))) {
             (next++)->AppendTo(out);
             ++i;
         } else {

@@ -32,6 +32,7 @@ public:
 
     // The argument as text (an integer in decimal).
     void AppendTo(std::u16string& out) const;
+    bool IsNumber() const { return m_isNumber; }
 
 private:
     std::u16string_view m_text;
@@ -39,10 +40,11 @@ private:
     bool m_isNumber { false };
 };
 
-// Fills a format that comes from data (themes, language files): "%s", "%d"
-// and "%i" take the next argument, "%%" is "%". Anything else, and a
-// placeholder without an argument left, stays as it stands; the format never
-// decides how an argument is read.
+// Fills a format that comes from data (themes, language files): "%s" takes
+// the next argument (an integer in decimal), "%d" and "%i" take it only when
+// it is an integer, "%%" is "%". Anything else, a number placeholder whose
+// argument is a text, and a placeholder without an argument left, stays as it
+// stands; the format never decides how an argument is read.
 std::u16string FormatText(std::u16string_view format, std::initializer_list<FormatArgument> arguments);
 
 }

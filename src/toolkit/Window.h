@@ -158,6 +158,8 @@ private:
 class ITextInputOwner {
 public:
     virtual ColorRef GetTextColor() = 0;
+    // The picture the edit box is painted on, tiled from its top-left corner; null for none.
+    virtual const Surface* GetEditBrush() = 0;
     virtual bool ShowsInputPanelOnFocus() = 0;
     virtual bool IsEditing() = 0;
     virtual void SetEditing(bool editing) = 0;

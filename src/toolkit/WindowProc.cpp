@@ -1,5 +1,6 @@
 #include "toolkit/WindowProc.h"
 
+#include "platform/window/EditBox.h"
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
@@ -211,11 +212,15 @@ LResult HandleMessage(const Message& message, Window* window)
             DispatchTimer(hwnd, message.wParam);
         return 0;
     case WM_CTLCOLOREDIT: {
-        // Only an edit box that a text input of this window registered.
+        // Only an edit box that a text input of this window registered; it
+        // sends this with the record to fill in wParam.
         ITextInputOwner* owner = window->FindEditBoxOwner(HandleFromParam(message.lParam));
-        if (!owner)
+        auto* colors = reinterpret_cast<EditBoxColors*>(message.wParam);
+        if (!owner || !colors)
             return 0;
-        return static_cast<LResult>(owner->GetTextColor());
+        colors->textColor = owner->GetTextColor();
+        colors->brush = owner->GetEditBrush();
+        return 1;
     }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -253,7 +258,9 @@ void ApplyFullScreen(Window& window, bool fullScreen)
     if (fullScreen)
         SetForegroundWindow(window.Handle());
     window.Relayout(false);
-    SetTaskBarVisible(!fullScreen);
+    // The input panel's button stays hidden either way, as full screen leaves it.
+    SetFullScreen(window.Handle(), fullScreen ? FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton
+                                              : FullScreenFlags::ShowTaskBar | FullScreenFlags::HideSipButton | FullScreenFlags::ShowStartIcon);
 }
 
 MessageId DoFullScreenMessageId() { return DoFullScreenId; }
@@ -358,7 +365,7 @@ void BroadcastTransitionEnd(WindowHandle hwnd)
             child->OnTransitionEnd();
     }
     if (GetUserSettings().IsFullScreen())
-        SetTaskBarVisible(false);
+        SetFullScreen(hwnd, FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton);
 }
 
 void ResetAllSettingCaches()

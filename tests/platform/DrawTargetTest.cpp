@@ -151,6 +151,83 @@ TEST(DrawTarget, PerPixelAlphaCopiesKeepsOrBlends)
     }
 }
 
+TEST(DrawTarget, PerPixelWeightsBlendTowardOneColour)
+{
+    // Weights 0 (keep) to 256 (copy), on rows of every length around the vector widths.
+    const Pixel565 colors[] = { 0x0000, White, Rgb565(200, 30, 90), 0x8410 };
+    for (Pixel565 color : colors) {
+        for (int n : { 0, 1, 7, 8, 9, 15, 16, 17, 33 }) {
+            std::vector<Pixel565> row, before;
+            std::vector<uint16_t> weights;
+            for (int i = 0; i < n + 1; ++i) {
+                row.push_back(static_cast<Pixel565>(0x9E37 * (i + 3)));
+                weights.push_back(static_cast<uint16_t>((i * 37) % 257));
+            }
+            before = row;
+            BlendRowColorWeights(row.data(), color, weights.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(row[i], ReferenceBlend(before[i], color, weights[i])) << n << " at " << i;
+            EXPECT_EQ(row[n], before[n]) << "one past the row";
+        }
+    }
+}
+
+TEST(DrawTarget, MaskPiecesBlendOnceEachWhereverTheyLie)
+{
+    // A 40 by 12 canvas and masks of pieces at scattered rows and columns, an odd count
+    // (the last piece given twice) among them.
+    for (Pixel565 color : { Pixel565(0x0000), White, Rgb565(10, 250, 60) }) {
+        Surface surface = MakeCanvas(41, 12);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 41; ++x)
+                surface.SetPixel(x, y, static_cast<Pixel565>(0x2F1D * (x + 7 * y)));
+        }
+        Surface expected = MakeCanvas(41, 12);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 41; ++x)
+                expected.SetPixel(x, y, surface.PixelAt(x, y));
+        }
+        const std::vector<MaskPiece> first = { { 0, 0 }, { 0, 8 }, { 2, 3 }, { 5, 1 }, { 5, 9 } };
+        const std::vector<MaskPiece> second = { { 1, 0 }, { 3, 6 }, { 4, 2 } };
+        auto weightsFor = [](const std::vector<MaskPiece>& pieces, int seed) {
+            std::vector<uint16_t> weights;
+            for (size_t k = 0; k < pieces.size() + pieces.size() % 2; ++k) {
+                size_t piece = std::min(k, pieces.size() - 1);
+                for (int i = 0; i < MaskPieceWidth; ++i)
+                    weights.push_back(static_cast<uint16_t>((piece * 53 + i * 29 + seed) % 257));
+            }
+            return weights;
+        };
+        auto padded = [](std::vector<MaskPiece> pieces) {
+            if (pieces.size() % 2)
+                pieces.push_back(pieces.back());
+            return pieces;
+        };
+        std::vector<MaskPiece> firstPieces = padded(first), secondPieces = padded(second);
+        std::vector<uint16_t> firstWeights = weightsFor(first, 5), secondWeights = weightsFor(second, 11);
+        const ptrdiff_t rowStep = -surface.StridePixels();
+        PlacedMask masks[] = {
+            { surface.Row(2) + 3, firstPieces.data(), firstWeights.data(), static_cast<int>(first.size()) },
+            { surface.Row(6) + 20, secondPieces.data(), secondWeights.data(), static_cast<int>(second.size()) },
+            { surface.Row(2) + 4, firstPieces.data(), firstWeights.data(), static_cast<int>(first.size()) }, // over the first
+        };
+        BlendMaskPieces(masks, 3, rowStep, color);
+
+        auto apply = [&](int top, int left, const std::vector<MaskPiece>& pieces, const std::vector<uint16_t>& weights) {
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                for (int i = 0; i < MaskPieceWidth; ++i) {
+                    int x = left + pieces[k].column + i, y = top + pieces[k].row;
+                    expected.SetPixel(x, y, ReferenceBlend(expected.PixelAt(x, y), color, weights[k * MaskPieceWidth + i]));
+                }
+            }
+        };
+        apply(2, 3, first, firstWeights);
+        apply(6, 20, second, secondWeights);
+        apply(2, 4, first, firstWeights);
+        ExpectPixels(surface, [&](int x, int y) { return expected.PixelAt(x, y); }, "mask pieces");
+    }
+}
+
 TEST(DrawTarget, TranslucentFillBlendsInsideTheClipOnly)
 {
     Surface surface = MakeCanvas(7, 3);

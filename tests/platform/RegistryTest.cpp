@@ -174,8 +174,86 @@ TEST_F(RegistryStoreTest, DamagedRowsReadAsMissingValues)
         SQLITE_OK);
     sqlite3_close(database);
     RegistryStore store(DatabasePath());
-    for (auto name : { u"negative", u"huge", u"textual", u"kind" })
+    for (auto name : { u"negative", u"huge", u"textual", u"kind" }) {
         EXPECT_FALSE(store.GetValue(Machine, u"K", name)) << ToUtf8(name);
+        EXPECT_FALSE(store.GetCachedValue(Machine, u"K", name)) << ToUtf8(name) << " in the memory copy";
+    }
+}
+
+TEST_F(RegistryStoreTest, TheMemoryCopyFollowsEveryWriteOfItsStoreAtOnceWhateverTheSpelling)
+{
+    RegistryStore store(DatabasePath());
+    ASSERT_TRUE(store.CreateKey(Machine, u"System\\State\\Phone"));
+    ASSERT_TRUE(store.SetValue(Machine, u"System\\State\\Phone", u"Signal Strength Raw", Number(40)));
+    EXPECT_EQ(store.GetCachedNumber(Machine, u"\\system\\STATE\\\\phone\\", u"SIGNAL strength raw"), 40u);
+    EXPECT_FALSE(store.GetCachedNumber(User, u"System\\State\\Phone", u"Signal Strength Raw")) << "the other root";
+    EXPECT_FALSE(store.GetCachedNumber(Machine, u"System\\StatePhone", u"Signal Strength Raw"));
+    EXPECT_FALSE(store.GetCachedNumber(Machine, u"System\\State\\Phone", u"Signal Strength Ra"));
+
+    ASSERT_TRUE(store.SetValue(Machine, u"SYSTEM\\State\\Phone", u"signal strength raw", Number(70)));
+    EXPECT_EQ(store.GetCachedNumber(Machine, u"System\\State\\Phone", u"Signal Strength Raw"), 70u);
+    ASSERT_TRUE(store.SetValue(Machine, u"System\\State\\Phone", u"Current Operator Name", Text(u"Nördlicht")));
+    EXPECT_EQ(store.GetCachedString(Machine, u"System\\State\\Phone", u"Current Operator Name"), u"Nördlicht");
+    EXPECT_FALSE(store.GetCachedNumber(Machine, u"System\\State\\Phone", u"Current Operator Name")) << "the other kind";
+
+    ASSERT_TRUE(store.DeleteValue(Machine, u"System\\State\\Phone", u"Signal Strength Raw"));
+    EXPECT_FALSE(store.GetCachedNumber(Machine, u"System\\State\\Phone", u"Signal Strength Raw"));
+    ASSERT_TRUE(store.DeleteKey(Machine, u"System\\State"));
+    EXPECT_FALSE(store.GetCachedString(Machine, u"System\\State\\Phone", u"Current Operator Name"));
+    // A path or name too long for any key is simply not there.
+    EXPECT_FALSE(store.GetCachedNumber(Machine, std::u16string(300, u'a'), u"v"));
+    EXPECT_FALSE(store.GetCachedNumber(Machine, u"K", std::u16string(300, u'a')));
+}
+
+TEST_F(RegistryStoreTest, AnotherProgramsWriteReachesTheMemoryCopyThroughThePoller)
+{
+    RegistryStore program(DatabasePath());
+    RegistryStore tool(DatabasePath());
+    ASSERT_TRUE(tool.CreateKey(Machine, u"System\\State\\Battery"));
+    ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x100000)));
+    EXPECT_EQ(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"), 0x100000u);
+    ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x510000)));
+    const auto start = std::chrono::steady_clock::now();
+    while (program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main") != 0x510000u
+        && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"), 0x510000u);
+    ASSERT_TRUE(tool.DeleteKey(Machine, u"System"));
+    program.CheckForOutsideChanges();
+    EXPECT_FALSE(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"));
+}
+
+TEST_F(RegistryStoreTest, WithoutThePollerEveryReadOfTheCopyLooksForOutsideChangesFirst)
+{
+    RegistryStore program(DatabasePath());
+    RegistryStore tool(DatabasePath());
+    program.StopWatching();
+    ASSERT_TRUE(tool.CreateKey(User, u"K"));
+    ASSERT_TRUE(tool.SetValue(User, u"K", u"v", Number(1)));
+    EXPECT_EQ(program.GetCachedNumber(User, u"K", u"v"), 1u);
+    ASSERT_TRUE(tool.SetValue(User, u"K", u"v", Number(2)));
+    EXPECT_EQ(program.GetCachedNumber(User, u"K", u"v"), 2u);
+}
+
+TEST_F(RegistryStoreTest, ReadersOfTheCopyAndWritersOnOtherThreadsDoNotRace)
+{
+    RegistryStore store(DatabasePath());
+    RegistryStore tool(DatabasePath());
+    ASSERT_TRUE(store.CreateKey(Machine, u"K"));
+    ASSERT_TRUE(store.SetValue(Machine, u"K", u"v", Number(0)));
+    store.SetPollInterval(1);
+    std::atomic<bool> done { false };
+    std::thread reader([&] {
+        while (!done)
+            EXPECT_TRUE(store.GetCachedNumber(Machine, u"K", u"v").has_value());
+    });
+    for (uint32_t i = 1; i <= 30; ++i) {
+        ASSERT_TRUE(store.SetValue(Machine, u"K", u"v", Number(i)));
+        ASSERT_TRUE(tool.SetValue(Machine, u"K", u"w", Number(i)));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(store.GetCachedNumber(Machine, u"K", u"v"), 30u);
 }
 
 TEST_F(RegistryStoreTest, AFileThatIsNoDatabaseIsLeftUntouchedAndEveryCallFails)

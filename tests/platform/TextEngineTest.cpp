@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <algorithm>
 
 namespace nimbrel {
 namespace {
@@ -86,10 +87,11 @@ TEST(TextEngine, PixelSizeIsClampedAndSetsTheLineHeight)
     EXPECT_EQ(Open(u"Arial", -40)->PixelSize(), 1);
     EXPECT_EQ(Open(u"Arial", 1 << 30)->PixelSize(), MaxFontPixelSize);
     auto face = Open(u"Arial", 14);
-    // Liberation Sans at 14 pixels: 13 above the baseline and 3 below, as the phone's Arial.
+    // Liberation Sans at 14 pixels: 13 above the baseline, as the phone's Arial, and 4 below
+    // (one more than the face's own metrics) because the hinted "g" reaches that far.
     EXPECT_EQ(face->Ascent(), 13);
-    EXPECT_EQ(face->Descent(), 3);
-    EXPECT_EQ(face->LineHeight(), 16);
+    EXPECT_EQ(face->Descent(), 4);
+    EXPECT_EQ(face->LineHeight(), 17);
 }
 
 TEST(TextEngine, EqualRequestsShareOneFace)
@@ -161,6 +163,249 @@ TEST(TextEngine, CharactersTheFaceLacksAreDrawnFromTheFallbackFace)
     DrawTarget target(surface);
     face->DrawLine(target, 2, 2, u"\u2318", Black);
     EXPECT_FALSE(InkBounds(surface).IsEmpty());
+}
+
+// A background no blend can leave unchanged by chance.
+void FillWithNoise(Surface& surface, uint32_t seed)
+{
+    for (int y = 0; y < surface.Height(); ++y) {
+        for (int x = 0; x < surface.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            surface.SetPixel(x, y, static_cast<Pixel565>(seed >> 16));
+        }
+    }
+}
+
+// The pixels of one character drawn alone, for telling glyphs apart.
+std::vector<Pixel565> DrawnAlone(const TextFace& face, char32_t c)
+{
+    Surface surface = WhiteSurface(face.PixelSize() * 3, face.LineHeight() * 2);
+    DrawTarget target(surface);
+    std::u16string text;
+    if (c >= 0x10000) {
+        text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+        text.push_back(static_cast<char16_t>(c));
+    }
+    face.DrawLine(target, face.PixelSize() / 2, face.LineHeight() / 2, text, Black);
+    std::vector<Pixel565> pixels;
+    for (int y = 0; y < surface.Height(); ++y) {
+        for (int x = 0; x < surface.Width(); ++x)
+            pixels.push_back(surface.PixelAt(x, y));
+    }
+    return pixels;
+}
+
+struct ScriptCase {
+    const char* script;
+    std::u16string name;
+};
+
+class ContactNamesInEveryScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ContactNamesInEveryScript, ShowAsTextWhenAFontForTheScriptIsInstalled)
+{
+    const ScriptCase& c = GetParam();
+    for (char16_t unit : c.name) {
+        if (unit != u' ' && !InstalledFontsCover(unit))
+            GTEST_SKIP() << "no installed font has U+" << std::hex << int(unit) << " (" << c.script << ")";
+    }
+    // No installed font has this private-use character: it shows the missing-character box.
+    const char32_t unknown = 0x10FFFD;
+    for (auto [weight, italic] : { std::pair { 400, false }, { 700, false }, { 400, true } }) {
+        for (const char16_t* requested : { u"Arial", u"Verdana", u"Courier New" }) {
+            auto face = Open(requested, 16, weight, italic);
+            ASSERT_TRUE(face);
+            std::string label = std::string(c.script) + " in " + face->Family() + " " + std::to_string(weight) + (italic ? " italic" : "");
+            ASSERT_FALSE(InstalledFontsCover(unknown));
+            EXPECT_FALSE(face->HasGlyph(unknown));
+            const auto box = DrawnAlone(*face, unknown);
+            std::vector<std::vector<Pixel565>> drawn;
+            for (char16_t unit : c.name) {
+                if (unit == u' ')
+                    continue;
+                EXPECT_TRUE(face->HasGlyph(unit)) << label << ": U+" << std::hex << int(unit);
+                auto pixels = DrawnAlone(*face, unit);
+                EXPECT_NE(pixels, box) << label << ": U+" << std::hex << int(unit) << " drawn as a box";
+                drawn.push_back(pixels);
+            }
+            // Different letters look different (a box for all of them would not).
+            std::sort(drawn.begin(), drawn.end());
+            EXPECT_GE(std::unique(drawn.begin(), drawn.end()) - drawn.begin(), 2) << label;
+            EXPECT_GT(face->TextWidth(c.name), face->PixelSize()) << label;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextEngine, ContactNamesInEveryScript,
+    testing::Values(ScriptCase { "Chinese", u"\u738b\u5c0f\u660e" }, ScriptCase { "Japanese", u"\u3055\u304f\u3089\u5c71\u7530" },
+                    ScriptCase { "Korean", u"\uae40\ubbfc\uc218" }, ScriptCase { "Arabic", u"\u0645\u062d\u0645\u062f" },
+                    ScriptCase { "Hebrew", u"\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9" }, ScriptCase { "Devanagari", u"\u0930\u093e\u092e" },
+                    ScriptCase { "Thai", u"\u0e2a\u0e21\u0e0a\u0e32\u0e22" }),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.script); });
+
+TEST(TextEngine, InvisibleFormatCharactersDrawNoBox)
+{
+    auto face = Open(u"Arial", 16);
+    for (char32_t c : { 0x200B, 0x200D, 0x200E, 0x202B, 0xFE0F, 0xFEFF }) {
+        EXPECT_TRUE(face->HasGlyph(c)) << std::hex << int(c);
+        EXPECT_EQ(face->TextWidth(std::u16string(1, static_cast<char16_t>(c))), 0) << std::hex << int(c);
+        auto pixels = DrawnAlone(*face, c);
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](Pixel565 p) { return p == White; })) << std::hex << int(c);
+    }
+}
+
+TEST(TextEngine, FallbackLookupsFromManyThreadsAgreeWithOneThread)
+{
+    ResetFontsForTests();
+    const std::u16string names = u"\u738b\u5c0f\u660e \u0645\u062d\u0645\u062f \u05d3\u05d5\u05d3 \u0930\u093e\u092e \u0e2a\u0e21\u0e0a\u0e32\u0e22 "
+                                 u"\uae40\ubbfc\uc218 \u3055\u304f\u3089 \u00c9mile \u2318";
+    std::vector<std::shared_ptr<TextFace>> faces(6);
+    std::vector<std::vector<int>> extents(faces.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < faces.size(); ++t) {
+        threads.emplace_back([&, t] {
+            // Sizes no other test uses, so that every thread looks the fallbacks up afresh.
+            faces[t] = OpenFontFace({ t % 2 ? u"Arial" : u"Verdana", 41 + static_cast<int>(t / 2), t % 3 ? 400 : 700, false });
+            extents[t] = faces[t]->CumulativeExtents(names);
+            Surface surface = WhiteSurface(400, 60);
+            DrawTarget target(surface);
+            faces[t]->DrawLine(target, 0, 0, names, Black);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < faces.size(); ++t) {
+        ASSERT_TRUE(faces[t]);
+        EXPECT_EQ(extents[t], faces[t]->CumulativeExtents(names)) << t;
+    }
+}
+
+// Draws a line the plain way: every glyph's coverage as the rasteriser gives it, blended
+// pixel by pixel in 33 steps with the channel rule, cut to the clip.
+void ReferenceDrawLine(const TextFace& face, Surface& surface, const Rect& clip, int x, int y, std::u16string_view text, Pixel565 color)
+{
+    int pen = x;
+    const int baseline = y + face.Ascent();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        GlyphBitmap glyph = face.RenderGlyph(c);
+        for (int gy = 0; gy < glyph.height; ++gy) {
+            for (int gx = 0; gx < glyph.width; ++gx) {
+                int px = pen + glyph.left + gx, py = baseline - glyph.top + gy;
+                if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom)
+                    continue;
+                int weight = (glyph.coverage[static_cast<size_t>(gy) * glyph.width + gx] + 4) >> 3;
+                if (weight == 0)
+                    continue;
+                Pixel565 d = surface.PixelAt(px, py);
+                auto channel = [weight](int dv, int sv) { return dv + (((sv - dv) * weight) >> 5); };
+                surface.SetPixel(px, py, static_cast<Pixel565>((channel(d >> 11, color >> 11) << 11)
+                                                               | (channel((d >> 5) & 63, (color >> 5) & 63) << 5) | channel(d & 31, color & 31)));
+            }
+        }
+        pen += glyph.advance;
+    }
+}
+
+TEST(TextEngine, DrawnGlyphsMatchAPlainPixelByPixelBlend)
+{
+    struct FaceCase {
+        const char16_t* face;
+        int weight;
+        bool italic;
+    };
+    const FaceCase faces[] = { { u"Arial", 400, false }, { u"Times New Roman", 400, true }, { u"Verdana", 700, false }, { u"Courier New", 400, false } };
+    const Pixel565 colors[] = { Black, White, Rgb565(200, 40, 90), 0x1234 };
+    // Clips, in surface coordinates, that cut glyphs on every side (the line is drawn at 3, 4).
+    const Rect clips[] = { { 0, 0, 331, 80 }, { 9, 0, 331, 80 }, { 0, 0, 70, 80 }, { 0, 9, 331, 80 }, { 0, 0, 331, 12 }, { 13, 7, 57, 14 }, { 0, 0, 4, 5 } };
+    const std::u16string text = u"Quick \u00c9t\u00e9 fjord WAVE gypsy 0123 \u00c5ngstr\u00f6m \u4e2d\u6587 \u0416\u0416 ~@#";
+    uint32_t seed = 1;
+    for (const auto& f : faces) {
+        for (int size : { 7, 10, 14, 23, 40 }) {
+            auto face = Open(f.face, size, f.weight, f.italic);
+            for (Pixel565 color : colors) {
+                for (const Rect& clip : clips) {
+                    Surface drawn(331, 80), expected(331, 80);
+                    FillWithNoise(drawn, seed);
+                    FillWithNoise(expected, seed++);
+                    DrawTarget target(drawn);
+                    target.SetClip(clip);
+                    face->DrawLine(target, 3, 4, text, color);
+                    ReferenceDrawLine(*face, expected, clip, 3, 4, text, color);
+                    int different = 0;
+                    for (int y = 0; y < 80; ++y) {
+                        for (int x = 0; x < 331; ++x) {
+                            different += drawn.PixelAt(x, y) != expected.PixelAt(x, y);
+                        }
+                    }
+                    ASSERT_EQ(different, 0) << face->Family() << " " << size << " colour " << color << " clip " << clip.left << ","
+                                            << clip.top << "," << clip.right << "," << clip.bottom;
+                }
+            }
+        }
+    }
+}
+
+TEST(TextEngine, ALineDrawsRightWhileTheGlyphCacheStartsOver)
+{
+    // A face (at a size no other test uses) whose cache holds as many glyphs as it keeps and
+    // the line's Latin letters; the line's new character makes the cache start over midway.
+    auto face = Open(u"Arial", 6);
+    std::u16string many;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 4097; ++c)
+        many.push_back(c);
+    face->TextWidth(many);
+    const std::u16string line = u"Hello \u00c9mile \u9FA0 again";
+    face->TextWidth(u"Hello \u00c9mile again");
+    Surface drawn = WhiteSurface(100, 12), expected = WhiteSurface(100, 12);
+    DrawTarget target(drawn);
+    face->DrawLine(target, 2, 2, line, Black);
+    ReferenceDrawLine(*face, expected, expected.Bounds(), 2, 2, line, Black);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(drawn.PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
+    }
+}
+
+TEST(TextEngine, TheLineBoxHoldsAccentedCapitalsAndDescenders)
+{
+    // Drawn clipped to a rectangle one line high, nothing may be lost against the same text unclipped.
+    const std::u16string text = u"\u00c9\u00ca\u00c5\u00c0\u00d6\u00dc\u00d1\u00c7 gjpqy";
+    for (const char16_t* name : { u"Arial", u"Times New Roman", u"Verdana", u"Courier New" }) {
+        for (int weight : { 400, 700 }) {
+            for (int size = 7; size <= 30; ++size) {
+                auto face = Open(name, size, weight);
+                Surface clipped = WhiteSurface(size * 16, size * 3), unclipped = WhiteSurface(size * 16, size * 3);
+                DrawTarget clippedTarget(clipped), unclippedTarget(unclipped);
+                Rect line { 2, size, size * 16, size + face->LineHeight() };
+                Rect same = line;
+                face->DrawText(&clippedTarget, text, line, 0, Black);
+                face->DrawText(&unclippedTarget, text, same, TextFlags::NoClip, Black);
+                Rect ink = InkBounds(unclipped);
+                EXPECT_GE(ink.top, size) << face->Family() << " " << weight << " at " << size << ": cut at the top";
+                EXPECT_LE(ink.bottom, size + face->LineHeight()) << face->Family() << " " << weight << " at " << size << ": cut at the bottom";
+                EXPECT_EQ(InkBounds(clipped), ink) << face->Family() << " " << weight << " at " << size;
+            }
+        }
+    }
+}
+
+TEST(TextEngine, AccentsOnCapitalsStayDistinctAtTenPixels)
+{
+    for (const char16_t* name : { u"Arial", u"Tahoma", u"Times New Roman", u"Verdana" }) {
+        auto face = Open(name, 10);
+        std::vector<std::vector<Pixel565>> drawn;
+        for (char32_t c : { U'E', U'\u00c9', U'\u00ca', U'\u00c8', U'\u00cb' })
+            drawn.push_back(DrawnAlone(*face, c));
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(std::unique(drawn.begin(), drawn.end()) - drawn.begin(), 5) << face->Family();
+    }
 }
 
 struct BreakCase {

@@ -138,9 +138,16 @@ TEST_F(WindowsTest, FocusChangesSendKillFocusThenSetFocus)
     EXPECT_EQ(parentRecorder.Count(WM_KILLFOCUS), 1u);
     EXPECT_EQ(GetFocus(), second);
 
+    // A hidden window keeps no focus: its parent takes it, with both notifications.
     ShowWindow(second, ShowCommand::Hide);
-    EXPECT_FALSE(GetFocus()); // a hidden window keeps no focus
+    EXPECT_EQ(GetFocus(), window);
     EXPECT_EQ(secondRecorder.Count(WM_KILLFOCUS), 1u);
+    ASSERT_NE(parentRecorder.Last(WM_SETFOCUS), nullptr);
+    EXPECT_EQ(parentRecorder.Last(WM_SETFOCUS)->wParam, second.value);
+
+    // A hidden top-level window leaves the focus to nobody.
+    ShowWindow(window, ShowCommand::Hide);
+    EXPECT_FALSE(GetFocus());
 }
 
 TEST_F(WindowsTest, ActivationMovesBetweenTopLevelWindowsAndAPressActivates)

@@ -187,6 +187,24 @@ TEST(Font, AColourlessFontKeepsTheContextsTextColour)
     EXPECT_EQ(textColor, 0x0000FFu); // the font's colour stays set afterwards
 }
 
+TEST(Font, AControlClippedToItsMeasuredTextLosesNoAccentOrDescender)
+{
+    // A label clips to the box its text measures; accented capitals and descenders stay whole.
+    for (const char16_t* value : { u"8,regular,Tahoma", u"9,bold,Arial", u"10,regular,Times New Roman", u"11,regular,Verdana", u"14,regular,Segoe UI" }) {
+        Font font(value);
+        Rect box { 5, 6, 400, 0 };
+        font.MeasureText(u"\u00c9mile \u00c5sa \u00c7agny", box);
+        Surface clipped = WhiteSurface(420, 40), whole = WhiteSurface(420, 40);
+        DrawTarget clippedTarget(clipped), wholeTarget(whole);
+        clippedTarget.SetClip(box);
+        for (DrawTarget* target : { &clippedTarget, &wholeTarget }) {
+            Rect rect = box;
+            font.DrawText(*target, u"\u00c9mile \u00c5sa \u00c7agny", rect, 0);
+        }
+        EXPECT_EQ(InkBounds(clipped), InkBounds(whole)) << ToUtf8(value);
+    }
+}
+
 TEST(Font, MeasureTextEnclosesTheWordBrokenText)
 {
     Font font(u"10,regular,Courier New,#000000,right,4");

@@ -165,7 +165,8 @@ TEST(TextFormat, FillsOnlyTheKnownPlaceholders)
     };
     const Case cases[] = {
         { u"%s=%s", "key=value" },
-        { u"%d items, %i%%", "key items, value%" },
+        { u"%d items, %i%%", "%d items, %i%" },
+        { u"%d %s %n", "%d key %n" },
         { u"%s %s %s", "key value %s" },
         { u"%x %n %5s %", "%x %n %5s %" },
     };

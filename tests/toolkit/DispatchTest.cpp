@@ -1,5 +1,7 @@
 #include "ToolkitFixture.h"
 
+#include "platform/window/EditBox.h"
+
 #include "platform/window/Keys.h"
 
 #include <algorithm>
@@ -293,10 +295,12 @@ TEST_F(ToolkitTest, RepaintRequestTakesItsRectangleFromTheQueueEntryNeverFromWPa
 class FakeTextInput : public ITextInputOwner {
 public:
     ColorRef GetTextColor() override { return 0x123456; }
+    const Surface* GetEditBrush() override { return &brush; }
     bool ShowsInputPanelOnFocus() override { return true; }
     bool IsEditing() override { return editing; }
     void SetEditing(bool value) override { editing = value; }
     bool editing { true };
+    Surface brush { 2, 2 };
 };
 
 TEST_F(ToolkitTest, EditColourMessageAnswersOnlyForEditBoxesRegisteredByThisWindow)
@@ -305,13 +309,20 @@ TEST_F(ToolkitTest, EditColourMessageAnswersOnlyForEditBoxesRegisteredByThisWind
     std::unique_ptr<TestWindow> other(MakeWindow([](TestWindow&) { }, u"other"));
     FakeTextInput input;
     const WindowHandle editBox = other->Handle();
-    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
+    EditBoxColors colors;
+    const WParam record = reinterpret_cast<WParam>(&colors);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, record, HandleToParam(editBox))), 0);
     window->RegisterEditBox(editBox, &input);
-    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0x123456);
-    // Another window's registration does not count here.
-    EXPECT_EQ(WindowProc(Msg(other->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
-    window->UnregisterEditBox(editBox);
     EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, 0, HandleToParam(editBox))), 0);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, record, HandleToParam(editBox))), 1);
+    EXPECT_EQ(colors.textColor, 0x123456u);
+    EXPECT_EQ(colors.brush, &input.brush);
+    // Another window's registration does not count here.
+    colors = {};
+    EXPECT_EQ(WindowProc(Msg(other->Handle(), WM_CTLCOLOREDIT, record, HandleToParam(editBox))), 0);
+    window->UnregisterEditBox(editBox);
+    EXPECT_EQ(WindowProc(Msg(window->Handle(), WM_CTLCOLOREDIT, record, HandleToParam(editBox))), 0);
+    EXPECT_EQ(colors.brush, nullptr);
 }
 
 TEST_F(ToolkitTest, FlushKeyMessagesDropsOnlyTheWindowsKeyMessages)

@@ -27,6 +27,7 @@ public:
 class FakeTextInput : public ITextInputOwner {
 public:
     ColorRef GetTextColor() override { return 0; }
+    const Surface* GetEditBrush() override { return nullptr; }
     bool ShowsInputPanelOnFocus() override { return showOnFocus; }
     bool IsEditing() override { return editing; }
     void SetEditing(bool value) override { editing = value; }

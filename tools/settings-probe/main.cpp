@@ -3,6 +3,7 @@
 
 #include "SettingsProbe.h"
 
+#include "app/DefaultSettingProvider.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 
@@ -24,8 +25,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The application's built-in lines load with the toolkit's, as in the program.
+    nimbrel::DefaultSettingProvider defaults;
     nimbrel::SettingsStore& store = nimbrel::GetSettingsStore();
-    store.Load(nullptr, nimbrel::DefaultThemeFile);
+    store.Load(&defaults, nimbrel::DefaultThemeFile);
     if (landscape)
         store.SetLandscape(true);
 

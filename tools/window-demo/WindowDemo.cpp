@@ -7,6 +7,7 @@
 // a script of input steps against it (see platform/ScriptRunner.h).
 
 #include "platform/window/Display.h"
+#include "platform/window/InputPanel.h"
 #include "platform/window/Keys.h"
 #include "platform/files/Screen.h"
 #include "platform/files/SystemInfo.h"
@@ -148,10 +149,13 @@ int main()
     creation.title = u"Window demo";
     creation.bounds = { 0, 0, screen.width, screen.height };
     creation.procedure = DemoProcedure;
-    if (!CreateWindow(creation)) {
+    WindowHandle window = CreateWindow(creation);
+    if (!window) {
         DebugOutput(std::string_view("window-demo: no window"));
         return 1;
     }
+    // The window covers the whole screen, so the shell's bars go.
+    SetFullScreen(window, FullScreenFlags::HideTaskBar | FullScreenFlags::HideSipButton);
     int code = RunMessageLoop();
     StopDisplay();
     return code;

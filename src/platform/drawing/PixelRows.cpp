@@ -84,6 +84,16 @@ struct Avx2 {
     template <int N> static V Left(V a) { return _mm256_slli_epi16(a, N); }
     static V Equal(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
     static bool AllOnes(V a) { return _mm256_movemask_epi8(a) == -1; }
+    static V LoadHalves(const Pixel565* low, const Pixel565* high)
+    {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+    }
+    static void StoreHalves(Pixel565* low, Pixel565* high, V v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
+    }
 };
 
 namespace avx2 {
@@ -170,6 +180,37 @@ void BlendRowMask(Pixel565* destination, const Pixel565* source, const uint8_t* 
             continue;
         destination[i] = t == 255 ? source[i] : Blend(destination[i], source[i], t);
     }
+}
+
+void BlendRowColorWeights(Pixel565* destination, Pixel565 color, const uint16_t* weights, int n)
+{
+    int i = 0;
+#if NIMBREL_X86
+    i = HasAvx2 ? avx2::ColorWeightsLoop(destination, color, weights, n) : sse2::ColorWeightsLoop(destination, color, weights, n);
+    if (n - i >= 8)
+        i += sse2::ColorWeightsLoop(destination + i, color, weights + i, n - i);
+#endif
+    for (; i < n; ++i)
+        destination[i] = Blend(destination[i], color, weights[i]);
+}
+
+void BlendMaskPieces(const PlacedMask* masks, int n, ptrdiff_t rowStep, Pixel565 color)
+{
+#if NIMBREL_X86
+    if (HasAvx2)
+        avx2::MaskPiecesLoop(masks, n, rowStep, color);
+    else
+        sse2::MaskPiecesLoop(masks, n, rowStep, color);
+#else
+    for (int m = 0; m < n; ++m) {
+        for (int k = 0; k < masks[m].count; ++k) {
+            Pixel565* p = masks[m].origin + masks[m].pieces[k].row * rowStep + masks[m].pieces[k].column;
+            const uint16_t* weights = masks[m].weights + k * MaskPieceWidth;
+            for (int i = 0; i < MaskPieceWidth; ++i)
+                p[i] = Blend(p[i], color, weights[i]);
+        }
+    }
+#endif
 }
 
 }

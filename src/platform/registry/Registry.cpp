@@ -2,6 +2,7 @@
 
 #include "platform/files/FileSystem.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <strings.h>
@@ -12,6 +13,16 @@ namespace {
 
 std::mutex g_registryMutex;
 std::shared_ptr<RegistryStore> g_registry;
+// The same store for the reads made at every paint, without the lock and the
+// reference count; it changes only when tests reset the registry.
+std::atomic<RegistryStore*> g_readStore { nullptr };
+
+RegistryStore* ReadStore()
+{
+    if (RegistryStore* store = g_readStore.load(std::memory_order_acquire))
+        return store;
+    return ProgramRegistry().get();
+}
 
 // Watches post to windows; at exit they end before the window system's own state goes.
 void StopWatchingAtExit()
@@ -33,6 +44,7 @@ std::shared_ptr<RegistryStore> ProgramRegistry()
         static bool registeredExit = (std::atexit(StopWatchingAtExit), true);
         (void)registeredExit;
         g_registry = std::move(store);
+        g_readStore.store(g_registry.get(), std::memory_order_release);
     }
     return g_registry;
 }
@@ -42,6 +54,7 @@ void ResetRegistryForTests()
     std::shared_ptr<RegistryStore> old;
     {
         std::lock_guard lock(g_registryMutex);
+        g_readStore.store(nullptr, std::memory_order_release);
         old = std::move(g_registry);
     }
 }
@@ -143,23 +156,18 @@ std::vector<std::u16string> RegistryKey::ValueNames() const
     return m_store->ValueNames(m_root, m_path);
 }
 
-// A value exists only inside an existing key, so one query answers the shell's reads.
+// The screen header reads these at every paint: they answer from the store's
+// in-memory copy (a value exists only inside an existing key, so one lookup answers).
 std::optional<uint32_t> RegistryGetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name)
 {
-    auto store = ProgramRegistry();
-    auto value = store ? store->GetValue(root, path, name) : std::nullopt;
-    if (!value || value->type != RegistryType::Number)
-        return std::nullopt;
-    return value->number;
+    RegistryStore* store = ReadStore();
+    return store ? store->GetCachedNumber(root, path, name) : std::nullopt;
 }
 
 std::optional<std::u16string> RegistryGetString(RegistryRoot root, std::u16string_view path, std::u16string_view name)
 {
-    auto store = ProgramRegistry();
-    auto value = store ? store->GetValue(root, path, name) : std::nullopt;
-    if (!value || value->type != RegistryType::String)
-        return std::nullopt;
-    return std::move(value->text);
+    RegistryStore* store = ReadStore();
+    return store ? store->GetCachedString(root, path, name) : std::nullopt;
 }
 
 bool RegistrySetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name, uint32_t number)

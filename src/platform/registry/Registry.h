@@ -17,7 +17,7 @@ namespace nimbrel {
 std::shared_ptr<RegistryStore> ProgramRegistry();
 
 // Closes the program's registry, so the next use opens the file of the current
-// program folder again. Tests only.
+// program folder again. Tests only, with no read running on another thread.
 void ResetRegistryForTests();
 
 // An open key of the program's registry. Operations on a key that was deleted meanwhile fail.
@@ -57,7 +57,9 @@ private:
     std::u16string m_path;
 };
 
-// The shell's one-call reads: nothing when the key or value is missing or of the other kind.
+// The shell's one-call reads: nothing when the key or value is missing or of
+// the other kind. They answer from memory (no database access), and see what
+// another program wrote within the registry's poll interval (100 ms).
 std::optional<uint32_t> RegistryGetDWORD(RegistryRoot root, std::u16string_view path, std::u16string_view name);
 std::optional<std::u16string> RegistryGetString(RegistryRoot root, std::u16string_view path, std::u16string_view name);
 

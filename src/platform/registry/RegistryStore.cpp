@@ -129,6 +129,33 @@ std::optional<std::string> NormalisedPathUtf8(std::u16string_view path)
     return ToUtf8(*normal);
 }
 
+// The value of a row whose type, number and text stand in three columns from
+// `first`. A row another program damaged reads as missing, never as a wrong number.
+std::optional<RegistryValue> RowValue(const Statement& row, int first)
+{
+    RegistryValue value;
+    switch (row.Integer(first)) {
+    case static_cast<int64_t>(RegistryType::Number): {
+        if (row.ColumnType(first + 1) != SQLITE_INTEGER)
+            return std::nullopt;
+        int64_t number = row.Integer(first + 1);
+        if (number < 0 || number > std::numeric_limits<uint32_t>::max())
+            return std::nullopt;
+        value.type = RegistryType::Number;
+        value.number = static_cast<uint32_t>(number);
+        return value;
+    }
+    case static_cast<int64_t>(RegistryType::String):
+        value.type = RegistryType::String;
+        value.text = FromUtf8(row.Text(first + 2));
+        if (value.text.size() > MaxRegistryStringLength)
+            value.text.resize(MaxRegistryStringLength);
+        return value;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool LessIgnoringCase(const std::u16string& a, const std::u16string& b)
 {
     return strcasecmp(ToUtf8(a).c_str(), ToUtf8(b).c_str()) < 0;
@@ -205,6 +232,7 @@ void RegistryStore::StopWatching()
     {
         std::lock_guard lock(m_pollMutex);
         m_stopPolling = true;
+        m_pollerRunning.store(false, std::memory_order_release);
         poller = std::move(m_poller);
     }
     m_pollWake.notify_all();
@@ -285,6 +313,8 @@ bool RegistryStore::DeleteKey(RegistryRoot root, std::u16string_view path)
         keys.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, below);
         if (!values.Run() || !keys.Run() || !transaction.Commit())
             return false;
+        if (m_cacheLoaded.load())
+            LoadCacheLocked();
     }
     AfterLocalWrite();
     return true;
@@ -298,28 +328,57 @@ std::optional<RegistryValue> RegistryStore::ReadValueLocked(RegistryRoot root, c
     query.Bind(1, static_cast<int64_t>(root)).Bind(2, path).Bind(3, name);
     if (!query.Step())
         return std::nullopt;
-    RegistryValue value;
-    // A row another program damaged reads as missing, never as a wrong number.
-    switch (query.Integer(0)) {
-    case static_cast<int64_t>(RegistryType::Number): {
-        if (query.ColumnType(1) != SQLITE_INTEGER)
-            return std::nullopt;
-        int64_t number = query.Integer(1);
-        if (number < 0 || number > std::numeric_limits<uint32_t>::max())
-            return std::nullopt;
-        value.type = RegistryType::Number;
-        value.number = static_cast<uint32_t>(number);
-        return value;
+    return RowValue(query, 0);
+}
+
+void RegistryStore::LoadCacheLocked()
+{
+    std::vector<RegistryCache::Entry> entries;
+    Statement query(Prepare("SELECT type, number, text, root, path, name FROM registry_values"));
+    while (query.Step()) {
+        auto value = RowValue(query, 0);
+        const int64_t root = query.Integer(3);
+        if (!value || !ValidRoot(static_cast<RegistryRoot>(root)))
+            continue;
+        entries.push_back({ static_cast<RegistryRoot>(root), FromUtf8(query.Text(4)), FromUtf8(query.Text(5)), std::move(*value) });
     }
-    case static_cast<int64_t>(RegistryType::String):
-        value.type = RegistryType::String;
-        value.text = FromUtf8(query.Text(2));
-        if (value.text.size() > MaxRegistryStringLength)
-            value.text.resize(MaxRegistryStringLength);
-        return value;
-    default:
-        return std::nullopt;
+    m_cache.Replace(entries);
+}
+
+void RegistryStore::EnsureCacheCurrent()
+{
+    if (!m_cacheLoaded.load(std::memory_order_acquire)) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_database || m_cacheLoaded.load())
+                return;
+            LoadCacheLocked();
+            m_cacheLoaded.store(true, std::memory_order_release);
+        }
+        std::lock_guard pollLock(m_pollMutex);
+        StartPollerLocked();
     }
+    // Without the poller nobody else notices what other programs wrote.
+    if (!m_pollerRunning.load(std::memory_order_acquire))
+        CheckForOutsideChanges();
+}
+
+std::optional<RegistryValue> RegistryStore::GetCachedValue(RegistryRoot root, std::u16string_view path, std::u16string_view name)
+{
+    EnsureCacheCurrent();
+    return m_cache.Value(root, path, name);
+}
+
+std::optional<uint32_t> RegistryStore::GetCachedNumber(RegistryRoot root, std::u16string_view path, std::u16string_view name)
+{
+    EnsureCacheCurrent();
+    return m_cache.Number(root, path, name);
+}
+
+std::optional<std::u16string> RegistryStore::GetCachedString(RegistryRoot root, std::u16string_view path, std::u16string_view name)
+{
+    EnsureCacheCurrent();
+    return m_cache.String(root, path, name);
 }
 
 std::optional<RegistryValue> RegistryStore::GetValue(RegistryRoot root, std::u16string_view path, std::u16string_view name)
@@ -358,6 +417,8 @@ bool RegistryStore::SetValue(RegistryRoot root, std::u16string_view path, std::u
             upsert.BindNull(5).Bind(6, ToUtf8(value.text));
         if (!upsert.Run() || !transaction.Commit())
             return false;
+        if (m_cacheLoaded.load())
+            m_cache.Set(root, path, name, value);
     }
     AfterLocalWrite();
     return true;
@@ -377,6 +438,8 @@ bool RegistryStore::DeleteValue(RegistryRoot root, std::u16string_view path, std
         remove.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, *valueName);
         if (!remove.Run() || sqlite3_changes(m_database) == 0)
             return false;
+        if (m_cacheLoaded.load())
+            m_cache.Erase(root, path, name);
     }
     AfterLocalWrite();
     return true;
@@ -449,9 +512,16 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
         RemoveWatch(id);
         return 0;
     }
-    if (!m_poller.joinable())
-        m_poller = std::thread([this] { PollLoop(); });
+    StartPollerLocked();
     return id;
+}
+
+void RegistryStore::StartPollerLocked()
+{
+    if (m_stopPolling || m_poller.joinable())
+        return;
+    m_poller = std::thread([this] { PollLoop(); });
+    m_pollerRunning.store(true, std::memory_order_release);
 }
 
 bool RegistryStore::RemoveWatch(uint64_t id)
@@ -506,6 +576,8 @@ void RegistryStore::CheckForOutsideChanges()
         if (now == m_dataVersion)
             return;
         m_dataVersion = now;
+        if (m_cacheLoaded.load())
+            LoadCacheLocked();
         pending = CollectChangesLocked();
     }
     Deliver(std::move(pending));

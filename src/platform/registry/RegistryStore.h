@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/registry/RegistryCache.h"
+#include "platform/registry/RegistryValue.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,31 +20,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace nimbrel {
-
-// The two trees the system reads and writes.
-enum class RegistryRoot : uint8_t {
-    LocalMachine = 1,
-    CurrentUser = 2,
-};
-
-// The kinds a value can have, numbered as the phone numbers them.
-enum class RegistryType : uint32_t {
-    String = 1,
-    Number = 4,
-};
-
-struct RegistryValue {
-    RegistryType type { RegistryType::Number };
-    uint32_t number { 0 };
-    std::u16string text;
-
-    bool operator==(const RegistryValue&) const = default;
-};
-
-// Limits on what is stored, so a stray caller or a damaged database cannot grow without bound.
-inline constexpr size_t MaxRegistryNameLength = 255;
-inline constexpr size_t MaxRegistryPathLength = 1024;
-inline constexpr size_t MaxRegistryStringLength = 16383;
 
 // One registry database: a tree of keys ("\"-separated paths under a root, names
 // compared without regard to ASCII case) holding string and number values.
@@ -70,6 +49,15 @@ public:
     // Writes a value into an existing key; false when the key is missing or the value too long.
     bool SetValue(RegistryRoot root, std::u16string_view path, std::u16string_view name, const RegistryValue& value);
     bool DeleteValue(RegistryRoot root, std::u16string_view path, std::u16string_view name);
+
+    // Reads from the in-memory copy of every value, for callers that read on
+    // every paint: no database access. Writes through this store show at once,
+    // those of other stores and processes once the poller has seen them
+    // (within the poll interval). The first such read makes the copy and
+    // starts the poller. Nothing when the value is missing or of the other kind.
+    std::optional<uint32_t> GetCachedNumber(RegistryRoot root, std::u16string_view path, std::u16string_view name);
+    std::optional<std::u16string> GetCachedString(RegistryRoot root, std::u16string_view path, std::u16string_view name);
+    std::optional<RegistryValue> GetCachedValue(RegistryRoot root, std::u16string_view path, std::u16string_view name);
 
     // Names of the direct subkeys and of the values of a key, in stored case, sorted without regard to case.
     std::vector<std::u16string> SubkeyNames(RegistryRoot root, std::u16string_view path);
@@ -108,6 +96,13 @@ private:
     };
 
     std::optional<RegistryValue> ReadValueLocked(RegistryRoot root, const std::string& path, const std::string& name);
+    // Makes the copy on first use and keeps it current: the poller when it
+    // runs, otherwise a look for outside changes now.
+    void EnsureCacheCurrent();
+    // Reads every value into the copy; the caller holds the lock.
+    void LoadCacheLocked();
+    // Starts the poller unless it runs or watching has stopped; the caller holds the poll lock.
+    void StartPollerLocked();
     bool KeyExistsLocked(RegistryRoot root, const std::string& path);
     bool ExecuteLocked(const char* sql);
     // The cached statement for a constant SQL text; the caller holds the lock.
@@ -131,6 +126,10 @@ private:
     bool m_stopPolling { false };
     uint32_t m_pollInterval { 100 };
     std::thread m_poller;
+    std::atomic<bool> m_pollerRunning { false };
+
+    RegistryCache m_cache;
+    std::atomic<bool> m_cacheLoaded { false };
 };
 
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace nimbrel {
@@ -30,6 +31,12 @@ struct Registry {
     std::unordered_map<std::string, std::optional<TextFace::Resolved>> installed;
     // Shared faces by file, size and synthesis; a face lives while a font uses it.
     std::map<std::string, std::weak_ptr<TextFace>> faces;
+    // Installed fonts that drew characters of a block, by block and style, and every such
+    // font of a style, so that a script spread over many blocks asks fontconfig once.
+    std::unordered_map<uint64_t, std::vector<TextFace::Resolved>> blockFonts;
+    std::unordered_map<uint64_t, std::vector<TextFace::Resolved>> styleFonts;
+    // Characters (with their style) that no installed font has.
+    std::unordered_set<uint64_t> uncovered;
 };
 
 Registry& TheRegistry()
@@ -97,7 +104,9 @@ bool FontconfigReady()
 // The installed font of a family, through fontconfig. With requireFamily the
 // match must really be of that family (fontconfig otherwise answers with its
 // best substitute, which would hide the metric-compatible choice).
-std::optional<TextFace::Resolved> MatchInstalled(const std::string& family, int weight, bool italic, bool requireFamily)
+// With a character (covering not 0), the match must have that character; fontconfig
+// ranks coverage ahead of the family.
+std::optional<TextFace::Resolved> MatchInstalled(const std::string& family, int weight, bool italic, bool requireFamily, char32_t covering = 0)
 {
     if (!FontconfigReady())
         return std::nullopt;
@@ -106,6 +115,12 @@ std::optional<TextFace::Resolved> MatchInstalled(const std::string& family, int 
         return std::nullopt;
     if (!family.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (covering != 0) {
+        FcCharSet* characters = FcCharSetCreate();
+        FcCharSetAddChar(characters, covering);
+        FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+        FcCharSetDestroy(characters);
+    }
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -119,7 +134,10 @@ std::optional<TextFace::Resolved> MatchInstalled(const std::string& family, int 
 
     std::optional<TextFace::Resolved> found;
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+    FcCharSet* matchedCharacters = nullptr;
+    const bool covers = covering == 0
+        || (FcPatternGetCharSet(match, FC_CHARSET, 0, &matchedCharacters) == FcResultMatch && FcCharSetHasChar(matchedCharacters, covering));
+    if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
         std::string wanted = Lower(family);
         std::string matchedFamily;
         bool familyMatches = false;
@@ -305,6 +323,32 @@ bool RegisterApplicationFont(std::u16string_view name)
     return true;
 }
 
+namespace {
+
+// The shared face for a resolved file at a size; null when the file cannot be opened.
+std::shared_ptr<TextFace> OpenResolved(Registry& registry, TextFace::Resolved resolved, int size, int weight, bool italic)
+{
+    resolved.pixelSize = size;
+    resolved.weight = weight;
+    resolved.italic = italic;
+    std::string key = resolved.path + "|" + std::to_string(resolved.index) + "|" + std::to_string(size) + "|" + (resolved.embolden ? "b" : "")
+        + (resolved.oblique ? "o" : "") + "|" + std::to_string(weight) + (italic ? "i" : "") + (resolved.fallback ? "|fallback" : "");
+    auto it = registry.faces.find(key);
+    if (it != registry.faces.end()) {
+        if (auto face = it->second.lock())
+            return face;
+    }
+    auto face = std::make_shared<TextFace>(resolved);
+    if (!face->IsValid())
+        return nullptr;
+    // Forget the faces no font uses any more.
+    std::erase_if(registry.faces, [](const auto& entry) { return entry.second.expired(); });
+    registry.faces[key] = face;
+    return face;
+}
+
+}
+
 std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request)
 {
     Registry& registry = TheRegistry();
@@ -312,26 +356,76 @@ std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request)
     int size = std::clamp(request.pixelSize, MinFontPixelSize, MaxFontPixelSize);
     int weight = std::clamp(request.weight, 1, 1000);
 
-    for (auto resolved : Candidates(registry, { request.face, size, weight, request.italic })) {
-        resolved.pixelSize = size;
-        resolved.weight = weight;
-        resolved.italic = request.italic;
-        std::string key = resolved.path + "|" + std::to_string(resolved.index) + "|" + std::to_string(size) + "|"
-            + (resolved.embolden ? "b" : "") + (resolved.oblique ? "o" : "") + "|" + std::to_string(weight) + (request.italic ? "i" : "");
-        auto it = registry.faces.find(key);
-        if (it != registry.faces.end()) {
-            if (auto face = it->second.lock())
-                return face;
-        }
-        auto face = std::make_shared<TextFace>(resolved);
-        if (!face->IsValid())
-            continue;
-        // Forget the faces no font uses any more.
-        std::erase_if(registry.faces, [](const auto& entry) { return entry.second.expired(); });
-        registry.faces[key] = face;
-        return face;
+    for (const auto& resolved : Candidates(registry, { request.face, size, weight, request.italic })) {
+        if (auto face = OpenResolved(registry, resolved, size, weight, request.italic))
+            return face;
     }
     return nullptr;
+}
+
+std::shared_ptr<TextFace> OpenFallbackFace(char32_t c, int pixelSize, int weight, bool italic)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const uint64_t style = (IsBold(weight) ? 2u : 0u) | (italic ? 1u : 0u);
+    auto& known = registry.blockFonts[(static_cast<uint64_t>(c >> 8) << 2) | style];
+    for (const auto& resolved : known) {
+        auto face = OpenResolved(registry, resolved, pixelSize, weight, italic);
+        if (face && face->HasGlyph(c))
+            return face;
+    }
+    const uint64_t character = (static_cast<uint64_t>(c) << 2) | style;
+    if (registry.uncovered.count(character))
+        return nullptr;
+    auto sameFile = [](const TextFace::Resolved& a) {
+        return [&a](const TextFace::Resolved& b) { return a.path == b.path && a.index == b.index; };
+    };
+    auto& styleKnown = registry.styleFonts[style];
+    for (const auto& resolved : styleKnown) {
+        if (std::any_of(known.begin(), known.end(), sameFile(resolved)))
+            continue;
+        auto face = OpenResolved(registry, resolved, pixelSize, weight, italic);
+        if (face && face->HasGlyph(c)) {
+            known.push_back(resolved);
+            return face;
+        }
+    }
+    auto found = MatchInstalled("", weight, italic, false, c);
+    if (found && std::none_of(known.begin(), known.end(), sameFile(*found))) {
+        found->fallback = true;
+        known.push_back(*found);
+        if (std::none_of(styleKnown.begin(), styleKnown.end(), sameFile(*found)))
+            styleKnown.push_back(*found);
+        auto face = OpenResolved(registry, *found, pixelSize, weight, italic);
+        if (face && face->HasGlyph(c))
+            return face;
+    }
+    // Texts of unusual characters could ask endlessly; asking again later is only slower.
+    if (registry.uncovered.size() > 4096)
+        registry.uncovered.clear();
+    registry.uncovered.insert(character);
+    return nullptr;
+}
+
+bool InstalledFontsCover(char32_t c)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    if (!FontconfigReady())
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* characters = FcCharSetCreate();
+    FcCharSetAddChar(characters, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+    FcCharSetDestroy(characters);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    bool covered = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return covered;
 }
 
 void ResetFontsForTests()
@@ -341,6 +435,9 @@ void ResetFontsForTests()
     registry.applicationFonts.clear();
     registry.installed.clear();
     registry.faces.clear();
+    registry.blockFonts.clear();
+    registry.styleFonts.clear();
+    registry.uncovered.clear();
 }
 
 }

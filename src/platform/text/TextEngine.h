@@ -33,7 +33,19 @@ struct TextLine {
     int width { 0 };
 };
 
+// A glyph as the rasteriser draws it: coverage 0..255, row after row, its top-left
+// corner `left` pixels right of the pen and `top` pixels above the baseline.
+struct GlyphBitmap {
+    int advance { 0 };
+    int left { 0 };
+    int top { 0 };
+    int width { 0 };
+    int height { 0 };
+    std::vector<uint8_t> coverage;
+};
+
 // A face resolved to a font file at one pixel size, with its own glyph cache.
+// A character the face lacks is drawn from an installed font that has it.
 // Every operation is safe to call from several threads at once: workers
 // measure and wrap while the user-interface thread draws.
 class TextFace {
@@ -52,7 +64,8 @@ public:
     int Weight() const { return m_weight; }
     bool Italic() const { return m_italic; }
 
-    // Pixels above and below the baseline; their sum is the height of one line.
+    // Pixels above and below the baseline; their sum is the height of one line. They
+    // hold the face's accented capitals and descenders, so a line's box holds its ink.
     int Ascent() const { return m_ascent; }
     int Descent() const { return m_descent; }
     int LineHeight() const { return m_ascent + m_descent; }
@@ -61,6 +74,12 @@ public:
     // The second unit of a surrogate pair adds nothing.
     std::vector<int> CumulativeExtents(std::u16string_view text) const;
     int TextWidth(std::u16string_view text) const;
+
+    // Whether the character shows as itself, from this face or a fallback, rather
+    // than as the box of a missing character. Invisible format characters count as shown.
+    bool HasGlyph(char32_t c) const;
+    // The glyph drawn for the character, rendered afresh (not from the cache).
+    GlyphBitmap RenderGlyph(char32_t c) const;
 
     // The lines the text takes when drawn with these flags into a rectangle
     // `width` pixels wide: breaks at line ends (unless SingleLine) and, with
@@ -103,6 +122,9 @@ bool RegisterApplicationFont(std::u16string_view name);
 // like), DejaVu Sans as the last resort. The size is clamped to
 // MinFontPixelSize..MaxFontPixelSize. Null only when no font at all can be opened.
 std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request);
+
+// Whether any installed font has the character.
+bool InstalledFontsCover(char32_t c);
 
 // Forgets the application fonts and the shared faces. Tests only.
 void ResetFontsForTests();

@@ -1,6 +1,8 @@
 #include "platform/drawing/DrawTarget.h"
+#include "platform/drawing/PixelRows.h"
 #include "platform/text/FontFile.h"
 
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
@@ -12,27 +14,55 @@ namespace nimbrel {
 
 namespace {
 
-// One rendered glyph: its advance and its antialiased coverage, placed
-// relative to the pen position on the baseline.
+// One glyph ready to draw: its advance, and the blend weights of its inked box placed
+// relative to the pen position on the baseline, cut into pieces of MaskPieceWidth pixels
+// that cover the inked span of every row, so that the drawing kernel works in whole vectors
+// and never visits the empty rows and columns around the ink.
 struct Glyph {
     int advance { 0 };
     int left { 0 };
     int top { 0 };
     int width { 0 };
     int height { 0 };
-    std::vector<uint8_t> coverage;
+    // How far right of left the pieces reach (past the ink, where their weights are 0).
+    int reach { 0 };
+    int pieceCount { 0 };
+    std::vector<MaskPiece> pieces;
+    std::vector<uint16_t> weights;
     bool ready { false };
+    // No font has the character: the face's missing-character box stands for it.
+    bool missing { false };
 };
 
 // A face at a huge size could fill memory with glyphs; past this the cache starts over.
 constexpr size_t MaxCacheBytes = 8u << 20;
 
+// The accented capitals and the descenders a line's box must hold.
+constexpr char32_t TallCharacters[] = { U'\u00C0', U'\u00C1', U'\u00C2', U'\u00C3', U'\u00C4', U'\u00C5', U'\u00C8', U'\u00C9',
+                                        U'\u00CA', U'\u00CB', U'\u00CC', U'\u00CD', U'\u00CE', U'\u00CF', U'\u00D1', U'\u00D2',
+                                        U'\u00D3', U'\u00D4', U'\u00D5', U'\u00D6', U'\u00D9', U'\u00DA', U'\u00DB', U'\u00DC',
+                                        U'\u00DD', U'b', U'd', U'f', U'h', U'k', U'l' };
+constexpr char32_t DeepCharacters[] = { U'g', U'j', U'p', U'q', U'y', U'\u00C7', U'\u00E7' };
+
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
-char32_t CodePointAt(std::u16string_view text, size_t i, size_t& units)
+// Format characters that show nothing: joiners, direction marks, variation selectors,
+// the byte-order mark and tags.
+bool IsDefaultIgnorable(char32_t c)
+{
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5)
+        || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0
+        || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A)
+        || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+inline char32_t CodePointAt(std::u16string_view text, size_t i, size_t& units)
 {
     char16_t c = text[i];
     units = 1;
+    if (c < 0xD800) [[likely]]
+        return c;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
         char16_t low = text[i + 1];
         if (low >= 0xDC00 && low <= 0xDFFF) {
@@ -68,6 +98,63 @@ std::u16string StripPrefixes(std::u16string_view text)
     return result;
 }
 
+// Coverage in 33 steps is as fine as the eye can tell on 16-bit pixels: a weight of
+// (coverage + 4) / 8 thirty-seconds, kept in 256ths for the blend kernels.
+uint16_t WeightOf(uint8_t coverage) { return static_cast<uint16_t>((coverage + 4u) & ~7u); }
+
+void Prepare(Glyph& glyph, const GlyphBitmap& bitmap)
+{
+    glyph.advance = bitmap.advance;
+    // The inked box: rows and columns without ink are cut from every side.
+    int firstRow = bitmap.height, lastRow = -1, inkLeft = bitmap.width, inkRight = 0;
+    std::vector<std::pair<int, int>> inked(static_cast<size_t>(std::max(bitmap.height, 0)), { 0, 0 });
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint8_t* row = bitmap.coverage.data() + static_cast<size_t>(y) * bitmap.width;
+        int a = 0, b = bitmap.width;
+        while (a < b && WeightOf(row[a]) == 0)
+            ++a;
+        while (b > a && WeightOf(row[b - 1]) == 0)
+            --b;
+        if (a == b)
+            continue;
+        inked[static_cast<size_t>(y)] = { a, b };
+        firstRow = std::min(firstRow, y);
+        lastRow = y;
+        inkLeft = std::min(inkLeft, a);
+        inkRight = std::max(inkRight, b);
+    }
+    // Pieces hold 16-bit positions: a glyph beyond that (beyond any clamped size) draws nothing.
+    if (lastRow < 0 || lastRow - firstRow >= 0x7FFF || inkRight - inkLeft >= 0x7FFF - MaskPieceWidth)
+        return;
+    glyph.left = bitmap.left + inkLeft;
+    glyph.top = bitmap.top - firstRow;
+    glyph.width = inkRight - inkLeft;
+    glyph.height = lastRow - firstRow + 1;
+    glyph.reach = 0;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        auto [a, b] = inked[static_cast<size_t>(y)];
+        const uint8_t* row = bitmap.coverage.data() + static_cast<size_t>(y) * bitmap.width;
+        for (int x = a; x < b; x += MaskPieceWidth) {
+            glyph.pieces.push_back({ static_cast<int16_t>(y - firstRow), static_cast<int16_t>(x - inkLeft) });
+            for (int i = x; i < x + MaskPieceWidth; ++i)
+                glyph.weights.push_back(i < b ? WeightOf(row[i]) : 0);
+            glyph.reach = std::max(glyph.reach, x - inkLeft + MaskPieceWidth);
+        }
+    }
+    glyph.pieceCount = static_cast<int>(glyph.pieces.size());
+    if (glyph.pieceCount % 2 != 0) {
+        glyph.pieces.push_back(glyph.pieces.back());
+        std::array<uint16_t, MaskPieceWidth> last;
+        std::copy(glyph.weights.end() - MaskPieceWidth, glyph.weights.end(), last.begin());
+        glyph.weights.insert(glyph.weights.end(), last.begin(), last.end());
+    }
+}
+
+size_t CacheBytes(const Glyph& glyph)
+{
+    return glyph.weights.size() * sizeof(uint16_t) + glyph.pieces.size() * sizeof(MaskPiece) + sizeof(Glyph);
+}
+
 }
 
 struct TextFace::State {
@@ -80,16 +167,40 @@ struct TextFace::State {
     std::array<Glyph, 256> latin {};
     std::unordered_map<char32_t, Glyph> other;
     size_t cacheBytes { 0 };
-    // Characters the face lacks are taken from DejaVu Sans, which covers most scripts.
-    std::shared_ptr<TextFace> fallback;
-    bool fallbackTried { false };
-    // Set for DejaVu Sans itself, which never looks further.
+    // Faces that drew characters this face lacks, by block of 256 characters, so that the
+    // next character of a block is looked up without asking the font registry.
+    std::unordered_map<char32_t, std::vector<std::shared_ptr<TextFace>>> fallbacks;
+    // Set for a face that is itself a fallback: it never looks further, so locks between
+    // faces are only ever taken from a face to its fallbacks.
     bool isFallback { false };
     int weight { 400 };
     bool italic { false };
+    int pixelSize { 12 };
 
-    const Glyph& GetGlyph(char32_t c, int pixelSize);
-    void Load(Glyph& glyph, char32_t c, int pixelSize);
+    const Glyph& GetGlyph(char32_t c)
+    {
+        if (c < latin.size() && latin[c].ready) [[likely]]
+            return latin[c];
+        return GetUncachedGlyph(c);
+    }
+    // The glyph when it is in the cache, else null; unlike loading one, this never starts the cache over.
+    const Glyph* FindGlyph(char32_t c) const
+    {
+        if (c < latin.size())
+            return latin[c].ready ? &latin[c] : nullptr;
+        auto it = other.find(c);
+        return it != other.end() ? &it->second : nullptr;
+    }
+    const Glyph& GetUncachedGlyph(char32_t c);
+    void Load(Glyph& glyph, char32_t c);
+    bool HasOwnGlyph(char32_t c) const { return face && FT_Get_Char_Index(face, c) != 0; }
+    // The face's own rendering of a glyph index; false when the rasteriser fails.
+    bool Rasterize(FT_UInt index, GlyphBitmap& bitmap) const;
+    // The pixel box of the face's own outline of a character, as the rasteriser will cover it.
+    bool OutlineBox(char32_t c, FT_BBox& box) const;
+    bool LoadOutline(FT_UInt index) const;
+    // The face that draws a character this face lacks, or null. The caller holds this face's lock.
+    TextFace* FallbackFor(char32_t c);
     void ClearCache()
     {
         for (auto& glyph : latin)
@@ -99,14 +210,14 @@ struct TextFace::State {
     }
 };
 
-const Glyph& TextFace::State::GetGlyph(char32_t c, int pixelSize)
+const Glyph& TextFace::State::GetUncachedGlyph(char32_t c)
 {
     if (c < latin.size()) {
         Glyph& glyph = latin[c];
         if (!glyph.ready) {
             if (cacheBytes > MaxCacheBytes)
                 ClearCache();
-            Load(glyph, c, pixelSize);
+            Load(glyph, c);
         }
         return glyph;
     }
@@ -116,64 +227,101 @@ const Glyph& TextFace::State::GetGlyph(char32_t c, int pixelSize)
     if (other.size() > 4096 || cacheBytes > MaxCacheBytes)
         ClearCache();
     Glyph& glyph = other[c];
-    Load(glyph, c, pixelSize);
+    Load(glyph, c);
     return glyph;
 }
 
-void TextFace::State::Load(Glyph& glyph, char32_t c, int pixelSize)
+bool TextFace::State::LoadOutline(FT_UInt index) const
 {
-    glyph = Glyph {};
-    glyph.ready = true;
-    // Control characters take no room and show nothing, as line ends and tabs do on the phone.
-    if (c < 0x20 || c == 0x7F || !face)
-        return;
-
-    FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0 && !isFallback) {
-        if (!fallbackTried) {
-            fallbackTried = true;
-            FontRequest request { u"DejaVu Sans", pixelSize, weight, italic };
-            auto candidate = OpenFontFace(request);
-            if (candidate && candidate->FilePath() != path && candidate->m_state->isFallback)
-                fallback = candidate;
-        }
-        if (fallback) {
-            std::lock_guard lock(fallback->m_state->mutex);
-            glyph = fallback->m_state->GetGlyph(c, pixelSize);
-            glyph.ready = true;
-            cacheBytes += glyph.coverage.size();
-            return;
-        }
-    }
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
-        return;
-    FT_GlyphSlot slot = face->glyph;
+        return false;
     if (embolden)
-        FT_GlyphSlot_Embolden(slot);
+        FT_GlyphSlot_Embolden(face->glyph);
     if (oblique)
-        FT_GlyphSlot_Oblique(slot);
-    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        FT_GlyphSlot_Oblique(face->glyph);
+    return true;
+}
+
+bool TextFace::State::OutlineBox(char32_t c, FT_BBox& box) const
+{
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || !LoadOutline(index) || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
+        return false;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    return true;
+}
+
+bool TextFace::State::Rasterize(FT_UInt index, GlyphBitmap& bitmap) const
+{
+    bitmap = GlyphBitmap {};
+    if (!LoadOutline(index))
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    bitmap.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-        return;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.width == 0 || bitmap.rows == 0)
-        return;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = static_cast<int>(bitmap.width);
-    glyph.height = static_cast<int>(bitmap.rows);
-    glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.height);
-    for (int y = 0; y < glyph.height; ++y) {
-        const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-        uint8_t* out = glyph.coverage.data() + static_cast<size_t>(y) * glyph.width;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            std::copy(row, row + glyph.width, out);
-        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-            for (int x = 0; x < glyph.width; ++x)
+        return false;
+    const FT_Bitmap& rendered = slot->bitmap;
+    if (rendered.width == 0 || rendered.rows == 0)
+        return true;
+    bitmap.left = slot->bitmap_left;
+    bitmap.top = slot->bitmap_top;
+    bitmap.width = static_cast<int>(rendered.width);
+    bitmap.height = static_cast<int>(rendered.rows);
+    bitmap.coverage.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint8_t* row = rendered.buffer + static_cast<ptrdiff_t>(y) * rendered.pitch;
+        uint8_t* out = bitmap.coverage.data() + static_cast<size_t>(y) * bitmap.width;
+        if (rendered.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::copy(row, row + bitmap.width, out);
+        } else if (rendered.pixel_mode == FT_PIXEL_MODE_MONO) {
+            for (int x = 0; x < bitmap.width; ++x)
                 out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
         }
     }
-    cacheBytes += glyph.coverage.size();
+    return true;
+}
+
+TextFace* TextFace::State::FallbackFor(char32_t c)
+{
+    if (isFallback || !face)
+        return nullptr;
+    auto& known = fallbacks[c >> 8];
+    for (const auto& candidate : known) {
+        std::lock_guard lock(candidate->m_state->mutex);
+        if (candidate->m_state->HasOwnGlyph(c))
+            return candidate.get();
+    }
+    auto found = OpenFallbackFace(c, pixelSize, weight, italic);
+    if (!found || found->m_state->path == path)
+        return nullptr;
+    known.push_back(found);
+    return found.get();
+}
+
+void TextFace::State::Load(Glyph& glyph, char32_t c)
+{
+    glyph = Glyph {};
+    glyph.ready = true;
+    // Control characters take no room and show nothing, as line ends and tabs do on the
+    // phone; nor do format characters, whatever a face draws for them.
+    if (c < 0x20 || c == 0x7F || IsDefaultIgnorable(c) || !face)
+        return;
+
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0) {
+        if (TextFace* fallback = FallbackFor(c)) {
+            std::lock_guard lock(fallback->m_state->mutex);
+            glyph = fallback->m_state->GetGlyph(c);
+            glyph.ready = true;
+            cacheBytes += CacheBytes(glyph);
+            return;
+        }
+        glyph.missing = true;
+    }
+    GlyphBitmap bitmap;
+    if (Rasterize(index, bitmap))
+        Prepare(glyph, bitmap);
+    cacheBytes += CacheBytes(glyph);
 }
 
 TextFace::TextFace(const Resolved& resolved)
@@ -188,27 +336,43 @@ TextFace::TextFace(const Resolved& resolved)
     m_state->oblique = resolved.oblique;
     m_state->weight = resolved.weight;
     m_state->italic = resolved.italic;
-    m_state->isFallback = resolved.family.rfind("DejaVu Sans", 0) == 0;
+    m_state->pixelSize = resolved.pixelSize;
+    m_state->isFallback = resolved.fallback;
 
-    std::lock_guard libraryLock(FreeTypeLock());
-    FT_Library library = SharedFreeType();
-    FT_Face face = nullptr;
-    if (!library || FT_New_Face(library, resolved.path.c_str(), resolved.index, &face) != 0)
-        return;
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_pixelSize)) != 0) {
-        FT_Done_Face(face);
-        return;
+    {
+        std::lock_guard libraryLock(FreeTypeLock());
+        FT_Library library = SharedFreeType();
+        FT_Face face = nullptr;
+        if (!library || FT_New_Face(library, resolved.path.c_str(), resolved.index, &face) != 0)
+            return;
+        if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_pixelSize)) != 0) {
+            FT_Done_Face(face);
+            return;
+        }
+        m_state->face = face;
     }
-    m_state->face = face;
+    FT_Face face = m_state->face;
     m_ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     m_descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+    // Hinting can lift an accent or drop a descender a pixel past the face's own metrics
+    // at some sizes; the line grows to hold them, so that no clip at a line's edge cuts them.
+    for (char32_t c : TallCharacters) {
+        FT_BBox box;
+        if (m_state->OutlineBox(c, box))
+            m_ascent = std::max(m_ascent, static_cast<int>((box.yMax + 63) >> 6));
+    }
+    for (char32_t c : DeepCharacters) {
+        FT_BBox box;
+        if (m_state->OutlineBox(c, box))
+            m_descent = std::max(m_descent, static_cast<int>(-(box.yMin >> 6)));
+    }
     m_ascent = std::max(m_ascent, 1);
     m_descent = std::max(m_descent, 0);
 }
 
 TextFace::~TextFace()
 {
-    m_state->fallback.reset();
+    m_state->fallbacks.clear();
     if (m_state->face) {
         std::lock_guard libraryLock(FreeTypeLock());
         FT_Done_Face(m_state->face);
@@ -221,7 +385,31 @@ const std::string& TextFace::FilePath() const { return m_state->path; }
 
 int TextFace::Advance(char32_t c) const
 {
-    return m_state->GetGlyph(c, m_pixelSize).advance;
+    return m_state->GetGlyph(c).advance;
+}
+
+bool TextFace::HasGlyph(char32_t c) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->face && !m_state->GetGlyph(c).missing;
+}
+
+GlyphBitmap TextFace::RenderGlyph(char32_t c) const
+{
+    std::lock_guard lock(m_state->mutex);
+    GlyphBitmap bitmap;
+    if (c < 0x20 || c == 0x7F || IsDefaultIgnorable(c) || !m_state->face)
+        return bitmap;
+    FT_UInt index = FT_Get_Char_Index(m_state->face, c);
+    if (index == 0) {
+        if (TextFace* fallback = m_state->FallbackFor(c)) {
+            std::lock_guard fallbackLock(fallback->m_state->mutex);
+            fallback->m_state->Rasterize(FT_Get_Char_Index(fallback->m_state->face, c), bitmap);
+            return bitmap;
+        }
+    }
+    m_state->Rasterize(index, bitmap);
+    return bitmap;
 }
 
 std::vector<int> TextFace::CumulativeExtents(std::u16string_view text) const
@@ -347,46 +535,58 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
 {
     // x, baseline and clip are in surface coordinates; the caller holds the lock.
     Surface* surface = target.GetSurface();
-    // The colour with its three channels spread apart, so that one multiply blends all of them.
-    const uint32_t spread = (color | (uint32_t(color) << 16)) & 0x07E0F81Fu;
+    const ptrdiff_t rowStep = -static_cast<ptrdiff_t>(surface->StridePixels()); // rows lie bottom-up
+    // Glyphs wholly inside the clip go to the kernel in batches, in order.
+    std::array<PlacedMask, 32> batch;
+    size_t batched = 0;
+    auto flush = [&] {
+        BlendMaskPieces(batch.data(), static_cast<int>(batched), rowStep, color);
+        batched = 0;
+    };
     int64_t pen = x;
+    // A slanted or overhanging glyph may start its ink left of its pen position.
+    const int64_t overhang = 2 * static_cast<int64_t>(m_pixelSize);
     for (size_t i = 0; i < text.size();) {
-        if (pen >= clip.right)
+        if (pen - overhang >= clip.right)
             break;
         size_t units = 1;
         char32_t c = CodePointAt(text, i, units);
         i += units;
-        const Glyph& glyph = m_state->GetGlyph(c, m_pixelSize);
-        int64_t left = pen + glyph.left;
-        int64_t top = static_cast<int64_t>(baseline) - glyph.top;
+        const Glyph* found = m_state->FindGlyph(c);
+        if (!found) {
+            // Loading may start the cache over, which frees the glyphs the batch points into.
+            if (batched)
+                flush();
+            found = &m_state->GetGlyph(c);
+        }
+        const Glyph& glyph = *found;
+        const int64_t left = pen + glyph.left;
+        const int64_t top = static_cast<int64_t>(baseline) - glyph.top;
         pen += glyph.advance;
-        if (glyph.width == 0)
+        if (glyph.height == 0)
             continue;
-        int64_t x0 = std::max<int64_t>(left, clip.left);
-        int64_t x1 = std::min<int64_t>(left + glyph.width, clip.right);
-        int64_t y0 = std::max<int64_t>(top, clip.top);
-        int64_t y1 = std::min<int64_t>(top + glyph.height, clip.bottom);
-        if (x0 >= x1 || y0 >= y1)
+        if (left >= clip.left && left + glyph.reach <= clip.right && top >= clip.top && top + glyph.height <= clip.bottom) {
+            batch[batched++] = { surface->Row(static_cast<int>(top)) + left, glyph.pieces.data(), glyph.weights.data(), glyph.pieceCount };
+            if (batched == batch.size())
+                flush();
             continue;
-        for (int64_t y = y0; y < y1; ++y) {
-            Pixel565* row = surface->Row(static_cast<int>(y));
-            const uint8_t* coverage = glyph.coverage.data() + (y - top) * glyph.width + (x0 - left);
-            for (int64_t px = x0; px < x1; ++px) {
-                // Coverage in 33 steps is as fine as the eye can tell on 16-bit pixels.
-                uint32_t weight = (*coverage++ + 4u) >> 3;
-                if (weight == 0)
-                    continue;
-                if (weight >= 32) {
-                    row[px] = color;
-                    continue;
-                }
-                uint32_t d = row[px];
-                d = (d | (d << 16)) & 0x07E0F81Fu;
-                d = (d + (((spread - d) * weight) >> 5)) & 0x07E0F81Fu;
-                row[px] = static_cast<Pixel565>(d | (d >> 16));
-            }
+        }
+        // A glyph the clip cuts: its pieces one by one, each cut to the clip.
+        if (batched)
+            flush();
+        for (int k = 0; k < glyph.pieceCount; ++k) {
+            const MaskPiece piece = glyph.pieces[static_cast<size_t>(k)];
+            const int64_t y = top + piece.row;
+            const int64_t x0 = std::max<int64_t>(left + piece.column, clip.left);
+            const int64_t x1 = std::min<int64_t>(left + piece.column + MaskPieceWidth, clip.right);
+            if (y < clip.top || y >= clip.bottom || x0 >= x1)
+                continue;
+            const uint16_t* weights = glyph.weights.data() + static_cast<size_t>(k) * MaskPieceWidth + (x0 - left - piece.column);
+            BlendRowColorWeights(surface->Row(static_cast<int>(y)) + x0, color, weights, static_cast<int>(x1 - x0));
         }
     }
+    if (batched)
+        flush();
 }
 
 void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect, uint32_t flags, Pixel565 color) const

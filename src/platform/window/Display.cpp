@@ -5,6 +5,7 @@
 #include "platform/drawing/PngWriter.h"
 #include "platform/files/Screen.h"
 #include "platform/window/ScriptRunner.h"
+#include "platform/window/ShellOverlays.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/window/WindowSystemInternal.h"
 
@@ -28,6 +29,7 @@ struct DisplayState {
     std::string scriptError;
     std::atomic<bool> frameDirty { false };
     Surface frame;
+    Surface composed;
 };
 
 DisplayState& Display()
@@ -68,6 +70,22 @@ int ScaleFromEnvironment(Size screen)
     return screen.width < 480 ? 2 : 1;
 }
 
+// The frame with the shell drawn over it, into `out` (reused when it has the size). Under the layer's lock.
+void ComposeLocked(Surface& out)
+{
+    const Surface& frame = Display().frame;
+    if (!frame.IsValid()) {
+        out = Surface();
+        return;
+    }
+    if (out.Dimensions() != frame.Dimensions())
+        out = Surface::Uninitialised(frame.Width(), frame.Height());
+    if (!out.IsValid())
+        return;
+    std::memcpy(out.Pixels(), frame.Pixels(), frame.PixelBytes());
+    detail::DrawShellOverlays(out);
+}
+
 void PresentNow()
 {
     DisplayState& display = Display();
@@ -76,7 +94,13 @@ void PresentNow()
         return;
     {
         std::lock_guard lock(detail::GlobalState().mutex);
-        display.backend->Upload(display.frame);
+        if (detail::HasShellOverlays()) {
+            // The shell's bars and panel lie over the program's pixels, on a copy.
+            ComposeLocked(display.composed);
+            display.backend->Upload(display.composed);
+        } else {
+            display.backend->Upload(display.frame);
+        }
     }
     display.backend->Show();
 }
@@ -138,6 +162,7 @@ void StopDisplay()
         std::lock_guard lock(detail::GlobalState().mutex);
         detail::ResetWindowsLocked();
         display.frame = Surface();
+        display.composed = Surface();
     }
     display.backend.reset();
     SetClockSource(nullptr);
@@ -166,10 +191,18 @@ const Surface& ScreenFrame()
     return Display().frame;
 }
 
+Surface ComposedScreen()
+{
+    Surface screen;
+    std::lock_guard lock(detail::GlobalState().mutex);
+    ComposeLocked(screen);
+    return screen;
+}
+
 bool SaveScreenshot(const std::string& path)
 {
-    std::lock_guard lock(detail::GlobalState().mutex);
-    return SavePng(Display().frame, path);
+    Surface screen = ComposedScreen();
+    return SavePng(screen, path);
 }
 
 VirtualClock* DisplayClock()
@@ -238,6 +271,13 @@ bool DisplayIdle()
         DebugOutput(std::string_view(display.scriptError));
     PostQuitMessage(code);
     return true;
+}
+
+void ShellChanged()
+{
+    DisplayState& display = Display();
+    if (display.backend)
+        display.frameDirty = true;
 }
 
 bool DisplayPollEvents()

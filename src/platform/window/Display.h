@@ -31,7 +31,10 @@ BackendKind CurrentBackend();
 // The screen as last presented (RGB565, the size of the virtual screen).
 // Call on the display's thread.
 const Surface& ScreenFrame();
-// Writes the screen as an RGB PNG file (a Linux path); false on failure.
+// The screen as the user sees it: the frame with the simulated shell's bars,
+// input panel and panel button drawn over it.
+Surface ComposedScreen();
+// Writes that composed screen as an RGB PNG file (a Linux path); false on failure.
 bool SaveScreenshot(const std::string& path);
 
 // The virtual clock of a headless display, null otherwise.

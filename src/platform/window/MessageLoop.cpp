@@ -24,11 +24,35 @@ void RunSentCall(std::unique_lock<std::mutex>& lock, const std::shared_ptr<SentC
 {
     std::shared_ptr<WindowData> window = FindShared(call->message.window);
     lock.unlock();
-    LResult result = window ? CallProcedure(window, call->message) : 0;
+    LResult result = 0;
+    if (call->work)
+        call->work();
+    else if (window)
+        result = CallProcedure(window, call->message);
     lock.lock();
     call->result = result;
+    call->ran = true;
     call->done = true;
     call->sender->wake.notify_all();
+}
+
+// Queues a call for another thread and waits, under the lock, until that thread ran it or ended.
+void HandOverAndWait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ThreadQueue>& target, const std::shared_ptr<SentCall>& call)
+{
+    call->sender = CurrentQueue();
+    target->sent.push_back(call);
+    target->wake.notify_all();
+    std::shared_ptr<ThreadQueue> own = call->sender;
+    while (!call->done) {
+        // Calls sent to this thread meanwhile run here, so two threads sending to each other never lock up.
+        if (!own->sent.empty()) {
+            auto incoming = own->sent.front();
+            own->sent.pop_front();
+            RunSentCall(lock, incoming);
+            continue;
+        }
+        own->wake.wait(lock);
+    }
 }
 
 bool InRange(MessageId id, MessageId min, MessageId max)
@@ -289,23 +313,32 @@ LResult SendMessage(WindowHandle handle, MessageId id, WParam wParam, LParam lPa
         return 0;
     auto call = std::make_shared<SentCall>();
     call->message = message;
-    call->sender = CurrentQueue();
     std::shared_ptr<ThreadQueue> target = window->queue;
     window.reset();
-    target->sent.push_back(call);
-    target->wake.notify_all();
-    std::shared_ptr<ThreadQueue> own = call->sender;
-    while (!call->done) {
-        // Calls sent to this thread meanwhile run here, so two threads sending to each other never lock up.
-        if (!own->sent.empty()) {
-            auto incoming = own->sent.front();
-            own->sent.pop_front();
-            RunSentCall(lock, incoming);
-            continue;
-        }
-        own->wake.wait(lock);
-    }
+    HandOverAndWait(lock, target, call);
     return call->result;
+}
+
+bool RunOnWindowThread(WindowHandle handle, const std::function<void()>& work)
+{
+    State& state = GlobalState();
+    std::unique_lock lock(state.mutex);
+    WindowData* window = FindLocked(handle);
+    if (!window || window->destroying)
+        return false;
+    if (window->queue->thread == std::this_thread::get_id()) {
+        lock.unlock();
+        work();
+        return true;
+    }
+    if (!window->queue->alive)
+        return false;
+    auto call = std::make_shared<SentCall>();
+    call->message = MakeMessage(handle, WM_NULL);
+    call->work = work;
+    std::shared_ptr<ThreadQueue> target = window->queue;
+    HandOverAndWait(lock, target, call);
+    return call->ran;
 }
 
 bool PostOutsideMessage(WindowHandle window, std::u16string_view registeredName, WParam wParam, LParam lParam)
@@ -430,6 +463,9 @@ uintptr_t SetTimer(WindowHandle handle, uintptr_t id, uint32_t milliseconds, Tim
     WindowData* window = FindLocked(handle);
     if (!window || window->destroying)
         return 0;
+    // As on the phone: a period under 10 ms would keep the queue busy, one
+    // over 0x7FFFFFFF (a negative count passed in) is the longest there is.
+    milliseconds = std::clamp<uint32_t>(milliseconds, MinimumTimerPeriod, MaximumTimerPeriod);
     Timer& timer = window->timers[id];
     timer.interval = milliseconds;
     timer.due = GetTickCount() + milliseconds;

@@ -1,6 +1,8 @@
 #include "platform/window/Shell.h"
 
 #include "platform/files/Screen.h"
+#include "platform/window/ShellOverlays.h"
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystemInternal.h"
 
 #include <mutex>
@@ -12,9 +14,6 @@ namespace {
 struct ShellState {
     std::mutex mutex;
     bool taskBarVisible { true };
-    bool panelVisible { false };
-    bool panelPlaced { false };
-    Rect panel;
     std::vector<RecordedMessageBox> boxes;
     int answer { 0 };
     bool waitCursor { false };
@@ -30,15 +29,6 @@ ShellState& Shell()
 bool IsVga(Size screen)
 {
     return std::min(screen.width, screen.height) >= 480;
-}
-
-// The panel's usual place: docked above the menu bar at the bottom of the screen.
-Rect DefaultPanelRect()
-{
-    Size screen = ScreenSize();
-    int menuBar = TaskBarHeight();
-    int height = IsVga(screen) ? 160 : 80;
-    return { 0, screen.height - menuBar - height, screen.width, screen.height - menuBar };
 }
 
 void TellTopLevelWindows(MessageId id, WParam wParam, LParam lParam)
@@ -62,8 +52,11 @@ Rect WorkArea()
 
 void SetTaskBarVisible(bool visible)
 {
-    std::lock_guard lock(Shell().mutex);
-    Shell().taskBarVisible = visible;
+    {
+        std::lock_guard lock(Shell().mutex);
+        Shell().taskBarVisible = visible;
+    }
+    detail::ShellChanged();
 }
 
 bool IsTaskBarVisible()
@@ -77,11 +70,8 @@ void RotateScreen()
     Size old = ScreenSize();
     Size turned { old.height, old.width };
     SetScreenSize(turned);
+    detail::InputPanelScreenChanged();
     detail::ResizeFrame(turned);
-    {
-        std::lock_guard lock(Shell().mutex);
-        Shell().panelPlaced = false;
-    }
     TellTopLevelWindows(WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
     TellTopLevelWindows(WM_DISPLAYCHANGE, 16, MakeLParam(turned.width, turned.height));
 }
@@ -92,44 +82,6 @@ bool IsScreenLandscape()
     return screen.width > screen.height;
 }
 
-Rect InputPanelRect()
-{
-    std::lock_guard lock(Shell().mutex);
-    ShellState& shell = Shell();
-    if (!shell.panelPlaced) {
-        shell.panel = DefaultPanelRect();
-        shell.panelPlaced = true;
-    }
-    return shell.panel;
-}
-
-bool IsInputPanelVisible()
-{
-    std::lock_guard lock(Shell().mutex);
-    return Shell().panelVisible;
-}
-
-void ShowInputPanel(bool visible)
-{
-    {
-        std::lock_guard lock(Shell().mutex);
-        if (Shell().panelVisible == visible)
-            return;
-        Shell().panelVisible = visible;
-    }
-    TellTopLevelWindows(WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
-}
-
-void MoveInputPanel(const Rect& rect)
-{
-    {
-        std::lock_guard lock(Shell().mutex);
-        Shell().panel = rect;
-        Shell().panelPlaced = true;
-    }
-    TellTopLevelWindows(WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
-}
-
 int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view caption, uint32_t flags)
 {
     int answer = 0;
@@ -138,6 +90,7 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
         Shell().boxes.push_back({ owner, std::u16string(text), std::u16string(caption), flags });
         answer = Shell().answer;
     }
+    TraceLine("messagebox", std::u16string(caption) + u": " + std::u16string(text));
     if (std::optional<int> shown = detail::BackendMessageBox(text, caption, flags))
         return *shown;
     if (answer != 0)
@@ -196,11 +149,10 @@ namespace detail {
 
 void ResetShellForTests()
 {
+    ResetInputPanelForTests();
     std::lock_guard lock(Shell().mutex);
     ShellState& shell = Shell();
     shell.taskBarVisible = true;
-    shell.panelVisible = false;
-    shell.panelPlaced = false;
     shell.boxes.clear();
     shell.answer = 0;
     shell.waitCursor = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drawing/Geometry.h"
+#include "platform/window/InputPanel.h"
 #include "platform/window/Messages.h"
 
 #include <string>
@@ -10,8 +11,8 @@
 namespace nimbrel {
 
 // The parts of the phone's shell the system relies on, simulated: the task
-// bar above the work area, full-screen mode, the soft input panel, screen
-// rotation, message boxes and the wait cursor.
+// bar above the work area, full-screen mode, screen rotation, message boxes
+// and the wait cursor. The soft input panel is in InputPanel.h.
 
 // The task bar's height: 26 pixels, doubled on a screen at least 480 wide.
 int TaskBarHeight();
@@ -25,14 +26,6 @@ bool IsTaskBarVisible();
 // (WM_SETTINGCHANGE with SETTINGCHANGE_RESET, then WM_DISPLAYCHANGE).
 void RotateScreen();
 bool IsScreenLandscape();
-
-// The soft input panel: a rectangle at the bottom of the screen that can be
-// shown, hidden and moved. Each change posts WM_SETTINGCHANGE with
-// SPI_SETSIPINFO to every top-level window.
-Rect InputPanelRect();
-bool IsInputPanelVisible();
-void ShowInputPanel(bool visible);
-void MoveInputPanel(const Rect& rect);
 
 // Message box flags and answers, with the phone's values.
 inline constexpr uint32_t MB_OK = 0x0;

@@ -2,6 +2,7 @@
 
 #include "platform/files/Clock.h"
 #include "platform/window/Display.h"
+#include "platform/window/ShellOverlays.h"
 
 namespace nimbrel {
 
@@ -9,20 +10,44 @@ using namespace detail;
 
 // Pointer and key input injected by the back ends and the script runner.
 
+namespace {
+
+// A touch that began on the shell's panel or button stays the shell's until it lifts.
+bool g_touchOnShell = false;
+
+}
+
 void InjectPointer(PointerAction action, Point screenPoint)
 {
     State& state = GlobalState();
-    std::lock_guard lock(state.mutex);
-    // A finger: nothing moves or lifts that did not touch first.
-    if (action == PointerAction::Press) {
-        if (state.pointerDown)
-            action = PointerAction::Move;
-        state.pointerDown = true;
-    } else if (!state.pointerDown) {
-        return;
-    } else if (action == PointerAction::Release) {
-        state.pointerDown = false;
+    ShellPress shellPress = ShellPress::None;
+    {
+        std::lock_guard lock(state.mutex);
+        // A finger: nothing moves or lifts that did not touch first.
+        if (action == PointerAction::Press) {
+            if (state.pointerDown) {
+                action = PointerAction::Move;
+            } else {
+                shellPress = ShellPressAt(screenPoint);
+                g_touchOnShell = shellPress != ShellPress::None && !FindLocked(state.capture);
+            }
+            state.pointerDown = true;
+        } else if (!state.pointerDown) {
+            return;
+        } else if (action == PointerAction::Release) {
+            state.pointerDown = false;
+        }
+        if (!g_touchOnShell) {
+            PostPointerLocked(action, screenPoint);
+            return;
+        }
     }
+    ShellPressed(shellPress);
+}
+
+void detail::PostPointerLocked(PointerAction action, Point screenPoint)
+{
+    State& state = GlobalState();
     WindowHandle target = FindLocked(state.capture) ? state.capture : WindowFromPointLocked(screenPoint);
     WindowData* window = FindLocked(target);
     if (!window)

@@ -153,24 +153,20 @@ bool PresentSurface(WindowHandle handle, const Surface& surface, const Rect& cli
             for (const Rect& part : ShapeOnScreenLocked(*front, front->bounds))
                 Subtract(pieces, part);
         }
+        // Visible child windows lie over their parent: it never paints over them.
+        for (WindowHandle childHandle : window->children) {
+            const WindowData* child = FindLocked(childHandle);
+            if (!child || !child->visible || child->destroying)
+                continue;
+            for (const Rect& part : ShapeOnScreenLocked(*child, ScreenRectLocked(*child)))
+                Subtract(pieces, part);
+        }
         for (const Rect& piece : pieces) {
             for (int y = piece.top; y < piece.bottom; ++y) {
                 const Pixel565* source = surface.Row(y - screen.top + dy) + (piece.left - screen.left + dx);
                 std::copy(source, source + piece.Width(), frame.Row(y) + piece.left);
             }
             changed = changed.Union(piece);
-        }
-        // Child windows lie over what was just copied: they paint themselves again.
-        for (WindowHandle childHandle : window->children) {
-            WindowData* child = FindLocked(childHandle);
-            if (!child || !IsVisibleLocked(*child))
-                continue;
-            Rect childScreen = ScreenRectLocked(*child);
-            Rect common = childScreen.Intersect(changed);
-            if (!common.IsEmpty()) {
-                child->update = child->update.Union(common.Offset(-childScreen.left, -childScreen.top));
-                child->queue->wake.notify_all();
-            }
         }
     }
     FrameChanged(changed);

@@ -4,6 +4,7 @@
 #include "platform/drawing/Region.h"
 #include "platform/drawing/Surface.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,11 @@ bool PostRepaintRequest(WindowHandle window, const Rect* rect);
 // Calls the window's procedure and returns its result; from another thread the
 // call is handed to the window's thread and waits for it. 0 for a bad handle.
 LResult SendMessage(WindowHandle window, MessageId id, WParam wParam, LParam lParam);
+// Runs the work on the thread that owns the window and waits until it ran (at
+// once when called on that thread). The owner runs it while it waits for
+// messages, as it runs a sent message. False, without running it, for a bad
+// handle or when the owner's thread has ended.
+bool RunOnWindowThread(WindowHandle window, const std::function<void()>& work);
 // What arrives from outside the process: only the name of a message this
 // process registered, with scalar parameters. False for anything else.
 bool PostOutsideMessage(WindowHandle window, std::u16string_view registeredName, WParam wParam, LParam lParam);
@@ -136,8 +142,14 @@ int RunMessageLoop();
 
 // --- Timers ---------------------------------------------------------------
 
+// The shortest and longest timer periods; SetTimer clamps to them.
+inline constexpr uint32_t MinimumTimerPeriod = 10;
+inline constexpr uint32_t MaximumTimerPeriod = 0x7FFFFFFF;
+
 // Starts or restarts a timer; each id of a window has at most one tick
-// pending, generated when the queue is otherwise empty. Returns the id, 0 on failure.
+// pending, generated when the queue is otherwise empty. The id is
+// pointer-sized (controls use their own address); the period is clamped to
+// [MinimumTimerPeriod, MaximumTimerPeriod]. Returns the id, 0 on failure.
 uintptr_t SetTimer(WindowHandle window, uintptr_t id, uint32_t milliseconds, TimerProcedure procedure = nullptr);
 bool KillTimer(WindowHandle window, uintptr_t id);
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,10 @@ struct ThreadQueue;
 
 struct SentCall {
     Message message;
+    // Work handed over by RunOnWindowThread, run in place of the procedure.
+    std::function<void()> work;
     LResult result { 0 };
+    bool ran { false };
     bool done { false };
     std::shared_ptr<ThreadQueue> sender;
 };
@@ -95,6 +99,9 @@ WindowHandle TopLevelLocked(WindowHandle window);
 // Queues under the state's lock and wakes the owner.
 void PostLocked(WindowData& window, const Message& message);
 void PostInputLocked(WindowData& window, const Message& message);
+
+// Queues a pointer message for the window under the point (or the capture). Under the lock.
+void PostPointerLocked(PointerAction action, Point screenPoint);
 
 // Called when a pointer press is retrieved: activates the window's top-level window.
 void ActivateForClick(WindowHandle window);

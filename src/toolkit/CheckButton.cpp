@@ -1,0 +1,75 @@
+#include "toolkit/CheckButton.h"
+
+#include "platform/text/TextFlags.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/UserSettings.h"
+#include "toolkit/PaintContext.h"
+
+namespace nimbrel {
+
+namespace {
+
+// Cache slots of the check button's own look, one key each.
+constexpr int PressedBackgroundSlot = 1;
+constexpr int BackgroundSlot = 9;
+constexpr int CheckedPressedCheckSlot = 2;
+constexpr int PressedCheckSlot = 3;
+constexpr int CheckedCheckSlot = 4;
+constexpr int CheckSlot = 5;
+constexpr int PressedTextBoxSlot = 1;
+constexpr int TextBoxSlot = 3;
+constexpr int PressedCheckBoxSlot = 9;
+constexpr int CheckBoxSlot = 4;
+constexpr int PressedFontSlot = 1;
+constexpr int FontSlot = 0;
+
+// Left-aligned, unlike a plain button.
+constexpr uint32_t TextFormatFlags = TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
+
+}
+
+CheckButton::CheckButton(WindowHandle ownerWindow, std::u16string_view name)
+    : Button(ownerWindow, name)
+{
+    SetType(u"checkbutton");
+    m_checked = GetUserSettings().GetBool(name, false);
+}
+
+int CheckButton::Paint(PaintContext& context, const Rect& clip)
+{
+    if (Bounds().Intersect(clip).IsEmpty())
+        return 0;
+    const bool pressed = ShowsPressed();
+    Background* background = pressed ? GetBackground(u"background.pressed", PressedBackgroundSlot)
+                                      : GetBackground(u"background", BackgroundSlot);
+    Rect textRect = pressed ? GetBox(u"text.box.pressed", PressedTextBoxSlot)->Resolve(Bounds())
+                            : GetBox(u"text.box", TextBoxSlot)->Resolve(Bounds());
+    const Font* font = pressed ? GetFont(u"font.pressed", PressedFontSlot) : GetFont(u"font", FontSlot);
+    const Rect checkRect = pressed ? GetBox(u"check.box.pressed", PressedCheckBoxSlot)->Resolve(Bounds())
+                                   : GetBox(u"check.box", CheckBoxSlot)->Resolve(Bounds());
+    Background* check;
+    if (pressed)
+        check = m_checked ? GetBackground(u"check.background.checked.pressed", CheckedPressedCheckSlot)
+                          : GetBackground(u"check.background.pressed", PressedCheckSlot);
+    else
+        check = m_checked ? GetBackground(u"check.background.checked", CheckedCheckSlot)
+                          : GetBackground(u"check.background", CheckSlot);
+
+    background->Paint(context.target, Bounds(), clip);
+    DrawTarget clipped = context.target;
+    clipped.IntersectClip(clip);
+    font->DrawText(clipped, Text(), textRect, TextFormatFlags);
+    check->Paint(context.target, checkRect, clip);
+    return 1;
+}
+
+void CheckButton::Click(intptr_t a, intptr_t, intptr_t c)
+{
+    m_checked = !m_checked;
+    if (Action* action = ClickAction())
+        action->Execute(a, m_checked ? 1 : 0, c);
+}
+
+}

@@ -1,0 +1,175 @@
+#include "toolkit/TextInputControl.h"
+
+#include "platform/text/TextFlags.h"
+#include "toolkit/PaintContext.h"
+#include "platform/window/EditBox.h"
+#include "platform/window/Shell.h"
+#include "platform/window/WindowSystem.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/ValueGrammar.h"
+
+namespace nimbrel {
+
+namespace {
+
+// Cache slots of the input's settings.
+constexpr int TextBoxSlot = 8;
+constexpr int FontSlot = 0;
+constexpr int BackgroundSlot = 0;
+constexpr int UnfocusedBackgroundSlot = 1;
+
+}
+
+TextInputControl::TextInputControl(WindowHandle ownerWindow, std::u16string_view name)
+    : TextInputControl(ownerWindow, u"textcontrol", name)
+{
+}
+
+TextInputControl::TextInputControl(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name)
+    : LightControl(ownerWindow, type, name)
+{
+    m_editWindow = CreateEditBox(ownerWindow, { 0, 0, 50, 50 });
+    if (!m_editWindow) {
+        // Without an edit box nothing can be typed anywhere: the program ends.
+        MessageBox({}, u"Could not create edit box.", u"Error", MB_ICONHAND);
+        PostQuitMessage(0);
+        return;
+    }
+    if (Window* window = FindWindowObject(ownerWindow))
+        window->RegisterEditBox(m_editWindow, this);
+    // Not cached: the control's type word may still change after construction.
+    SetEditFont(m_editWindow, GetFont(u"font", -1)->SharedHandle());
+}
+
+TextInputControl::~TextInputControl()
+{
+    if (!m_editWindow)
+        return;
+    // Unregistered first: the focus leaving the dying box must not reach this control.
+    if (Window* window = FindWindowObject(OwnerWindow()))
+        window->UnregisterEditBox(m_editWindow);
+    DestroyWindow(m_editWindow);
+}
+
+template<typename Work>
+void TextInputControl::OnOwnerThread(Work work)
+{
+    if (!RunOnWindowThread(OwnerWindow(), work))
+        work();
+}
+
+Rect TextInputControl::EditRect() const
+{
+    return GetBox(u"text.box", TextBoxSlot)->Resolve(Bounds());
+}
+
+void TextInputControl::Layout(const Rect& reference)
+{
+    LightControl::Layout(reference);
+    if (m_editing)
+        MoveWindow(m_editWindow, EditRect());
+}
+
+void TextInputControl::OnTransitionStart()
+{
+    SetEditing(false);
+}
+
+int TextInputControl::Paint(PaintContext& context, const Rect& clip)
+{
+    if (Bounds().Intersect(clip).IsEmpty())
+        return 0;
+    Background* background = m_editing ? GetBackground(u"background", BackgroundSlot)
+                                        : GetBackground(u"unfocused.background", UnfocusedBackgroundSlot);
+    background->Paint(context.target, Bounds(), clip);
+    // While editing the edit box lies over this text.
+    Rect textRect = EditRect();
+    DrawTarget clipped = context.target;
+    clipped.IntersectClip(clip);
+    GetFont(u"font", FontSlot)->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak);
+    return 1;
+}
+
+Rect TextInputControl::OnPointerDown(int x, int y)
+{
+    if (!IsVisible() || !Bounds().Contains({ x, y }))
+        return EmptyRect;
+    SetEditing(true);
+    SetFocus(m_editWindow);
+    return Bounds();
+}
+
+std::u16string TextInputControl::GetText()
+{
+    std::u16string text;
+    OnOwnerThread([&] { text = m_editing ? GetEditText(m_editWindow) : m_text; });
+    return text;
+}
+
+void TextInputControl::SetText(std::u16string_view text)
+{
+    OnOwnerThread([&] {
+        m_text = text;
+        if (!SetEditText(m_editWindow, text))
+            return;
+        // The box may have cut it: both hold the same text.
+        m_text = GetEditText(m_editWindow);
+        SetEditSelection(m_editWindow, m_text.size(), m_text.size());
+        SetEditModified(m_editWindow, false);
+    });
+}
+
+bool TextInputControl::IsModified()
+{
+    bool modified = false;
+    OnOwnerThread([&] { modified = IsEditModified(m_editWindow) || m_changed; });
+    return modified;
+}
+
+bool TextInputControl::IsEditVisible()
+{
+    return IsWindowVisible(m_editWindow);
+}
+
+void TextInputControl::SetEditing(bool editing)
+{
+    if (!editing)
+        m_text = GetText();
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    if (editing) {
+        SetEditFont(m_editWindow, GetFont(u"font", FontSlot)->SharedHandle());
+        MoveWindow(m_editWindow, EditRect());
+        ShowWindow(m_editWindow, ShowCommand::Show);
+    } else {
+        ShowWindow(m_editWindow, ShowCommand::Hide);
+    }
+    Invalidate(Bounds());
+}
+
+void TextInputControl::BeginEdit()
+{
+    SetEditing(true);
+    SetFocus(m_editWindow);
+}
+
+ColorRef TextInputControl::GetTextColor()
+{
+    const ColorRef color = GetFont(u"font", FontSlot)->Color();
+    return color == NoColor ? 0 : color;
+}
+
+const Surface* TextInputControl::GetEditBrush()
+{
+    return GetBackground(u"background", BackgroundSlot)->GetPatternBrush(EditRect(), Bounds());
+}
+
+PropertyTextInputControl::PropertyTextInputControl(WindowHandle ownerWindow, std::u16string_view name)
+    : TextInputControl(ownerWindow, u"propertytextcontrol", name)
+{
+}
+
+}
