@@ -3,7 +3,6 @@
 #include "platform/files/Clock.h"
 #include "platform/files/Screen.h"
 #include "platform/files/SystemInfo.h"
-#include "platform/files/TextEncoding.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/FileReader.h"
 #include "theme/IDefaultSettingProvider.h"
@@ -13,7 +12,6 @@
 #include "theme/UserSettings.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace nimbrel {
 
