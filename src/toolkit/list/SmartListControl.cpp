@@ -226,15 +226,21 @@ void SmartListControl::SetFilter(ISmartListFilter* filter)
         m_filter.reset(filter);
     m_visibleItems.clear();
     const int64_t maxCount = m_filter->GetMaxCount();
+    int64_t height = 0;
     for (IListItem* row : m_allItems) {
-        if (m_filter->Accepts(row))
+        if (m_filter->Accepts(row)) {
             m_visibleItems.push_back(row);
+            height += row->Height();
+        }
         if (static_cast<int64_t>(m_visibleItems.size()) > maxCount)
             break;
     }
     ShowCaption();
-    OnItemsChanged();
+    // The rows were added up while filtering; a subclass that changes them
+    // below makes the sum stale again.
     ContentChanged();
+    m_contentHeight = static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX / 2));
+    OnItemsChanged();
     SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
 }
 
