@@ -3,6 +3,8 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 
+#include <algorithm>
+
 namespace nimbrel {
 
 namespace {
@@ -30,10 +32,18 @@ FileReader::FileReader(std::u16string_view path)
         m_wide = true;
         m_swap = true;
     } else {
-        // Not a prefix: those bytes are the start of the text.
+        // Not a prefix: those bytes are the start of the text, unless they
+        // begin the UTF-8 byte-order mark, which is no text of the file.
         m_bytes.assign(reinterpret_cast<const char*>(prefix), n);
         if (n < 2)
             m_atEnd = true;
+        else if (prefix[0] == 0xEF && prefix[1] == 0xBB) {
+            int third = std::fgetc(m_file);
+            if (third == 0xBF)
+                m_bytes.clear();
+            else if (third != EOF)
+                m_bytes.push_back(static_cast<char>(third));
+        }
     }
 }
 
@@ -143,7 +153,14 @@ std::u16string FileReader::ReadEightBitLine()
     // A text-mode read turns CR LF into LF.
     if (hasBreak && !line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::u16string text = FromEightBit(line);
+    // Plain ASCII, most lines of the settings and the contact cache, is widened as it stands.
+    std::u16string text;
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        text.reserve(line.size() + 1);
+        text.assign(line.begin(), line.end());
+    } else {
+        text = FromEightBit(line);
+    }
     if (hasBreak)
         text.push_back(u'\n');
     return text;
