@@ -185,12 +185,9 @@ TEST(WindowDemo, TheSameScriptOpensARealWindowUnderXvfb)
     // SDL's video start-up loads system libraries (D-Bus among them) that keep
     // buffers to the end of the process; in sanitizer builds the leak check of
     // this run would report them, so it is left to the headless run of the same program.
-    // SDL's own software renderer draws into the X window: a virtual X server
-    // has no graphics card, and the OpenGL emulation's worker threads would
-    // be the only threads of the run that the thread checker cannot follow.
     int code = RunProgram({ "xvfb-run", "-a", DemoProgram },
         { "NIMBREL_BACKEND=sdl", "NIMBREL_SCRIPT=" + folder.Path() + "/script.txt", "NIMBREL_SCREEN=480x640", "SDL_AUDIODRIVER=dummy",
-            "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0", "LSAN_OPTIONS=detect_leaks=0" });
+            "LSAN_OPTIONS=detect_leaks=0" });
     ASSERT_EQ(code, 0) << "the demo could not open its SDL window under Xvfb";
     CheckScreens(folder.Path(), false);
 }

@@ -54,6 +54,12 @@ public:
     bool Open(Size screen, int scale)
     {
         m_scale = scale;
+        // The phone's screen is a small picture copied whole at each change:
+        // SDL's own renderer draws it into the window without a graphics
+        // driver, whose threads the thread checker could not follow either.
+        // The environment's SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still win.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             DebugOutput(std::string_view(SDL_GetError()));
             return false;
