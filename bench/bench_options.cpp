@@ -5,7 +5,8 @@
 //     reload, every control's cache reset, the dialog's theme group rebuilt,
 //     the broadcasts and the relayout of every screen) against loading the
 //     same settings into a store of its own, alternately in one run:
-//     "switch_ms", "load_ms" and "ratio" = switch / load (goal 1.5 or less).
+//     "switch_ms", "load_ms" (medians) and "ratio" = switch / load (goal 1.5
+//     or less).
 //   BM_OpenOptionsToFirstFrame: building the dialog, showing it without the
 //     transition ("fade.duration" 0) and painting its first frame (goal 5 ms
 //     or less); "list_page_ms" is a repaint of the whole list page, for scale.
@@ -24,11 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace nimbrel {
@@ -104,6 +107,16 @@ ProgramSetUp& Program()
     return program;
 }
 
+// The middle of the measured times: on a shared machine a few slow turns
+// would otherwise decide the figure.
+double MedianMilliseconds(std::vector<Clock::duration> times)
+{
+    if (times.empty())
+        return 0;
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    return Milliseconds(times[times.size() / 2]);
+}
+
 void BM_ThemeSwitchAgainstLoadingAlone(benchmark::State& state)
 {
     ProgramSetUp& program = Program();
@@ -112,28 +125,29 @@ void BM_ThemeSwitchAgainstLoadingAlone(benchmark::State& state)
     Pump();
     SettingsStore alone;
     alone.Load(&program.Provider(), DefaultThemeFile);
-    Clock::duration switching {};
-    Clock::duration loading {};
+    std::vector<Clock::duration> switching;
+    std::vector<Clock::duration> loading;
     bool night = true;
     for (auto _ : state) {
         const char16_t* theme = night ? u"Night.zip" : u"Dream.zip";
         night = !night;
         auto start = Clock::now();
         dialog->SwitchTheme(theme);
-        switching += Clock::now() - start;
+        switching.push_back(Clock::now() - start);
         start = Clock::now();
         // The same files, chosen the same way, into a store nothing shows.
         alone.Reload();
-        loading += Clock::now() - start;
+        loading.push_back(Clock::now() - start);
     }
     dialog->OnCancel(0, 0, 0);
     Pump();
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["switch_ms"] = Milliseconds(switching) / iterations;
-    state.counters["load_ms"] = Milliseconds(loading) / iterations;
-    state.counters["ratio"] = Milliseconds(switching) / Milliseconds(loading);
+    const double switchMs = MedianMilliseconds(switching);
+    const double loadMs = MedianMilliseconds(loading);
+    state.counters["switch_ms"] = switchMs;
+    state.counters["load_ms"] = loadMs;
+    state.counters["ratio"] = loadMs > 0 ? switchMs / loadMs : 0;
 }
-BENCHMARK(BM_ThemeSwitchAgainstLoadingAlone)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ThemeSwitchAgainstLoadingAlone)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 void BM_OpenOptionsToFirstFrame(benchmark::State& state)
 {

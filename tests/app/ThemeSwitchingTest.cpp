@@ -167,6 +167,42 @@ TEST_F(ThemeSwitching, ABrokenArchiveLeavesTheBuiltInLookAndTheDialogOpen)
     EXPECT_EQ(Names(dialog), OptionRowNames);
 }
 
+struct BadLanguageCase {
+    const char* what;
+    std::string bytes;  // written as "bad.lang.ini"; empty: no such file
+    bool write;
+};
+
+TEST_F(ThemeSwitching, ALanguageFileThatCannotBeUsedLeavesTheBuiltInTexts)
+{
+    const BadLanguageCase cases[] = {
+        { "gone before it was chosen", "", false },
+        { "empty", "", true },
+        { "binary", std::string("\0\xFF\xFE\x01=\r\n\x80\x81", 9) + std::string(5000, '\xC3'), true },
+        { "lines without a key", "=\r\n==\r\nno equals sign\r\n.=x\r\n", true },
+        { "a folder in its place", "", false },
+    };
+    for (const BadLanguageCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::filesystem::remove_all(m_folder.Path() + "/bad.lang.ini");
+        if (test.write)
+            m_folder.Write("bad.lang.ini", test.bytes);
+        else if (std::string(test.what).starts_with("a folder"))
+            std::filesystem::create_directory(m_folder.Path() + "/bad.lang.ini");
+        Start();
+        OptionsPanel& dialog = OpenOptions();
+        dialog.SwitchLanguage(u"bad.lang.ini");
+        Pump();
+        EXPECT_EQ(FindActivePanel(m_handle), &dialog);
+        // The theme's value stands where the language file said nothing; the built-in texts are there.
+        EXPECT_EQ(SettingText(u"k.lang"), "dream");
+        EXPECT_EQ(Utf8(GetSettingsStore().GetText(u"", u"header", u"options", u"text")), "Options");
+        EXPECT_EQ(Utf8(GetUserSettings().Get(u"language", u"")), "bad.lang.ini");
+        UpdateWindow(m_handle);
+        CloseWindow();
+    }
+}
+
 TEST_F(ThemeSwitching, EveryPagePaintsAfterASwitch)
 {
     Start();
