@@ -17,6 +17,7 @@
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
+#include "toolkit/list/SmartListControl.h"
 
 #include <chrono>
 #include <cstring>
@@ -161,8 +162,14 @@ void ContactWindow::RefreshUnreadSmsCount()
     m_counterRefresh.Start(CounterRefreshKind::Sms, Handle());
 }
 
-void ContactWindow::CountIntoContactList(CounterRefreshKind, const std::atomic<bool>&)
+void ContactWindow::CountIntoContactList(CounterRefreshKind, const std::atomic<bool>& stop)
 {
+    auto* list = m_contactContainer ? dynamic_cast<SmartListControl*>(m_contactContainer->ContactList()) : nullptr;
+    if (!list || stop.load())
+        return;
+    // The counters change only under the list's own lock, the one the loading
+    // thread takes to add rows; the stores are read before it is taken.
+    SmartListControl::RowLock lock(*list);
 }
 
 void ContactWindow::HandleArguments(std::u16string_view commandLine)

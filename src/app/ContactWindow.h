@@ -87,8 +87,9 @@ protected:
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
-    // What a counter refresh counts, on its worker thread: nothing until the
-    // messaging store's counting (inbox SMS, call log) takes its place.
+    // What a counter refresh counts, on its worker thread, under the contact
+    // list's lock: nothing until the messaging store's counting (inbox SMS,
+    // call log) takes its place.
     void CountIntoContactList(CounterRefreshKind kind, const std::atomic<bool>& stop);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();

@@ -139,6 +139,21 @@ TEST_F(ThemeSwitching, ThemeAndLanguageChosenInEitherOrderAreBothShownAndSaved)
     }
 }
 
+TEST_F(ThemeSwitching, CancelAfterASwitchKeepsTheNewLookAndWritesNothing)
+{
+    const std::string file = "theme=Dream.zip\r\n";
+    m_folder.Write("usersetting.ini", file);
+    Start();
+    OptionsPanel& dialog = OpenOptions();
+    dialog.SwitchTheme(u"Night.zip");
+    dialog.OnCancel(0, 0, 0);
+    Pump();
+    EXPECT_EQ(FindActivePanel(m_handle), m_window->ContactContainer());
+    EXPECT_EQ(m_folder.Read("usersetting.ini"), file);
+    EXPECT_EQ(SettingText(u"k.theme"), "night");
+    EXPECT_EQ(m_counting.loads, 1);
+}
+
 TEST_F(ThemeSwitching, ALanguageSwitchLoadsTheThemeFirstAndTheFoldersFileLast)
 {
     m_folder.Write("settings.ini", "global.fade.duration=0\r\nk.folder=folder\r\n");
