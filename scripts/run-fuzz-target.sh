@@ -8,7 +8,7 @@ name=$(basename "$target")
 corpus=$(mktemp -d)
 seeds=tests/fuzz/corpus/${name#fuzz_}
 [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-if "$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 >"$corpus.log" 2>&1; then
+if "$target" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "-artifact_prefix=$(dirname "$target")/$name-" >"$corpus.log" 2>&1; then
     echo "$name: ok"
 else
     echo "$name: FAILED"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests under
-# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# then each fuzz target briefly. Ends with "all: N passed, N failed".
+# AddressSanitizer with UndefinedBehaviorSanitizer, each fuzz target briefly,
+# then the tests under ThreadSanitizer. Ends with "all: N passed, N failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -82,9 +82,11 @@ run_shards() {
     failed=$((failed + shard_failed))
 }
 
-# The sanitizer and fuzz builds: clang, which compiles them faster than gcc
-# and checks the code with a second compiler; a little optimisation for speed
-# and line tables only, which is all a report needs to name file and line.
+# The sanitizer builds: clang, which compiles them faster than gcc and checks
+# the code with a second compiler; a little optimisation for speed and line
+# tables only, which is all a report needs to name file and line. The
+# AddressSanitizer build also carries the fuzzing instrumentation, so the same
+# objects serve the tests and the fuzz targets.
 lean_flags="-O1 -gline-tables-only"
 
 begin_step "normal build"
@@ -95,13 +97,24 @@ begin_step "normal tests"
 run_ctest build
 end_step
 
-begin_step "AddressSanitizer and UndefinedBehaviorSanitizer build"
-CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_BENCH=OFF \
+begin_step "AddressSanitizer and UndefinedBehaviorSanitizer build, with the fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_FUZZ=ON -DNIMBREL_BENCH=OFF \
     "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags" >/dev/null
 cmake --build build-asan -j "$jobs"
 end_step
 begin_step "AddressSanitizer and UndefinedBehaviorSanitizer tests"
+# halt_on_error: a test stops at its first undefined behaviour (the build,
+# which also serves the fuzz targets, would let it go on).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_shards build-asan
+end_step
+
+begin_step "fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
+# The targets run side by side, one a core.
+results=$(mktemp)
+ls build-asan/tests/fuzz/fuzz_* | xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
+passed=$((passed + $(grep -c ': ok$' "$results" || true)))
+failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
+rm -f "$results"
 end_step
 
 begin_step "ThreadSanitizer build"
@@ -111,20 +124,6 @@ cmake --build build-tsan -j "$jobs"
 end_step
 begin_step "ThreadSanitizer tests"
 TSAN_OPTIONS=second_deadlock_stack=1 run_shards build-tsan
-end_step
-
-begin_step "fuzz build"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBREL_FUZZ=ON \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$lean_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$lean_flags" >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-end_step
-begin_step "fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
-# The targets run side by side, one a core.
-results=$(mktemp)
-ls build-fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
-passed=$((passed + $(grep -c ': ok$' "$results" || true)))
-failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
-rm -f "$results"
 end_step
 
 rm -f "$times_file"
