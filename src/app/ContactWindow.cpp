@@ -8,8 +8,12 @@
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
 #include "platform/window/Shell.h"
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactListItem.h"
+#include "screens/ContactCommands.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
 #include "screens/GestureControl.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/TextRoutines.h"
@@ -170,9 +174,10 @@ void ContactWindow::BuildUi()
 {
     const WindowHandle window = Handle();
     SetContactScreenHost(this);
+    InstallCardHooks();
 
     auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
-    std::unique_ptr<Panel> card = CreateContactCard();
+    std::unique_ptr<ContactDetailPanel> card = CreateContactCard();
     std::unique_ptr<Panel> sms = CreateSmsScreen();
     auto gesture = std::make_unique<GestureControl>(window, u"gesture");
     m_contactContainer = container.get();
@@ -194,9 +199,9 @@ void ContactWindow::BuildUi()
     WatchSystemState();
 }
 
-std::unique_ptr<Panel> ContactWindow::CreateContactCard()
+std::unique_ptr<ContactDetailPanel> ContactWindow::CreateContactCard()
 {
-    auto card = std::make_unique<Panel>(Handle(), u"contactdetail");
+    auto card = std::make_unique<ContactDetailPanel>(Handle(), u"contactdetail");
     card->SetVisible(false);
     return card;
 }
@@ -278,7 +283,27 @@ void ContactWindow::ShowAllContacts(WindowHandle)
 
 void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16string& number, uint32_t numberProperty)
 {
+    if (!dynamic_cast<ContactListItem*>(item))
+        return;
+    TraceLine("sms", number);
+    // Held while the SMS page shows it: a row made for a typed number belongs to no list.
+    m_smsContact = ListItemRef(item);
     m_navigator.OpenSmsPanel(item, number, numberProperty);
+}
+
+void ContactWindow::InstallCardHooks()
+{
+    ContactCardHooks hooks;
+    // Until the call pages exist, a call and the call dialog are only traced.
+    hooks.call = [](WindowHandle, const std::u16string& number, const std::u16string&) {
+        TraceLine("call", number);
+        LogMessage(u"Call %s", number);
+    };
+    hooks.editCallNumber = [](WindowHandle, ContactListItem&, const PhoneEntry& phone) {
+        TraceLine("calledit", phone.number);
+        LogMessage(u"Edit before calling %s", phone.number);
+    };
+    SetContactCardHooks(std::move(hooks));
 }
 
 void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)

@@ -2,6 +2,7 @@
 
 #include "app/ViewNavigator.h"
 #include "screens/ContactScreenHost.h"
+#include "toolkit/list/IListItem.h"
 #include "toolkit/Window.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactDetailPanel;
 class GestureControl;
 class Panel;
 class SharedMemory;
@@ -23,11 +25,12 @@ class SharedMemory;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the card and the SMS screen are plain
-// panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
-// and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
-// a contact row opens them; `OpenOptions` and `TogglePhonePad` open the
-// options dialog and the phone pad once they exist.
+// Hooks for the pages still to come: the SMS screen is a plain panel built by
+// `CreateSmsScreen`, which the SMS screen replaces; `OpenSmsPanel` is where a
+// contact row opens it (it prints "sms NUMBER" with NIMBREL_TRACE=1), and the
+// card's calls go through the card's hooks (ContactCardHooks, "call NUMBER"
+// and "calledit NUMBER"); `OpenOptions` and `TogglePhonePad` open the options
+// dialog and the phone pad once they exist.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -43,7 +46,7 @@ public:
 
     // The pages; null before BuildUi.
     ContactContainerPanel* ContactContainer() const { return m_contactContainer; }
-    Panel* ContactCard() const { return m_contactCard; }
+    ContactDetailPanel* ContactCard() const { return m_contactCard; }
     Panel* SmsScreen() const { return m_smsScreen; }
     GestureControl* Gesture() const { return m_gesture; }
 
@@ -76,10 +79,11 @@ public:
 
 protected:
     // The page "contactdetail" and the page "smspanel", hidden.
-    virtual std::unique_ptr<Panel> CreateContactCard();
+    virtual std::unique_ptr<ContactDetailPanel> CreateContactCard();
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
+    void InstallCardHooks();
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
@@ -89,7 +93,9 @@ private:
     int m_unreadSmsCount { 0 };
     // Pages, owned through the window's child list.
     ContactContainerPanel* m_contactContainer { nullptr };
-    Panel* m_contactCard { nullptr };
+    ContactDetailPanel* m_contactCard { nullptr };
+    // The contact the SMS page shows, held while it shows it.
+    ListItemRef m_smsContact;
     Panel* m_smsScreen { nullptr };
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;

@@ -18,6 +18,7 @@ class ContactCacheWriter;
 class ContactCollection;
 class ContactItem;
 class ContactLoader;
+class ContactStore;
 class Image;
 
 // The program's record of one contact, which is also the contact's row in the
@@ -77,6 +78,21 @@ public:
     PhoneEntry GetPhoneByType(uint32_t propertyId) const;
     // The number to send SMS to (mobile, else SMS-capable, else the first).
     PhoneEntry GetSmsNumber() const;
+
+    // Decodes the contact's picture at the owner list's row picture size
+    // outside the list's lock and swaps it in under the lock; rows without a
+    // contact get none. True when the row has a picture now.
+    bool LoadPicture(ContactStore* store);
+    // Takes the picture away (under the list's lock).
+    void DropPicture();
+    // Writes the favourite flag to the contact; the row shows the flag only
+    // once the store took it. False (row unchanged) when the contact is gone
+    // or the write failed.
+    bool SetFavorite(bool flag, ContactStore& store);
+    // The contact's notes; empty when the contact or the notes are missing.
+    std::u16string GetNotes(ContactStore& store) const;
+    // Writes the notes and saves the contact; false when it is gone or the write failed.
+    bool SetNotes(std::u16string_view text, ContactStore& store);
 
     const std::u16string& SortKey() const { return Text(); }
     void SetSortKey(std::u16string key) { SetText(std::move(key)); }

@@ -94,7 +94,7 @@ TEST_F(ProgramTest, BuildUiStacksThePagesWithOnlyTheListShowing)
     ContactWindow& window = Open();
     ASSERT_EQ(window.ChildCount(), 4u);
     EXPECT_EQ(window.ChildAt(0), window.Gesture());
-    EXPECT_EQ(window.ChildAt(1), window.ContactCard());
+    EXPECT_EQ(window.ChildAt(1), static_cast<LightControl*>(window.ContactCard()));
     EXPECT_EQ(window.ChildAt(2), window.ContactContainer());
     EXPECT_EQ(window.ChildAt(3), window.SmsScreen());
     EXPECT_EQ(window.ChildAt(0)->Name(), u"gesture");
