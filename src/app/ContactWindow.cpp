@@ -1,6 +1,7 @@
 #include "app/ContactWindow.h"
 
 #include "app/AppMessages.h"
+#include "contacts/PoomApplication.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -10,6 +11,7 @@
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/GestureControl.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/TextRoutines.h"
@@ -104,7 +106,7 @@ ContactWindow::~ContactWindow()
         ContactWindowInstance = nullptr;
 }
 
-intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
+intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
 {
     const WindowHandle window = Handle();
     if (message == RefreshSmsCounterMessageId()) {
@@ -141,6 +143,11 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
             MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
         return 0;
     }
+    if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
+        HandleContactNotification(message, static_cast<ContactOid>(wParam));
+        // Noticed, not consumed: the window procedure goes on with it.
+        return -1;
+    }
     if (message == RepaintWholeWindowMessageId()) {
         // The watched value travels in the parameters; it is never a rectangle.
         InvalidateRect(window, nullptr);
@@ -170,6 +177,9 @@ void ContactWindow::BuildUi()
 {
     const WindowHandle window = Handle();
     SetContactScreenHost(this);
+    // The store's change notifications come to this window; without a store the list stays empty.
+    if (!StartPoom(window))
+        LogMessage(u"The contacts store could not be opened.");
 
     auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
     std::unique_ptr<Panel> card = CreateContactCard();
@@ -251,9 +261,31 @@ void ContactWindow::WatchSystemState()
     std::erase(m_watches, 0);
 }
 
-bool ContactWindow::StopWorkers(uint32_t)
+void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
 {
-    return true;
+    ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
+    if (!list)
+        return;
+    switch (message) {
+    case ContactItemCreatedMessage:
+    case ContactItemChangedMessage:
+    case ContactItemCreatedRemotelyMessage:
+    case ContactItemChangedRemotelyMessage:
+        list->AddOrUpdateContact(oid);
+        break;
+    case ContactItemDeletedMessage:
+    case ContactItemDeletedRemotelyMessage:
+        list->RemoveContact(oid);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ContactWindow::StopWorkers(uint32_t milliseconds)
+{
+    // The loading thread; the later workers join here as they arrive.
+    return !m_contactContainer || m_contactContainer->StopLoading(milliseconds);
 }
 
 void ContactWindow::ShowContactList(WindowHandle, bool animate)

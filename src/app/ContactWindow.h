@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ViewNavigator.h"
+#include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/Window.h"
 
@@ -80,6 +81,9 @@ protected:
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
+    // The store's item notifications: a contact created or changed is read
+    // again into the list, a deleted one leaves it.
+    void HandleContactNotification(MessageId message, ContactOid oid);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
