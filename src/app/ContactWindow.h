@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ViewNavigator.h"
+#include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/list/IListItem.h"
 #include "toolkit/Window.h"
@@ -14,6 +15,7 @@ namespace nimbrel {
 
 class ContactContainerPanel;
 class ContactDetailPanel;
+class ContactSmartListControl;
 class GestureControl;
 class Panel;
 class SharedMemory;
@@ -28,8 +30,8 @@ class SharedMemory;
 // Hooks for the pages still to come: the SMS screen is a plain panel built by
 // `CreateSmsScreen`, which the SMS screen replaces; `OpenSmsPanel` is where a
 // contact row opens it (it prints "sms NUMBER" with NIMBREL_TRACE=1), and the
-// card's calls go through the card's hooks (ContactCardHooks, "call NUMBER"
-// and "calledit NUMBER"); `OpenOptions` and `TogglePhonePad` open the options
+// calls and the number-editing call dialog go through the contact list's
+// hooks (ContactListHooks; traced as "call NUMBER" and "calledit NUMBER"); `OpenOptions` and `TogglePhonePad` open the options
 // dialog and the phone pad once they exist.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
@@ -83,7 +85,13 @@ protected:
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
+    // Fills the contact list's hooks for the pages still to come.
     void InstallCardHooks();
+    // The store's item notifications: a contact created or changed is read
+    // again into the list, a deleted one leaves it.
+    void HandleContactNotification(MessageId message, ContactOid oid);
+    // Shows the visible card's contact again after the store changed it.
+    void RefreshVisibleCard(ContactSmartListControl& list);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();

@@ -3,7 +3,7 @@
 #include "contacts/ContactCache.h"
 #include "contacts/ContactFields.h"
 #include "contacts/ContactLoader.h"
-#include "contacts/ContactPicture.h"
+#include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
@@ -11,7 +11,6 @@
 #include "theme/SettingsStore.h"
 #include "theme/TextFormat.h"
 #include "theme/ValueGrammar.h"
-#include "toolkit/list/SmartListControl.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -82,6 +81,12 @@ ContactListItem::ContactListItem(SmartListControl* owner)
 }
 
 ContactListItem::~ContactListItem() = default;
+
+void ContactListItem::SetSortKey(std::u16string key)
+{
+    SetSortBytes(key.empty() ? std::string() : NameCollationKey(key));
+    SetText(std::move(key));
+}
 
 bool ContactListItem::MatchesText(std::u16string_view)
 {
@@ -213,7 +218,8 @@ void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, cons
 
 void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
 {
-    SetSortKey(loaded.SortKey());
+    SetText(loaded.SortKey());
+    SetSortBytes(loaded.SortBytes());
     oid = loaded.oid;
     firstLine = std::move(loaded.firstLine);
     detailHeader = std::move(loaded.detailHeader);
@@ -266,6 +272,30 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
         confirmed = false;
 }
 
+const std::u16string& ContactListItem::LowerCaseFirstLine() const
+{
+    if (!m_search)
+        m_search = std::make_unique<SearchTexts>();
+    if (m_search->firstLine != firstLine) {
+        m_search->firstLine = firstLine;
+        m_search->lowerFirstLine = LowerCaseText(firstLine);
+    }
+    return m_search->lowerFirstLine;
+}
+
+const std::vector<std::u16string>& ContactListItem::NormalizedNumbers() const
+{
+    if (!m_search)
+        m_search = std::make_unique<SearchTexts>();
+    if (m_search->phones != phones) {
+        m_search->phones = phones;
+        m_search->numbers.clear();
+        for (const PhoneEntry& entry : phones)
+            m_search->numbers.push_back(NormalizePhoneNumber(entry.number));
+    }
+    return m_search->numbers;
+}
+
 PhoneEntry ContactListItem::GetPhoneByType(uint32_t propertyId) const
 {
     for (const PhoneEntry& entry : phones)
@@ -280,78 +310,6 @@ PhoneEntry ContactListItem::GetSmsNumber() const
         if (entry.propertyId == ContactProperty::MobilePhone)
             return entry;
     return ChooseSmsNumber(phones, GetSettingsStore().GetGlobalText(u"sms.number.prefix"));
-}
-
-namespace {
-
-// The owner list's lock, when the row has an owner.
-std::unique_ptr<SmartListControl::RowLock> LockOwner(const IListItem& row)
-{
-    SmartListControl* owner = row.Owner();
-    return owner ? std::make_unique<SmartListControl::RowLock>(*owner) : nullptr;
-}
-
-ContactOid LockedOid(const ContactListItem& row)
-{
-    auto lock = LockOwner(row);
-    return row.oid;
-}
-
-}
-
-bool ContactListItem::LoadPicture(ContactStore* store)
-{
-    constexpr int RowPictureSize = 48;
-    std::unique_ptr<Image> image = LoadContactPicture(store, LockedOid(*this), RowPictureSize, RowPictureSize);
-    const bool has = image != nullptr;
-    {
-        auto lock = LockOwner(*this);
-        picture.swap(image);
-    }
-    return has;
-}
-
-void ContactListItem::DropPicture()
-{
-    std::unique_ptr<Image> old;
-    auto lock = LockOwner(*this);
-    old.swap(picture);
-}
-
-bool ContactListItem::SetFavorite(bool flag, ContactStore& store)
-{
-    std::unique_ptr<ContactItem> item = store.GetItem(LockedOid(*this));
-    if (!item)
-        return false;
-    const uint32_t id = ResolveFavoritePropertyId(store);
-    const PropertyValue value = PropertyValue::Flag(id, flag);
-    if (!id || !item->SetProps({ &value, 1 }) || !item->Save())
-        return false;
-    auto lock = LockOwner(*this);
-    favorite = flag;
-    return true;
-}
-
-std::u16string ContactListItem::GetNotes(ContactStore& store) const
-{
-    std::unique_ptr<ContactItem> item = store.GetItem(LockedOid(*this));
-    if (!item)
-        return {};
-    const uint32_t id = ContactProperty::Notes;
-    std::vector<PropertyValue> values;
-    if (!item->GetProps({ &id, 1 }, values) || values.empty())
-        return {};
-    return values.front().TextOrEmpty();
-}
-
-bool ContactListItem::SetNotes(std::u16string_view text, ContactStore& store)
-{
-    std::unique_ptr<ContactItem> item = store.GetItem(LockedOid(*this));
-    if (!item)
-        return false;
-    const PropertyValue value = text.empty() ? PropertyValue::Deletion(ContactProperty::Notes)
-                                             : PropertyValue::Text(ContactProperty::Notes, std::u16string(text));
-    return item->SetProps({ &value, 1 }) && item->Save();
 }
 
 }

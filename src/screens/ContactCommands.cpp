@@ -9,6 +9,8 @@
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactDetailPanel.h"
+#include "screens/ContactListHooks.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/ContactPictureActions.h"
 #include "screens/ContactScreenHost.h"
 #include "theme/DiagnosticLog.h"
@@ -54,7 +56,7 @@ bool NeedsQuoting(std::u16string_view name)
 SmartListControl* MainContactList()
 {
     ContactContainerPanel* page = HostMainContactScreen();
-    return page ? dynamic_cast<SmartListControl*>(page->ContactList()) : nullptr;
+    return page ? page->ContactList() : nullptr;
 }
 
 }
@@ -188,10 +190,7 @@ void RemoveContactAction::Execute(intptr_t, intptr_t, intptr_t)
 
 void CallAction::Execute(intptr_t, intptr_t, intptr_t)
 {
-    if (Hooks().call)
-        Hooks().call(m_owner, m_number, m_name);
-    else
-        LogMessage(u"Calls are not available yet.");
+    HookCall(m_owner, m_number, m_name);
 }
 
 void SMSAction::Execute(intptr_t, intptr_t, intptr_t)
@@ -238,10 +237,7 @@ void EditBeforeCallAction::Execute(intptr_t, intptr_t, intptr_t)
     if (!m_contact)
         return;
     ListItemRef hold(m_contact);
-    if (Hooks().editCallNumber)
-        Hooks().editCallNumber(GetMainWindowHandle(), *m_contact, m_phone);
-    else
-        LogMessage(u"The call dialog is not available yet.");
+    HookEditCallNumber(GetMainWindowHandle(), *m_contact, m_phone);
 }
 
 void SmsNumberAction::Execute(intptr_t, intptr_t, intptr_t)

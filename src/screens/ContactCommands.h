@@ -21,12 +21,11 @@ class SmartListControl;
 // strip and the entries of its menu each run one of these. The card's
 // commands hold only the card; the row commands hold what they work on.
 
-// What the card hands to pages that come later (placing calls, the
-// number-editing call dialog, the contact editor). The program fills each
-// hook as its page arrives; an empty hook writes one developer-mode log line.
+// The contact editor, which comes later: the program fills the hook when it
+// arrives (calls and the number-editing call dialog go through the contact
+// list's hooks, ContactListHooks). Without it "Edit" writes one
+// developer-mode log line.
 struct ContactCardHooks {
-    std::function<void(WindowHandle window, const std::u16string& number, const std::u16string& name)> call;
-    std::function<void(WindowHandle mainWindow, ContactListItem& contact, const PhoneEntry& phone)> editCallNumber;
     std::function<void(ContactListItem& contact, SmartListControl* ownerList, WindowHandle window)> openEditor;
 };
 void SetContactCardHooks(ContactCardHooks hooks);
@@ -123,7 +122,7 @@ private:
     ContactDetailPanel& m_card;
 };
 
-// A number's call button: places the call.
+// A number's call button: places the call (the contact list's call hook).
 class CallAction final : public Action {
 public:
     CallAction(WindowHandle owner, std::u16string_view number, std::u16string_view name)
@@ -167,7 +166,8 @@ private:
     WindowHandle m_owner;
 };
 
-// The long press of a call button: the number-editing call dialog.
+// The long press of a call button: the number-editing call dialog (the
+// contact list's hook for it).
 class EditBeforeCallAction final : public Action {
 public:
     EditBeforeCallAction(WindowHandle, ContactListItem* contact, PhoneEntry phone)

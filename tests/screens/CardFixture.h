@@ -14,6 +14,7 @@
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactCommands.h"
 #include "screens/ContactDetailPanel.h"
+#include "screens/ContactListHooks.h"
 #include "screens/ContactScreenHost.h"
 #include "support/TempFolder.h"
 #include "theme/DiagnosticLog.h"
@@ -113,6 +114,7 @@ protected:
     void TearDown() override
     {
         SetContactCardHooks({});
+        SetContactListHooks({});
         if (FindWindowObject(m_handle) == m_window)
             delete m_window;
         m_rows.reset();

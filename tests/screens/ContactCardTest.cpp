@@ -211,14 +211,14 @@ TEST_F(CardTest, AButtonWhoseClickShowsTheCardAgainIsFreedOnlyAfterTheClick)
 {
     ShowCard(AddContactRow({ Mobile(u"0612") }));
     int calls = 0;
-    ContactCardHooks hooks;
+    ContactListHooks hooks;
     hooks.call = [&](WindowHandle, const std::u16string& number, const std::u16string&) {
         ++calls;
         Card().SetContact(Card().Contact());
         // The click goes on using its own button and action after this.
         EXPECT_EQ(number, u"0612");
     };
-    SetContactCardHooks(std::move(hooks));
+    SetContactListHooks(std::move(hooks));
     Tap(120, 320 - 42 * 2 + 10);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(m_window->PendingDeleteCount(), 0u);
@@ -229,12 +229,12 @@ TEST_F(CardTest, TheCallRowsCallAndTheirLongPressEditsTheNumber)
 {
     ShowCard(AddContactRow({ Mobile(u"0612") }));
     std::vector<std::string> events;
-    ContactCardHooks hooks;
+    ContactListHooks hooks;
     hooks.call = [&](WindowHandle, const std::u16string& number, const std::u16string& name) {
         events.push_back("call " + ToUtf8(number) + " " + ToUtf8(name));
     };
     hooks.editCallNumber = [&](WindowHandle, ContactListItem&, const PhoneEntry& phone) { events.push_back("edit " + ToUtf8(phone.number)); };
-    SetContactCardHooks(std::move(hooks));
+    SetContactListHooks(std::move(hooks));
     const int callY = 320 - 42 * 2 + 10;
     Tap(120, callY);
     Press(120, callY);
