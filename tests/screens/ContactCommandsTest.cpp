@@ -265,6 +265,23 @@ TEST_F(NoteTest, ALongNoteWithLineBreaksAndSurrogatePairsSurvivesEditing)
     EXPECT_TRUE(stored == u"Note" + notes.substr(4));
 }
 
+TEST_F(NoteTest, ClosingAfterTypingGivesTheFocusBackToTheWindow)
+{
+    ContactListItem* row = AddContactRow({});
+    for (bool ok : { true, false }) {
+        NotePanel* note = OpenNoteFor(row);
+        Type(*note, u"x");
+        ASSERT_EQ(GetFocus(), note->NoteInput()->EditWindow());
+        if (ok)
+            note->OnOk(0, 0, 0);
+        else
+            note->OnCancel(0, 0, 0);
+        Pump();
+        // Left nowhere, the next tap on a list would only take the focus back.
+        EXPECT_EQ(GetFocus(), m_handle) << ok;
+    }
+}
+
 TEST_F(NoteTest, ACutNeverSplitsASurrogatePair)
 {
     std::u16string notes(EditBoxTextLimit - 1, u'a');
