@@ -1,4 +1,11 @@
+#include "ProgramFixture.h"
 #include "ProgramRunSupport.h"
+
+#include "contacts/ContactListItem.h"
+#include "contacts/PoomApplication.h"
+#include "platform/contacts/ContactStore.h"
+#include "toolkit/HeaderLabel.h"
+#include "toolkit/list/ButtonSmartListControl.h"
 
 #include "support/PictureFixtures.h"
 #include "support/PngReader.h"
@@ -122,6 +129,49 @@ TEST(CardRun, ACardCallsWritesMailsAndChangesTheStoredContact)
     EXPECT_LT(LineIndex(run, "contacts 1"), run.lines.size()) << third;
     EXPECT_EQ(Contacts(home, "get 2 firstname"), "firstname=Ann\n");
     EXPECT_NE(Contacts(home, "get 1 firstname").find("no contact"), std::string::npos);
+}
+
+// The store's notifications while the card shows a contact: a change shows
+// at once, a removal leaves the card on the row it holds.
+TEST_F(ProgramTest, AChangedContactShowsAgainOnTheVisibleCard)
+{
+    ContactWindow& window = Open();
+    std::shared_ptr<ContactStore> store = GetPoomApplication();
+    ASSERT_NE(store, nullptr);
+    std::unique_ptr<ContactItem> item = store->CreateItem();
+    std::vector<PropertyValue> values = { PropertyValue::Text(ContactProperty::FileAs, u"Doe, John"),
+        PropertyValue::Text(ContactProperty::MobilePhone, u"1") };
+    ASSERT_TRUE(item->SetProps(values) && item->Save());
+    const ContactOid oid = item->Oid();
+    SendMessage(m_handle, ContactItemCreatedMessage, oid, 0);
+    Pump();
+    ContactSmartListControl& list = *Container().ContactList();
+    ContactListItem* row = nullptr;
+    {
+        SmartListControl::RowLock lock(list);
+        row = list.FindByOid(oid);
+    }
+    ASSERT_NE(row, nullptr);
+    window.Navigator().OpenContactDetail(row);
+    Pump();
+    ContactDetailPanel& card = *window.ContactCard();
+    ASSERT_TRUE(card.IsVisible());
+    EXPECT_EQ(card.Header()->Title(), u"Doe, John");
+
+    values = { PropertyValue::Text(ContactProperty::FileAs, u"Roe, Jane"), PropertyValue::Text(ContactProperty::HomePhone, u"2") };
+    ASSERT_TRUE(item->SetProps(values) && item->Save());
+    SendMessage(m_handle, ContactItemChangedMessage, oid, 0);
+    Pump();
+    EXPECT_EQ(card.Header()->Title(), u"Roe, Jane");
+    EXPECT_EQ(card.CallButtons()->GetItemCount(), 3);
+
+    ASSERT_TRUE(item->Delete());
+    SendMessage(m_handle, ContactItemDeletedMessage, oid, 0);
+    Pump();
+    EXPECT_EQ(list.ContactCount(), 0);
+    // The list let the row go; the card still holds it.
+    EXPECT_EQ(card.Contact(), row);
+    EXPECT_EQ(card.Header()->Title(), u"Roe, Jane");
 }
 
 }
