@@ -7,14 +7,36 @@
 #include "toolkit/ConfirmDialog.h"
 #include "toolkit/MenuNode.h"
 
+#include <algorithm>
+
 namespace nimbrel {
 
 namespace {
 
+char16_t FoldAsciiCase(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// Name order without regard to case ("NIGHT.ZIP" between "Dream.zip" and
+// "Ocean.zip"); names equal but for case keep a fixed order.
+bool ComesBefore(const std::u16string& a, const std::u16string& b)
+{
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+        [](char16_t x, char16_t y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
+    if (differ.first != a.end() && differ.second != b.end())
+        return FoldAsciiCase(*differ.first) < FoldAsciiCase(*differ.second);
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
 std::vector<SwitchableFile> ListFilesEndingWith(std::u16string_view ending)
 {
+    std::vector<std::u16string> names = ListFiles(ProgramFolder(), ending);
+    std::sort(names.begin(), names.end(), ComesBefore);
     std::vector<SwitchableFile> files;
-    for (std::u16string& name : ListFiles(ProgramFolder(), ending)) {
+    for (std::u16string& name : names) {
         std::u16string label = name.substr(0, name.size() - ending.size());
         files.push_back({ std::move(name), std::move(label) });
     }

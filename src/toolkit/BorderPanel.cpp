@@ -31,19 +31,6 @@ constexpr int SmallestSlide = 6;
 // Taken without repainting anything: the press or release stops at the menu.
 constexpr Rect Swallowed { 0, 0, 1, 1 };
 
-// "menu ROOT: ENTRY|ENTRY" for a traced run: the first page, each entry by its key or literal text.
-void TraceMenu(const MenuNode& root, const std::vector<MenuNode*>& page)
-{
-    if (!IsTraceEnabled())
-        return;
-    std::u16string line = root.Text() + u":";
-    for (size_t i = 0; i < page.size(); ++i) {
-        line += i == 0 ? u" " : u"|";
-        line += page[i]->Text();
-    }
-    TraceLine("menu", line);
-}
-
 }
 
 BorderPanel::BorderPanel(WindowHandle ownerWindow, std::u16string_view name)
@@ -65,7 +52,12 @@ BorderPanel* BorderPanel::ShowMenu(ContainerPanel& owner, std::unique_ptr<MenuNo
     auto created = std::make_unique<BorderPanel>(owner.OwnerWindow(), root->Text());
     BorderPanel& menu = *created;
     const std::vector<MenuNode*> page = PaginateMenuEntries(root->Children(), menu.m_moreEntries);
-    TraceMenu(*root, page);
+    if (IsTraceEnabled()) {
+        std::u16string entries = root->Text() + u":";
+        for (size_t i = 0; i < page.size(); ++i)
+            entries += (i == 0 ? u" " : u"|") + page[i]->Text();
+        TraceLine("menu", entries);
+    }
     menu.m_root = std::move(root);
 
     const int buttonWidth = menu.GetInt(u"buttonwidth", -1);

@@ -6,7 +6,7 @@
 #include "platform/files/TextEncoding.h"
 #include "support/ZipWriter.h"
 #include "toolkit/CheckButton.h"
-#include "toolkit/EditControl.h"
+#include "toolkit/ContainerPanel.h"
 #include "toolkit/Label.h"
 #include "toolkit/list/ControlItem.h"
 #include "toolkit/list/SmartListControl.h"
@@ -96,6 +96,25 @@ protected:
                 return dynamic_cast<T*>(row->Control());
         }
         return nullptr;
+    }
+
+    // A child of a pick-one row (an edit row) by its type: its input "settinglabel"
+    // (named after the choice) or its picker button "propertybutton".
+    static LightControl* PickRowPart(const OptionsPanel& dialog, std::u16string_view row, std::u16string_view type)
+    {
+        auto* edit = RowControl<ContainerPanel>(dialog, row);
+        for (size_t i = 0; edit && i < edit->ChildCount(); ++i) {
+            if (edit->ChildAt(i)->Type() == type)
+                return edit->ChildAt(i);
+        }
+        return nullptr;
+    }
+    // What the picker does when a choice is taken.
+    static void Pick(const OptionsPanel& dialog, std::u16string_view row, std::u16string_view choice)
+    {
+        LightControl* input = PickRowPart(dialog, row, u"settinglabel");
+        ASSERT_NE(input, nullptr);
+        input->SetName(choice);
     }
 
     std::string SettingText(std::u16string_view key) const

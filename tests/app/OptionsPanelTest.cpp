@@ -200,11 +200,11 @@ TEST_F(ThemeOptionsInTheDialog, TheGroupStandsAfterTheThemeButton)
     Start();
     OptionsPanel& dialog = OpenOptions();
     EXPECT_EQ(Names(dialog), OptionRowNamesWith({ "option.theme", "colors", "bigtext" }));
-    auto* colors = RowControl<EditControl>(dialog, u"colors");
-    ASSERT_NE(colors, nullptr);
-    EXPECT_EQ(Utf8(colors->Input()->Name()), "blue.ini");
-    EXPECT_EQ(Utf8(colors->Input()->Type()), "settinglabel");
-    EXPECT_NE(colors->PickerButton(), nullptr);
+    ASSERT_NE(RowControl<ContainerPanel>(dialog, u"colors"), nullptr);
+    LightControl* choice = PickRowPart(dialog, u"colors", u"settinglabel");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(Utf8(choice->Name()), "blue.ini");
+    EXPECT_NE(PickRowPart(dialog, u"colors", u"propertybutton"), nullptr);
     auto* bigtext = RowControl<CheckButton>(dialog, u"bigtext");
     ASSERT_NE(bigtext, nullptr);
     EXPECT_FALSE(bigtext->IsChecked());
@@ -228,7 +228,7 @@ TEST_F(ThemeOptionsInTheDialog, AChangedOptionReloadsOnceAndAnUnchangedOneNever)
     {
         OptionsPanel& dialog = OpenOptions();
         // What the picker does when red is chosen.
-        RowControl<EditControl>(dialog, u"colors")->Input()->SetName(u"red.ini");
+        Pick(dialog, u"colors", u"red.ini");
         RowControl<CheckButton>(dialog, u"bigtext")->SetChecked(true);
         dialog.OnOk(0, 0, 0);
         Pump();
@@ -242,7 +242,7 @@ TEST_F(ThemeOptionsInTheDialog, AChangedOptionReloadsOnceAndAnUnchangedOneNever)
     {
         // The same choice again, named in another case, changes nothing.
         OptionsPanel& dialog = OpenOptions();
-        RowControl<EditControl>(dialog, u"colors")->Input()->SetName(u"RED.INI");
+        Pick(dialog, u"colors", u"RED.INI");
         dialog.OnOk(0, 0, 0);
         Pump();
         EXPECT_EQ(m_counting.loads, 1);

@@ -44,13 +44,14 @@ TEST(FileSystem, AtomicWriteReplacesTheFileAndFailureKeepsTheOldOne)
     EXPECT_EQ(folder.Read("user.ini"), "new");
 }
 
-TEST(FileSystem, ListingGivesRegularFilesByTheirEndingInNameOrderWithoutRegardToCase)
+TEST(FileSystem, ListingGivesRegularFilesByTheirEndingWithoutRegardToCaseSkippingNamesThatAreNoUtf8)
 {
     test::TempFolder folder;
     for (const char* name : { "b.zip", "A.ZIP", "a2.zip", "c.Zip", "notes.txt", "zip", "\xC3\xA9t\xC3\xA9.zip", "\xFF\xFE.zip" })
         folder.Write(name, "");
     std::filesystem::create_directory(folder.Path() + "/folder.zip");
     const std::vector<std::u16string> expected { u"A.ZIP", u"a2.zip", u"b.zip", u"c.Zip", u"\u00E9t\u00E9.zip" };
+    // Sorted as the names' code units: upper case before lower case.
     EXPECT_EQ(ListFiles(folder.SystemPath(), u".zip"), expected);
     EXPECT_EQ(ListFiles(folder.SystemPath(), u".txt"), std::vector<std::u16string> { u"notes.txt" });
     EXPECT_TRUE(ListFiles(folder.SystemPath() + u"\\missing", u".zip").empty());

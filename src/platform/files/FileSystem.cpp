@@ -236,15 +236,7 @@ std::vector<std::u16string> ListFiles(std::u16string_view systemFolder, std::u16
             names.push_back(FromUtf8(name));
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end(), [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
-        if (differ.first != a.end() && differ.second != b.end())
-            return fold(*differ.first) < fold(*differ.second);
-        if (a.size() != b.size())
-            return a.size() < b.size();
-        return a < b;
-    });
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -50,9 +50,8 @@ bool RenameFile(std::u16string_view from, std::u16string_view to);
 // Creates the folder and any missing parents.
 bool CreateFolder(std::u16string_view systemPath);
 // The names (not paths) of the regular files of a folder whose name ends
-// with the given suffix, compared without regard to case; in name order
-// without regard to case. Names that are not valid UTF-8 are left out. An
-// empty suffix lists all files.
+// with the given suffix, compared without regard to case; sorted. Names that
+// are not valid UTF-8 are left out. An empty suffix lists all files.
 std::vector<std::u16string> ListFiles(std::u16string_view systemFolder, std::u16string_view suffix = {});
 
 // Reads a whole file; nothing when it cannot be read or is larger than the limit.

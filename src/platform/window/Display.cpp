@@ -36,7 +36,13 @@ struct DisplayState {
     std::mutex captionMutex;
     std::u16string caption { detail::ProgramCaption };
     bool captionDirty { false };
+    // The queue of the display's thread, under the state's lock, so the end
+    // of a script hold can wake it from any thread.
+    std::weak_ptr<detail::ThreadQueue> queue;
 };
+
+std::atomic<int> g_scriptHolds { 0 };
+std::atomic<bool> g_holdEnded { false };
 
 DisplayState& Display()
 {
@@ -171,6 +177,10 @@ bool StartDisplay(const DisplayOptions& options)
             display.scriptError = display.script->Error();
     }
     display.thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue = detail::CurrentQueue();
+    }
     display.started = true;
     if (display.backend)
         PresentNow();
@@ -198,6 +208,10 @@ void StopDisplay()
         std::lock_guard lock(display.captionMutex);
         display.caption = detail::ProgramCaption;
         display.captionDirty = false;
+    }
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue.reset();
     }
     ResetScreenForTests();
     detail::ResetShellForTests();
@@ -244,6 +258,22 @@ std::u16string DisplayTitle()
 VirtualClock* DisplayClock()
 {
     return Display().clock.get();
+}
+
+ScriptHold::ScriptHold()
+{
+    g_scriptHolds.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ScriptHold::~ScriptHold()
+{
+    if (g_scriptHolds.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // Set before the wake, so a display thread about to wait sees it under the lock.
+    g_holdEnded.store(true, std::memory_order_release);
+    std::lock_guard lock(detail::GlobalState().mutex);
+    if (std::shared_ptr<detail::ThreadQueue> queue = Display().queue.lock())
+        queue->wake.notify_all();
 }
 
 std::string ScriptError()
@@ -316,6 +346,11 @@ void CaptionMayHaveChanged()
         ShowCaption();
 }
 
+bool TakeScriptHoldEnded()
+{
+    return g_holdEnded.exchange(false, std::memory_order_acq_rel);
+}
+
 bool DisplayIdle()
 {
     DisplayState& display = Display();
@@ -325,6 +360,8 @@ bool DisplayIdle()
     if (display.backend && display.backend->PumpEvents())
         return true;
     if (!display.script || display.scriptEnded)
+        return false;
+    if (g_scriptHolds.load(std::memory_order_acquire) > 0)
         return false;
     if (display.scriptError.empty() && !display.script->Finished()) {
         bool worked = display.script->Step(display.clock.get());
@@ -361,13 +398,8 @@ bool DisplayPollEvents()
 
 uint32_t DisplayWaitLimit()
 {
-    DisplayState& display = Display();
     // SDL has its own event queue to look at now and then.
-    uint32_t limit = display.backend ? 10 : UINT32_MAX;
-    // A script's pause wakes the loop to move the clock on and to end the pause.
-    if (display.script && !display.scriptEnded)
-        limit = std::min(limit, display.script->RealWaitLimit());
-    return limit;
+    return Display().backend ? 10 : UINT32_MAX;
 }
 
 void DisplayWaited(uint32_t milliseconds)

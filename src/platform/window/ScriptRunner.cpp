@@ -11,6 +11,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace nimbrel {
 
@@ -83,7 +84,6 @@ bool ScriptRunner::Load(std::string_view text)
     m_steps.clear();
     m_next = 0;
     m_waiting = false;
-    m_pausing = false;
     m_quit = false;
     m_error.clear();
     int lineNumber = 0;
@@ -184,37 +184,21 @@ bool ScriptRunner::LoadFile(const std::string& path)
     return Load(text.str());
 }
 
-uint32_t ScriptRunner::RealWaitLimit() const
-{
-    if (!m_pausing)
-        return UINT32_MAX;
-    // Short sleeps, so the virtual clock follows the real one closely.
-    constexpr uint32_t FollowInterval = 10;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseStart).count();
-    const int64_t left = static_cast<int64_t>(m_pauseLength) - elapsed;
-    return left <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(left, FollowInterval));
-}
-
-bool ScriptRunner::StepPause(VirtualClock* clock)
-{
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseStart).count();
-    const uint32_t passed = static_cast<uint32_t>(std::min<int64_t>(elapsed, m_pauseLength));
-    if (clock) {
-        // Frames may have moved the clock on already; it never goes back.
-        const int32_t behind = static_cast<int32_t>(m_pauseVirtualStart + passed - GetTickCount());
-        if (behind > 0)
-            clock->Advance(static_cast<uint32_t>(behind));
-    }
-    if (passed < m_pauseLength)
-        return false;
-    m_pausing = false;
-    return true;
-}
-
 bool ScriptRunner::Step(VirtualClock* clock)
 {
-    if (m_pausing)
-        return StepPause(clock);
+    if (m_pausing) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_pauseEnd) {
+            m_pausing = false;
+            return true;
+        }
+        // Short slices, so messages from other threads and processes are handled meanwhile.
+        const auto slice = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), m_pauseEnd - now);
+        std::this_thread::sleep_for(slice);
+        if (clock)
+            clock->Advance(static_cast<uint32_t>(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(slice).count())));
+        return true;
+    }
     if (m_waiting) {
         uint32_t now = GetTickCount();
         if (static_cast<int32_t>(now - m_waitUntil) >= 0) {
@@ -264,9 +248,7 @@ bool ScriptRunner::Step(VirtualClock* clock)
         break;
     case Kind::Pause:
         m_pausing = true;
-        m_pauseLength = step.number;
-        m_pauseVirtualStart = GetTickCount();
-        m_pauseStart = std::chrono::steady_clock::now();
+        m_pauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
         break;
     case Kind::Rotate:
         RotateScreen();

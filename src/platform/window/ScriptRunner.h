@@ -16,9 +16,8 @@ namespace nimbrel {
 //   key NAME          a key pressed and released (see VirtualKeyFromName)
 //   text "..."        characters typed into the focused window (\" \\ \n escapes)
 //   wait MS           lets MS milliseconds pass, delivering the timers due meanwhile
-//   pause MS          waits MS real milliseconds while the program handles its
-//                     messages (another process may act meanwhile); a virtual
-//                     clock follows the real one
+//   pause MS          waits MS real milliseconds, handling messages meanwhile and
+//                     moving a virtual clock along, so other programs can act mid-run
 //   rotate            turns the screen
 //   shot FILE.png     writes the screen to a PNG file
 //   quit              ends the program's message loop
@@ -34,10 +33,6 @@ public:
     // Runs the next step, or moves a virtual clock on while a wait lasts.
     // False when nothing can happen now (a wait on the real clock).
     bool Step(VirtualClock* clock);
-
-    // How long the message loop may sleep before the script wants to run
-    // again (real milliseconds): short while a pause lasts, else unbounded.
-    uint32_t RealWaitLimit() const;
 
     // The first problem met, with its line number; empty while all is well.
     const std::string& Error() const { return m_error; }
@@ -56,16 +51,13 @@ private:
     };
 
     bool Fail(int line, const std::string& what);
-    bool StepPause(VirtualClock* clock);
 
     std::vector<Action> m_steps;
     size_t m_next { 0 };
     bool m_waiting { false };
     uint32_t m_waitUntil { 0 };
     bool m_pausing { false };
-    uint32_t m_pauseLength { 0 };
-    uint32_t m_pauseVirtualStart { 0 };
-    std::chrono::steady_clock::time_point m_pauseStart {};
+    std::chrono::steady_clock::time_point m_pauseEnd {};
     bool m_quit { false };
     std::string m_error;
 };
