@@ -1,6 +1,6 @@
 #include "platform/messaging/CallLog.h"
 
-#include "platform/messaging/MessageDatabase.h"
+#include "platform/messaging/MessageStoreInternals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,17 +71,22 @@ std::optional<FileTime> AppendCallLogEntry(const std::string& databasePath, Call
     auto connection = Connection::Open(databasePath);
     if (!connection)
         return std::nullopt;
-    Transaction transaction(*connection);
+    return messagestore::AppendCallLogEntry(*connection, std::move(entry));
+}
+
+std::optional<FileTime> messagestore::AppendCallLogEntry(Connection& connection, CallLogEntry entry)
+{
+    Transaction transaction(connection);
     if (!transaction.IsActive())
         return std::nullopt;
     for (;;) {
-        Statement taken(*connection, "SELECT 1 FROM call_log WHERE start_time = ?1");
+        Statement taken(connection, "SELECT 1 FROM call_log WHERE start_time = ?1");
         if (!taken.Bind(1, entry.startTime.ticks).Step())
             break;
         ++entry.startTime.ticks;
     }
     entry.endTime.ticks = std::max(entry.endTime.ticks, entry.startTime.ticks);
-    Statement insert(*connection,
+    Statement insert(connection,
         "INSERT INTO call_log(start_time, end_time, direction, connected, ended, roaming, caller_id_type, number, name,"
         " name_type, note) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     insert.Bind(1, entry.startTime.ticks)

@@ -264,12 +264,13 @@ std::vector<uint8_t> Statement::Blob(int column) const
 
 Transaction::Transaction(Connection& connection, bool write) : m_connection(connection)
 {
-    m_active = m_connection.Execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    m_nested = sqlite3_get_autocommit(connection.Handle()) == 0;
+    m_active = m_nested || m_connection.Execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction()
 {
-    if (m_active)
+    if (m_active && !m_nested)
         m_connection.Execute("ROLLBACK");
 }
 
@@ -278,6 +279,8 @@ bool Transaction::Commit()
     if (!m_active)
         return false;
     m_active = false;
+    if (m_nested)
+        return true;
     if (m_connection.Execute("COMMIT"))
         return true;
     m_connection.Execute("ROLLBACK");

@@ -86,7 +86,8 @@ private:
 };
 
 // A transaction that rolls back unless committed; a write one takes the write
-// lock at once, so it never fails half way for want of it.
+// lock at once, so it never fails half way for want of it. Inside another
+// transaction of the connection it does nothing: the outer one decides.
 class Transaction {
 public:
     explicit Transaction(Connection& connection, bool write = true);
@@ -97,6 +98,7 @@ public:
 private:
     Connection& m_connection;
     bool m_active { false };
+    bool m_nested { false };
 };
 
 // Creates the file (mode 0600) when it is missing; false when it cannot be

@@ -1,8 +1,10 @@
 #include "platform/messaging/MessageSession.h"
 
+#include "platform/messaging/MessageFolder.h"
 #include "platform/messaging/MessageItem.h"
 #include "platform/messaging/MessageStore.h"
 #include "platform/messaging/MessageStoreInternals.h"
+#include "platform/messaging/MessageTable.h"
 #include "platform/messaging/MessagingRegistry.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
@@ -118,6 +120,47 @@ HResult MessageSession::OpenEntry(std::span<const uint8_t> entryId, std::unique_
         return results::NotFound;
     message = std::make_unique<MessageItem>(m_state, *row, lookup.Integer(0));
     return results::Ok;
+}
+
+HResult MessageSession::OpenSmsFolder(PropTag folderTag, std::unique_ptr<MessageFolder>& folder)
+{
+    folder.reset();
+    std::unique_ptr<MessageTable> table;
+    HResult result = GetMsgStoresTable(table);
+    if (result < 0)
+        return result;
+    const PropTag columns[] = { tags::EntryId, tags::DisplayName };
+    table->SetColumns(columns);
+    std::vector<PropRow> rows;
+    while (table->QueryRows(1, rows) >= 0 && rows.size() == 1) {
+        if (rows[0][1].tag != tags::DisplayName || rows[0][1].text != u"SMS")
+            continue;
+        std::unique_ptr<MessageStore> store;
+        if ((result = OpenMsgStore(rows[0][0].bytes, store)) < 0)
+            return result;
+        PropRow values;
+        const PropTag wanted[] = { folderTag };
+        if (PropType(folderTag) != proptype::Binary || store->GetProps(wanted, values) != results::Ok)
+            return results::NotFound;
+        return store->OpenEntry(values[0].bytes, folder);
+    }
+    return results::NotFound;
+}
+
+HResult MessageSession::RunBatch(const std::function<bool()>& work)
+{
+    bool sync = m_state->syncUnreadCount;
+    m_state->syncUnreadCount = false;
+    bool committed = false;
+    {
+        Transaction transaction(*m_state->connection);
+        if (transaction.IsActive() && work())
+            committed = transaction.Commit();
+    }
+    m_state->syncUnreadCount = sync;
+    if (committed)
+        AfterMessagesChanged(*m_state);
+    return committed ? results::Ok : results::CallFailed;
 }
 
 HResult MessageSession::AddStore(std::u16string_view displayName, bool withFolders, std::vector<uint8_t>* entryId)

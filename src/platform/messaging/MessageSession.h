@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/messaging/MessageResults.h"
+#include "platform/messaging/MessageProperties.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@ namespace messagestore {
 struct SessionState;
 }
 
+class MessageFolder;
 class MessageItem;
 class MessageStore;
 class MessageTable;
@@ -50,6 +52,14 @@ public:
     // A message of any store and folder; InvalidEntryId for malformed bytes or
     // ids of another kind or database, NotFound for a message that is gone.
     HResult OpenEntry(std::span<const uint8_t> entryId, std::unique_ptr<MessageItem>& message);
+
+    // A standard folder (tags::InboxEntryId, tags::SentMailEntryId, ...) of the
+    // first store named "SMS", the store the system keeps its SMS in.
+    HResult OpenSmsFolder(PropTag folderTag, std::unique_ptr<MessageFolder>& folder);
+
+    // Runs the work in one write transaction, committed when it returns true,
+    // so that many changes cost one commit; "Count" is written once afterwards.
+    HResult RunBatch(const std::function<bool()>& work);
 
     // Adds a store, with the five standard folders or with none; for fixtures and tools.
     HResult AddStore(std::u16string_view displayName, bool withFolders, std::vector<uint8_t>* entryId = nullptr);

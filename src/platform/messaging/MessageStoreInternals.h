@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/messaging/CallLog.h"
 #include "platform/messaging/MessageDatabase.h"
 #include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageTable.h"
@@ -40,6 +41,9 @@ std::unique_ptr<MessageTable> MakeContentsTable(SessionPointer session, int64_t 
 int64_t CountUnreadInbox(Connection& connection);
 // Writes the count into the session's registry under the database's write lock; the count, or negative.
 int64_t SyncUnreadCount(SessionState& session);
+// Adds a call to the log through the connection (see the public AppendCallLogEntry).
+std::optional<FileTime> AppendCallLogEntry(Connection& connection, CallLogEntry entry);
+
 // Brings "Count" up to date after a commit that changed messages, when the session does that.
 void AfterMessagesChanged(SessionState& session);
 

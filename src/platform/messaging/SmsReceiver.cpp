@@ -11,35 +11,6 @@
 
 namespace nimbrel {
 
-namespace {
-
-// The Inbox of the first store named "SMS".
-std::unique_ptr<MessageFolder> OpenSmsInbox(MessageSession& session)
-{
-    std::unique_ptr<MessageTable> table;
-    if (session.GetMsgStoresTable(table) < 0)
-        return nullptr;
-    const PropTag columns[] = { tags::EntryId, tags::DisplayName };
-    table->SetColumns(columns);
-    std::vector<PropRow> rows;
-    while (table->QueryRows(1, rows) >= 0 && rows.size() == 1) {
-        if (rows[0][1].tag != tags::DisplayName || rows[0][1].text != u"SMS")
-            continue;
-        std::unique_ptr<MessageStore> store;
-        if (session.OpenMsgStore(rows[0][0].bytes, store) < 0)
-            return nullptr;
-        PropRow values;
-        const PropTag inbox[] = { tags::InboxEntryId };
-        std::unique_ptr<MessageFolder> folder;
-        if (store->GetProps(inbox, values) != results::Ok || store->OpenEntry(values[0].bytes, folder) < 0)
-            return nullptr;
-        return folder;
-    }
-    return nullptr;
-}
-
-}
-
 bool IsSmsInterceptionRegistered()
 {
     auto registry = ProgramRegistry();
@@ -63,9 +34,9 @@ ReceiveOutcome ReceiveSms(const IncomingSms& sms, const AnnounceOptions& options
         return outcome;
     // "Count" waits until the program has heard of the message, or it would count it twice.
     session->SetUnreadCountSync(false);
-    auto inbox = OpenSmsInbox(*session);
+    std::unique_ptr<MessageFolder> inbox;
     std::unique_ptr<MessageItem> message;
-    if (!inbox || inbox->CreateMessage(message) < 0) {
+    if (session->OpenSmsFolder(tags::InboxEntryId, inbox) < 0 || inbox->CreateMessage(message) < 0) {
         outcome.result = results::NotFound;
         return outcome;
     }
