@@ -110,6 +110,13 @@ bool Connection::PrepareSchema()
     if (!readVersion(version) || version > SchemaVersion)
         return false; // not a database, or made by a newer program: leave it alone
     if (version < SchemaVersion) {
+        // A database of some other program is never taken over, nor even switched to WAL.
+        auto isEmpty = [this] {
+            Statement tables(*this, "SELECT count(*) FROM sqlite_master");
+            return tables.Step() && tables.Integer(0) == 0;
+        };
+        if (version == 0 && !isEmpty())
+            return false;
         // WAL lets the program read while the modem tool writes; the mode stays with the file.
         if (!Execute("PRAGMA journal_mode = WAL"))
             return false;
@@ -118,9 +125,7 @@ bool Connection::PrepareSchema()
         if (!transaction.IsActive() || !readVersion(version))
             return false;
         if (version == 0) {
-            // A database of some other program is never taken over.
-            Statement tables(*this, "SELECT count(*) FROM sqlite_master");
-            if (!tables.Step() || tables.Integer(0) != 0)
+            if (!isEmpty())
                 return false;
             DatabaseUid uid;
             if (!RandomUid(uid) || !Execute(SchemaSql))
