@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sqlite3.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,15 @@ protected:
         if (!value || value->type != RegistryType::Number)
             return std::nullopt;
         return value->number;
+    }
+
+    // Runs SQL straight on the database file, as damage or another program would.
+    void RawSql(const std::string& sql)
+    {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &database), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+        sqlite3_close(database);
     }
 
     TempFolder m_folder;

@@ -29,15 +29,6 @@ protected:
         }
         return subjects;
     }
-
-    // Runs SQL straight on the database file, as damage or another program would.
-    void RawSql(const std::string& sql)
-    {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &database), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
-        sqlite3_close(database);
-    }
 };
 
 TEST_F(MessageStoreTest, TheFirstLogonMakesAPrivateStoreSmsWithItsFiveFoldersAndItsRegistryValues)
