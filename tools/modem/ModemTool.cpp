@@ -50,7 +50,8 @@ constexpr const char* Usage =
     "  service off|on                             switches the SMS service off or on\n"
     "  send-delay MS                              every send takes MS milliseconds (0-600000)\n"
     "  generate [--sms N] [--sent N] [--calls N] [--senders N] [--unread PERCENT]\n"
-    "           [--numbers FILE] [--seed S]       adds made-up traffic for benchmarks\n";
+    "           [--numbers FILE] [--seed S] [--at TIME]\n"
+    "                                              adds made-up traffic of the year before TIME\n";
 
 // The positional arguments and options of one command.
 struct Parsed {
@@ -354,10 +355,14 @@ int SendDelayCommand(const Arguments& arguments)
 int GenerateCommand(const Arguments& arguments)
 {
     std::string error;
-    auto parsed = Parse(arguments, { "--sms", "--sent", "--calls", "--senders", "--unread", "--numbers", "--seed" }, {}, 0, error);
+    auto parsed = Parse(arguments, { "--sms", "--sent", "--calls", "--senders", "--unread", "--numbers", "--seed", "--at" }, {}, 0, error);
     if (!parsed)
         return Fail("generate: " + error);
     TrafficPlan plan;
+    auto end = TimeOption(*parsed, error);
+    if (!end)
+        return Fail("generate: " + error);
+    plan.end = *end;
     struct Limit {
         std::string_view option;
         uint32_t* target;
