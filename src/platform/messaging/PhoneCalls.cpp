@@ -44,7 +44,10 @@ void RecordDialed(const std::string& databasePath, const PhoneMakeCallInfo& info
     record.Bind(4, static_cast<int64_t>(info.flags)).Bind(5, static_cast<int64_t>(result)).Run();
 }
 
-// The calls this process has placed and not hung up yet, and the thread that hangs them up.
+// The calls this process has placed and not hung up yet, and the thread that
+// hangs them up. Log entries and count writes run outside the list's lock (a
+// watch of the count may run any code), one publication at a time, so each
+// call is in the log before the count that leaves it out is written.
 class CallSimulator {
 public:
     ~CallSimulator()
@@ -61,20 +64,20 @@ public:
 
     void Place(std::string databasePath, std::shared_ptr<RegistryStore> registry, CallLogEntry entry)
     {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back({ std::move(databasePath), std::move(registry), std::move(entry),
-            Clock::now() + std::chrono::milliseconds(m_durationMs) });
-        SetActiveCallCount(m_calls.back().registry.get(), ActiveCountLocked(m_calls.back().registry.get()));
-        if (!m_worker.joinable())
-            m_worker = std::thread([this] { Run(); });
+        std::lock_guard publish(m_publish);
+        RegistryStore* store = registry.get();
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back({ ++m_lastId, std::move(databasePath), std::move(registry), std::move(entry),
+                Clock::now() + std::chrono::milliseconds(m_durationMs), false });
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { Run(); });
+        }
         m_wake.notify_all();
+        PublishCount(store);
     }
 
-    void EndAll()
-    {
-        std::lock_guard lock(m_mutex);
-        HangUpLocked(Clock::time_point::max());
-    }
+    void EndAll() { HangUp(Clock::time_point::max()); }
 
     void SetDuration(uint32_t milliseconds)
     {
@@ -84,31 +87,55 @@ public:
 
 private:
     struct ActiveCall {
+        uint64_t id { 0 };
         std::string databasePath;
         std::shared_ptr<RegistryStore> registry;
         CallLogEntry entry;
         Clock::time_point hangUp;
+        bool ending { false };
     };
 
-    uint32_t ActiveCountLocked(RegistryStore* registry) const
+    // The calls still counted for the registry are those not yet logged.
+    void PublishCount(RegistryStore* registry)
     {
-        return static_cast<uint32_t>(std::count_if(m_calls.begin(), m_calls.end(),
-            [registry](const ActiveCall& call) { return call.registry.get() == registry; }));
+        uint32_t count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            count = static_cast<uint32_t>(std::count_if(m_calls.begin(), m_calls.end(),
+                [registry](const ActiveCall& call) { return call.registry.get() == registry; }));
+        }
+        SetActiveCallCount(registry, count);
     }
 
-    // Hangs up the calls due by the time: the log entry first, then the lower count.
-    void HangUpLocked(Clock::time_point due)
+    // Hangs up the calls due by the time: their log entries first, then the lower counts.
+    void HangUp(Clock::time_point due)
     {
-        for (size_t i = 0; i < m_calls.size();) {
-            if (m_calls[i].hangUp > due) {
-                ++i;
-                continue;
+        std::lock_guard publish(m_publish);
+        std::vector<ActiveCall> ending;
+        {
+            std::lock_guard lock(m_mutex);
+            for (ActiveCall& call : m_calls) {
+                if (call.hangUp <= due && !call.ending) {
+                    call.ending = true;
+                    ending.push_back(call);
+                }
             }
-            ActiveCall call = std::move(m_calls[i]);
-            m_calls.erase(m_calls.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        for (ActiveCall& call : ending) {
             call.entry.endTime = CurrentFileTime();
             AppendCallLogEntry(call.databasePath, call.entry);
-            SetActiveCallCount(call.registry.get(), ActiveCountLocked(call.registry.get()));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_calls, [&](const ActiveCall& call) {
+                return std::any_of(ending.begin(), ending.end(), [&](const ActiveCall& done) { return done.id == call.id; });
+            });
+        }
+        for (size_t i = 0; i < ending.size(); ++i) {
+            bool first = std::none_of(ending.begin(), ending.begin() + static_cast<std::ptrdiff_t>(i),
+                [&](const ActiveCall& call) { return call.registry == ending[i].registry; });
+            if (first)
+                PublishCount(ending[i].registry.get());
         }
     }
 
@@ -116,20 +143,28 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
-            if (m_calls.empty()) {
+            auto next = Clock::time_point::max();
+            for (const ActiveCall& call : m_calls) {
+                if (!call.ending)
+                    next = std::min(next, call.hangUp);
+            }
+            if (next == Clock::time_point::max()) {
                 m_wake.wait(lock);
                 continue;
             }
-            auto next = std::min_element(m_calls.begin(), m_calls.end(),
-                [](const ActiveCall& a, const ActiveCall& b) { return a.hangUp < b.hangUp; })->hangUp;
-            m_wake.wait_until(lock, next);
-            HangUpLocked(Clock::now());
+            if (m_wake.wait_until(lock, next) == std::cv_status::timeout || Clock::now() >= next) {
+                lock.unlock();
+                HangUp(Clock::now());
+                lock.lock();
+            }
         }
     }
 
+    std::recursive_mutex m_publish;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<ActiveCall> m_calls;
+    uint64_t m_lastId { 0 };
     uint32_t m_durationMs { 2000 };
     bool m_stopping { false };
     std::thread m_worker;

@@ -232,8 +232,10 @@ TEST_F(ModemTest, APlacedCallRaisesTheCountThenLogsItselfBeforeTheCountDrops)
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(ActiveCalls(), 0u);
     ProgramRegistry()->StopWatching();
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, size_t>> { { 1, 0 }, { 0, 1 } }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, size_t>> { { 1, 0 }, { 0, 1 } }));
+    }
 
     auto log = ReadCallLog(DatabasePath());
     ASSERT_EQ(log->size(), 1u);
