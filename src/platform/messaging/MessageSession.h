@@ -76,6 +76,7 @@ public:
     int64_t CountUnreadInbox();
 
     const std::string& DatabasePath() const;
+    // The session's connection, for the store's own code and its benchmarks.
     std::shared_ptr<messagestore::SessionState> State() const { return m_state; }
 
 private:

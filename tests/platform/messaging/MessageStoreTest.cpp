@@ -177,7 +177,8 @@ TEST_F(MessageStoreTest, SetPropsOnAStoredMessageCommitsAllItsValuesAtOnceOrNone
     const PropValue overlong[] = { PropValue::Text(tags::Subject, std::u16string((1u << 20) + 1, u'x')) };
     EXPECT_EQ(message->SetProps(overlong), results::InvalidArgument);
 
-    const PropValue change[] = { PropValue::Text(tags::Subject, u"after"), PropValue::Number(tags::MessageFlags, msgflags::Read) };
+    const PropValue change[] = { PropValue::Text(tags::Subject, u"after'); DROP TABLE messages; --"),
+        PropValue::Number(tags::MessageFlags, msgflags::Read) };
     ASSERT_EQ(message->SetProps(change), results::Ok);
     // No SaveChanges: another session sees the change at once.
     auto reader = Logon();
@@ -186,7 +187,7 @@ TEST_F(MessageStoreTest, SetPropsOnAStoredMessageCommitsAllItsValuesAtOnceOrNone
     const PropTag asked[] = { tags::Subject, tags::MessageFlags, tags::LastModificationTime };
     PropRow values;
     ASSERT_EQ(seen->GetProps(asked, values), results::Ok);
-    EXPECT_EQ(values[0].text, u"after");
+    EXPECT_EQ(values[0].text, u"after'); DROP TABLE messages; --") << "texts are data, never SQL";
     EXPECT_EQ(values[1].number, msgflags::Read);
     EXPECT_GT(values[2].time.ticks, Minute(1).ticks);
 }
