@@ -1,21 +1,34 @@
 // Pictures: a 480x640 picture with alpha read from the image cache against
 // decoding it from PNG and against a plain read of the same bytes; a warm
 // picture lookup against one hash-map find; a theme start with 200 small
-// pictures, cold (decoding and writing the cache) and warm (reading it).
+// pictures, cold (decoding and writing the cache, every file synced before it
+// is renamed into place) and warm (reading it);
+// a 50-megapixel camera photo made into a 96x96 contact thumbnail and into a
+// picture, against libjpeg alone reading the same photo at 1/8 scale.
 #include "graphics/Image.h"
 #include "graphics/ImageCacheFile.h"
+#include "graphics/PictureStream.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <minizip/zip.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -206,5 +219,185 @@ void BM_ThemeStart200PicturesWarmCache(benchmark::State& state)
     GetSettingsStore().Clear();
 }
 BENCHMARK(BM_ThemeStart200PicturesWarmCache)->Unit(benchmark::kMillisecond);
+
+// A camera photo: smooth light with fine grain, so that the coefficients cost
+// what a real photo's do. 8660 x 5773 is 50 million pixels.
+constexpr int PhotoWidth = 8660;
+constexpr int PhotoHeight = 5773;
+
+const std::string& Photo50Mp()
+{
+    static const std::string photo = [] {
+        jpeg_compress_struct cinfo {};
+        jpeg_error_mgr errors {};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = PhotoWidth;
+        cinfo.image_height = PhotoHeight;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 85, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<uint8_t> row(static_cast<size_t>(PhotoWidth) * 3);
+        uint32_t noise = 12345;
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const int y = static_cast<int>(cinfo.next_scanline);
+            for (int x = 0; x < PhotoWidth; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                int grain = static_cast<int>((noise >> 16) & 15) - 8;
+                row[x * 3] = static_cast<uint8_t>(std::clamp(x * 200 / PhotoWidth + 30 + grain, 0, 255));
+                row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 180 / PhotoHeight + 40 + grain, 0, 255));
+                row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((x + y) % 512 / 3 + 60 + grain, 0, 255));
+            }
+            JSAMPROW line = row.data();
+            jpeg_write_scanlines(&cinfo, &line, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        std::string bytes(reinterpret_cast<const char*>(buffer), size);
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return bytes;
+    }();
+    return photo;
+}
+
+// The highest resident memory of the process in kilobytes, and its reset.
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Runs the body once in a child process and reports how far its resident memory
+// rose, in megabytes. In the child, large blocks always come fresh from the system
+// and go back when freed, so reused heap pages cannot hide the body's own peak;
+// the timed loop in the parent keeps the allocator's usual behaviour.
+double PeakMegabytesOf(const std::function<bool()>& body)
+{
+    int result[2];
+    if (pipe(result) != 0)
+        return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+        malloc_trim(0);
+        ResetPeakResident();
+        long start = ResidentKilobytes();
+        long peak = body() ? PeakResidentKilobytes() - start : -1;
+        (void)!write(result[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(result[1]);
+    long peak = -1;
+    if (read(result[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak))
+        peak = -1;
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    return peak < 0 ? -1 : static_cast<double>(peak) / 1024.0;
+}
+
+// The contact store hands the photo over as a stream; reading it rewinds it first.
+MemoryStream& PhotoStream()
+{
+    static MemoryStream stream(Photo50Mp());
+    return stream;
+}
+
+bool ThumbnailOfThePhoto()
+{
+    std::unique_ptr<Image> thumbnail;
+    return Succeeded(LoadThumbnailFromStream(&PhotoStream(), &thumbnail, 96, 96)) && thumbnail && thumbnail->HasPixels();
+}
+
+void BM_Photo50MpToContactThumbnail96(benchmark::State& state)
+{
+    state.counters["photo_MB"] = static_cast<double>(Photo50Mp().size()) / (1 << 20);
+    PhotoStream();
+    state.counters["peak_MB"] = PeakMegabytesOf(&ThumbnailOfThePhoto);
+    for (auto _ : state) {
+        if (!ThumbnailOfThePhoto()) {
+            state.SkipWithError("no thumbnail");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Photo50MpToContactThumbnail96)->Unit(benchmark::kMillisecond);
+
+bool PictureOfThePhoto()
+{
+    Image image;
+    return image.LoadFromBuffer(Photo50Mp()) && image.Render();
+}
+
+void BM_Photo50MpToPicture(benchmark::State& state)
+{
+    const Size fitted = FitPictureSize(PhotoWidth, PhotoHeight);
+    state.counters["width"] = fitted.width;
+    state.counters["height"] = fitted.height;
+    state.counters["peak_MB"] = PeakMegabytesOf(&PictureOfThePhoto);
+    for (auto _ : state) {
+        if (!PictureOfThePhoto()) {
+            state.SkipWithError("no picture");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Photo50MpToPicture)->Unit(benchmark::kMillisecond);
+
+// The baseline: libjpeg alone reads the photo at its smallest scale (1/8) and throws the rows away.
+bool PlainEighthScaleDecode()
+{
+    const std::string& photo = Photo50Mp();
+    jpeg_decompress_struct cinfo {};
+    jpeg_error_mgr errors {};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(photo.data()), photo.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    std::vector<uint8_t> row(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW line = row.data();
+        jpeg_read_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(row.data());
+    return true;
+}
+
+void BM_Photo50MpPlainJpegDecodeAtEighthScale(benchmark::State& state)
+{
+    state.counters["peak_MB"] = PeakMegabytesOf(&PlainEighthScaleDecode);
+    for (auto _ : state)
+        PlainEighthScaleDecode();
+}
+BENCHMARK(BM_Photo50MpPlainJpegDecodeAtEighthScale)->Unit(benchmark::kMillisecond);
 
 }

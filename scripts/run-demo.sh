@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the demo data in demo/. Until the program
-# has a window, this loads the demo's settings with settings-probe and prints
-# its answers to the example queries in demo/queries.txt.
+# Builds the program and runs it on the demo data in demo/: prints the demo
+# settings' answers to example queries, shows the toolkit demo and the
+# gallery, then runs `nimbrel` itself on a demo store of contacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,4 +45,41 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
     echo "== toolkit demo, headless: $home/demo-before.png and $home/demo-after.png"
     (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_SCRIPT="$script" "$demo")
+fi
+
+# The gallery's buttons page, with the phone's state set by the device
+# simulator and the header clock fixed for the headless run.
+gallery=$(pwd)/build/tools/gallery/gallery
+gallery_script=$(pwd)/tools/gallery/buttons.script
+sim=$(pwd)/build/tools/device-sim/device-sim
+NIMBREL_HOME="$home" "$sim" state signal 70 >/dev/null
+NIMBREL_HOME="$home" "$sim" state battery 60 >/dev/null
+NIMBREL_HOME="$home" "$sim" state operator Nimbus >/dev/null
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "== gallery, buttons page, in a window (close the window to end)"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" "$gallery" buttons)
+else
+    echo "== gallery, buttons page, headless: $home/gallery-buttons.png and $home/gallery-progress.png"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 \
+        NIMBREL_SCRIPT="$gallery_script" "$gallery" buttons)
+fi
+
+# The program itself, on a store of generated contacts (some of them
+# favourites, a few with pictures) when the contacts tool is built.
+contacts_tool=$(pwd)/build/tools/contacts/contacts
+if [ -x "$contacts_tool" ]; then
+    NIMBREL_HOME="$home" "$contacts_tool" generate 200 --seed 7 >/dev/null
+fi
+nimbrel=$(pwd)/build/nimbrel
+tour=$(pwd)/demo/scripts/nimbrel-tour.script
+NIMBREL_HOME="$home" "$sim" state unread 2 >/dev/null
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "== nimbrel in a window (swipe sideways for the favourites, hold Phone for the symbol pad; close the window to end)"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" "$nimbrel")
+else
+    echo "== nimbrel, headless: $home/nimbrel-list.png, nimbrel-favorites.png and nimbrel-symbolpad.png"
+    (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 NIMBREL_TRACE=1 \
+        NIMBREL_SCRIPT="$tour" "$nimbrel")
 fi

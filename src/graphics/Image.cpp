@@ -2,6 +2,7 @@
 
 #include "graphics/MyImageSink.h"
 #include "graphics/Raster.h"
+#include "platform/imaging/Imaging.h"
 #include "theme/DiagnosticLog.h"
 
 #include <algorithm>
@@ -33,8 +34,7 @@ Image::Image(std::unique_ptr<DecodedPicture> picture)
     if (!picture)
         return;
     ImageInfo info = picture->Info();
-    SetSize(info.width, info.height);
-    SetSourceSize(info.width, info.height);
+    SetPictureSize(info.width, info.height);
     m_decoded = std::move(picture);
     Render();
 }
@@ -60,6 +60,13 @@ void Image::SetSourceSize(int width, int height)
 {
     m_sourceWidth = std::max(width, 0);
     m_sourceHeight = std::max(height, 0);
+}
+
+void Image::SetPictureSize(int width, int height)
+{
+    SetSourceSize(width, height);
+    Size fitted = FitPictureSize(width, height);
+    SetSize(fitted.width, fitted.height);
 }
 
 void Image::AdoptSurface(Surface&& surface)
@@ -92,7 +99,7 @@ bool Image::Render()
     if (picture) {
         // A decode that fails leaves no image: a blank picture must never pass for the real one.
         MyImageSink sink(*this);
-        bool decoded = picture->PushIntoSink(sink) && sink.Succeeded();
+        bool decoded = picture->PushIntoSink(sink, { m_width, m_height }) && sink.Succeeded();
         if (!decoded) {
             m_surface = Surface();
             return false;

@@ -25,8 +25,9 @@ public:
     Image() = default;
     // A blank picture of that size, rendered at once.
     Image(int width, int height);
-    // A decoded picture, rendered at once at the picture's own size. When the decode
-    // fails the image has no pixels (HasPixels() is false).
+    // A decoded picture, rendered at once at the picture's own size (scaled down to
+    // the picture caps when larger). When the decode fails the image has no pixels
+    // (HasPixels() is false).
     explicit Image(std::unique_ptr<DecodedPicture> picture);
     virtual ~Image();
 
@@ -51,6 +52,10 @@ public:
     // Size to render at, and the picture's own size; set before Render (loaders use these).
     void SetSize(int width, int height);
     void SetSourceSize(int width, int height);
+    // Both for a decoded picture of that own size: the size to render at is the same,
+    // or for a picture beyond the caps the largest allowed size of its aspect, so a
+    // photo of any size decodes scaled down rather than not at all.
+    void SetPictureSize(int width, int height);
     // Takes pixels made elsewhere (the image cache); the size follows the surface.
     void AdoptSurface(Surface&& surface);
     // Keeps a decoded picture to be turned into pixels by the next Render.
@@ -85,7 +90,7 @@ public:
     std::unique_ptr<Image> MakeReflection() const;
 
     // Makes the pixels (halving the size once when the full size cannot be allocated) and
-    // decodes a held picture into them. True when the image has pixels; false when none
+    // decodes a held picture into them, telling the decoder the size so it can reduce early. True when the image has pixels; false when none
     // could be made or the decode failed, and then the image has no pixels.
     bool Render();
 
@@ -108,8 +113,10 @@ public:
     // line "key - w: .. h: .. - size: ..o bytes" in developer mode.
     int LogSize() const;
 
-    // Called every 50 rows a decode converts, so that long decodes can show progress
-    // (the toolkit asks the main window to repaint). Null: nothing.
+    // Called after each buffer of rows a decode hands over while the count of converted
+    // rows is a multiple of 50 (0 included, and also after buffers whose rows were all
+    // skipped while shrinking), so that long decodes can show progress (the toolkit
+    // asks the main window to repaint). Null: nothing.
     using ProgressHandler = void (*)();
     static void SetDecodeProgressHandler(ProgressHandler handler);
     static ProgressHandler DecodeProgressHandler();

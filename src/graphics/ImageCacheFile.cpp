@@ -1,5 +1,6 @@
 #include "graphics/ImageCacheFile.h"
 
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
 
@@ -73,7 +74,7 @@ std::optional<CachedPicture> ReadImageCacheStream(std::FILE* file)
     uint32_t sourceWidth = ReadWord(header + 16);
     uint32_t sourceHeight = ReadWord(header + 20);
     if (version != ImageCacheVersion || hasAlpha > 1 || !IsPictureSizeAllowed(width, height)
-        || !IsPictureSizeAllowed(sourceWidth, sourceHeight))
+        || !IsSourceSizeAllowed(sourceWidth, sourceHeight))
         return std::nullopt;
     CachedPicture picture;
     // Every byte is read from the file, so the memory need not be cleared first.
@@ -127,22 +128,14 @@ bool WriteImageCacheFile(std::u16string_view fileName, const Surface& pixels, in
     PutWord(header + 16, static_cast<uint32_t>(sourceWidth));
     PutWord(header + 20, static_cast<uint32_t>(sourceHeight));
 
-    std::u16string temporary = std::u16string(fileName) + u".tmp";
-    std::FILE* file = OpenFile(temporary, "wb");
-    if (!file)
-        return false;
+    // Readers see the old file or the whole new one, never a picture half written; a
+    // replacement lost in a power cut only means decoding the picture again.
+    AtomicFileWriter writer(fileName, AtomicFileWriter::Replacement::MayBeLostInACrash);
     const size_t pixelBytes = pixels.PixelBytes();
-    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header
-        && std::fwrite(pixels.Pixels(), 1, pixelBytes, file) == pixelBytes;
+    bool ok = writer.Write(header, sizeof header) && writer.Write(pixels.Pixels(), pixelBytes);
     if (ok && pixels.HasAlpha())
-        ok = std::fwrite(pixels.Alpha(), 1, pixelBytes / 2, file) == pixelBytes / 2;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        ok = RenameFile(temporary, fileName);
-    if (!ok)
-        RemoveFile(temporary);
-    return ok;
+        ok = writer.Write(pixels.Alpha(), pixelBytes / 2);
+    return ok && writer.Commit();
 }
 
 }

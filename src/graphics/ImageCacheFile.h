@@ -42,9 +42,9 @@ std::optional<CachedPicture> ReadImageCacheStream(std::FILE* file);
 // A file older than `sourceTime` (seconds, when given) is a miss and is left alone.
 std::optional<CachedPicture> ReadImageCacheFile(std::u16string_view fileName, std::optional<int64_t> sourceTime = std::nullopt);
 
-// Writes a cache file through a temporary file that is renamed over it once
-// every write and the close succeeded; on failure the temporary file is
-// deleted and false returned.
+// Writes a cache file through an AtomicFileWriter (a temporary file of its own,
+// renamed over the old one once every write and the sync succeeded); on
+// failure the old file stays and false is returned.
 bool WriteImageCacheFile(std::u16string_view fileName, const Surface& pixels, int sourceWidth, int sourceHeight);
 
 }

@@ -93,8 +93,7 @@ bool Image::Load(std::u16string_view path)
     if (!picture)
         return false;
     ImageInfo info = picture->Info();
-    SetSize(info.width, info.height);
-    SetSourceSize(info.width, info.height);
+    SetPictureSize(info.width, info.height);
     SetDecodedPicture(std::move(picture));
     // A picture that does not decode is no picture: nothing of it is kept.
     return Render();
@@ -110,8 +109,7 @@ bool Image::LoadFromBuffer(std::string buffer, std::u16string_view sourceFile)
         return false;
     }
     ImageInfo info = picture->Info();
-    SetSize(info.width, info.height);
-    SetSourceSize(info.width, info.height);
+    SetPictureSize(info.width, info.height);
     SetDecodedPicture(std::move(picture));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/imaging/JpegErrorTrap.h"
+#include "platform/imaging/JpegSettings.h"
 #include "theme/TextRoutines.h"
 
 #include <csetjmp>
@@ -52,29 +53,30 @@ bool DecodeInto(JpegFileLoad& load, Image& image)
         return false;
     jpeg_create_decompress(&cinfo);
     load.created = true;
+    LimitJpegMemory(cinfo);
     jpeg_stdio_src(&cinfo, load.file);
     jpeg_read_header(&cinfo, TRUE);
-    // No picture beyond the caps is decoded.
-    if (!IsPictureSizeAllowed(cinfo.image_width, cinfo.image_height))
+    // Only rows pass through memory: a photo of any allowed size decodes, scaled down to the picture caps.
+    if (!IsSourceSizeAllowed(cinfo.image_width, cinfo.image_height))
         return false;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
     cinfo.dct_method = JDCT_IFAST;
     cinfo.do_fancy_upsampling = FALSE;
     cinfo.do_block_smoothing = FALSE;
     cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    const int width = static_cast<int>(cinfo.output_width);
-    const int height = static_cast<int>(cinfo.output_height);
-    if (cinfo.output_components != 3 || !IsPictureSizeAllowed(width, height))
-        return false;
-    image.SetSize(width, height);
-    image.SetSourceSize(width, height);
+    image.SetPictureSize(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
     // The bitmap, possibly at half size; without one the load fails.
     if (!image.Render())
         return false;
-    load.scanline.resize(static_cast<size_t>(width) * 3);
     Surface& surface = image.GetSurface();
+    // libjpeg itself reduces toward the bitmap's size; the sink does the rest.
+    ChooseJpegScale(cinfo, surface.Width(), surface.Height());
+    jpeg_start_decompress(&cinfo);
+    const int width = static_cast<int>(cinfo.output_width);
+    const int height = static_cast<int>(cinfo.output_height);
+    if (cinfo.output_components != 3 || width <= 0 || height <= 0 || cinfo.output_width > cinfo.image_width
+        || cinfo.output_height > cinfo.image_height)
+        return false;
+    load.scanline.resize(static_cast<size_t>(width) * 3);
     if (surface.Width() == width && surface.Height() == height) {
         while (cinfo.output_scanline < cinfo.output_height) {
             const int y = static_cast<int>(cinfo.output_scanline);
@@ -87,7 +89,8 @@ bool DecodeInto(JpegFileLoad& load, Image& image)
                 out[x] = RgbTo565(rgb);
         }
     } else {
-        // The bitmap was halved: the sink scales the rows while they arrive.
+        // The bitmap is smaller than the rows (a picture beyond the caps, or halved): the
+        // sink scales the rows while they arrive.
         MyImageSink& sink = load.sink.emplace(image);
         if (!sink.BeginSink({ width, height, false }))
             return false;

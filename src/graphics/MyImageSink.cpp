@@ -78,10 +78,6 @@ void MyImageSink::ConvertRow(int sourceRow, const Rect& area, const uint32_t* ro
         if (!m_rowDone[i] && area.left <= 0 && area.right >= m_source.width) {
             m_rowDone[i] = 1;
             ++m_convertedRows;
-            if (m_convertedRows % 50 == 0) {
-                if (Image::ProgressHandler progress = Image::DecodeProgressHandler())
-                    progress();
-            }
         }
     }
 }
@@ -94,11 +90,16 @@ bool MyImageSink::PushRows(const Rect& area, const uint32_t* argb, int stridePix
     // Rows and columns outside the picture are ignored; the image has all its rows once every
     // one was converted, and later pushes change nothing.
     Rect inside = area.Intersect({ 0, 0, m_source.width, m_source.height });
-    if (inside.IsEmpty() || m_convertedRows >= m_image.GetSurface().Height())
-        return true;
-    for (int y = inside.top; y < inside.bottom; ++y) {
-        const uint32_t* row = argb + static_cast<ptrdiff_t>(y - area.top) * stridePixels + (inside.left - area.left);
-        ConvertRow(y, inside, row);
+    if (!inside.IsEmpty() && m_convertedRows < m_image.GetSurface().Height()) {
+        for (int y = inside.top; y < inside.bottom; ++y) {
+            const uint32_t* row = argb + static_cast<ptrdiff_t>(y - area.top) * stridePixels + (inside.left - area.left);
+            ConvertRow(y, inside, row);
+        }
+    }
+    // After every buffer, whether or not it gave rows, so that shrinking decodes show progress too.
+    if (m_convertedRows % 50 == 0) {
+        if (Image::ProgressHandler progress = Image::DecodeProgressHandler())
+            progress();
     }
     return true;
 }

@@ -9,8 +9,8 @@ namespace nimbrel {
 
 namespace {
 
-// No contact picture is read beyond this many bytes.
-constexpr uint32_t MaxStreamPictureBytes = 32u << 20;
+// No contact picture is read beyond this many bytes (the finest camera photos stay below it).
+constexpr uint32_t MaxStreamPictureBytes = 64u << 20;
 
 }
 

@@ -3,6 +3,8 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 
+#include <algorithm>
+
 namespace nimbrel {
 
 namespace {
@@ -143,7 +145,14 @@ std::u16string FileReader::ReadEightBitLine()
     // A text-mode read turns CR LF into LF.
     if (hasBreak && !line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::u16string text = FromEightBit(line);
+    // Plain ASCII, most lines of the settings and the contact cache, is widened as it stands.
+    std::u16string text;
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        text.reserve(line.size() + 1);
+        text.assign(line.begin(), line.end());
+    } else {
+        text = FromEightBit(line);
+    }
     if (hasBreak)
         text.push_back(u'\n');
     return text;

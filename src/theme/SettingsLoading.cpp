@@ -7,6 +7,7 @@
 #include "theme/DiagnosticLog.h"
 #include "theme/FileReader.h"
 #include "theme/IDefaultSettingProvider.h"
+#include "theme/LeftoverFiles.h"
 #include "theme/TextRoutines.h"
 #include "theme/ThemeOption.h"
 #include "theme/UserSettings.h"
@@ -387,6 +388,7 @@ void SettingsStore::LoadTheme(std::u16string_view themeFile)
 
 void SettingsStore::Load(IDefaultSettingProvider* provider, std::u16string_view defaultTheme)
 {
+    RemoveLeftoverTemporaryFiles();
     WriteLock lock(*this);
     BeginLoad();
     m_provider = provider;

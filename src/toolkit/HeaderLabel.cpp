@@ -109,8 +109,15 @@ HeaderLabel::~HeaderLabel() = default;
 void HeaderLabel::Layout(const Rect& reference)
 {
     LightControl::Layout(reference);
-    m_title = GetString(u"text", TitleTextSlot);
+    if (!m_titleSet)
+        m_title = GetString(u"text", TitleTextSlot);
     ContainerPanel::Layout(reference);
+}
+
+void HeaderLabel::SetTitle(std::u16string_view title)
+{
+    m_title.assign(title);
+    m_titleSet = true;
 }
 
 int HeaderLabel::Paint(PaintContext& context, const Rect& clip)

@@ -38,6 +38,9 @@ public:
     int OnTimer(uintptr_t timerId) override;
 
     const std::u16string& Title() const { return m_title; }
+    // Shows a title of the program's own in place of the "text" setting, from
+    // now on (a list puts its filter's caption here).
+    void SetTitle(std::u16string_view title);
     Panel* OwnerPanel() const { return m_ownerPanel; }
     bool IsPressedInHitBox() const { return m_pressedInHitBox; }
 
@@ -45,6 +48,7 @@ private:
     bool m_pressedInHitBox { false };
     Panel* m_ownerPanel { nullptr };
     std::u16string m_title;
+    bool m_titleSet { false };
 };
 
 // The filled part of the signal gauge for the raw strength, a percentage

@@ -1,5 +1,6 @@
 // Sniffs arbitrary bytes as a picture, decodes whatever format they announce
-// into a sink that checks every row it is given, and makes a small thumbnail.
+// into a sink that checks every row it is given (at full size and reduced),
+// and makes a small thumbnail.
 #include "platform/imaging/Imaging.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class CheckingSink : public nimbrel::ImageSink {
 public:
     bool BeginSink(const nimbrel::ImageInfo& source) override
     {
-        if (source.width <= 0 || source.height <= 0 || !nimbrel::IsPictureSizeAllowed(source.width, source.height))
+        if (source.width <= 0 || source.height <= 0 || !nimbrel::IsSourceSizeAllowed(source.width, source.height))
             std::abort();
         m_info = source;
         return true;
@@ -46,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckingSink sink;
     if (picture->PushIntoSink(sink))
         picture->GetThumbnail(7, 5);
+    CheckingSink reduced;
+    picture->PushIntoSink(reduced, { 3, 2 });
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "graphics/Image.h"
 #include "graphics/MyImageSink.h"
 #include "graphics/Raster.h"
+#include "platform/imaging/Imaging.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,10 @@ public:
     {
     }
     ImageInfo Info() const override { return m_info; }
-    bool PushIntoSink(ImageSink& sink) override
+    bool PushIntoSink(ImageSink& sink, Size wanted) override
     {
+        if (askedSize)
+            *askedSize = wanted;
         if (!sink.BeginSink(m_info)) {
             sink.EndSink(false);
             return false;
@@ -61,6 +64,7 @@ public:
 
     std::function<bool(ImageSink&)> push;
     bool fail { false };
+    Size* askedSize { nullptr }; // receives the size the image asked the decoder for
 
 private:
     ImageInfo m_info;
@@ -95,6 +99,26 @@ TEST(Image, TooLargeForMemoryRendersAtHalfSize)
     Image impossible(100000, 100000);
     EXPECT_FALSE(impossible.HasPixels());
     EXPECT_FALSE(impossible.Render());
+}
+
+TEST(Image, APictureBeyondTheCapsDecodesScaledDownToThemAndTellsTheDecoderSo)
+{
+    auto picture = std::make_unique<FakePicture>(9000, 20, false);
+    Size asked;
+    picture->askedSize = &asked;
+    Image image;
+    image.SetPictureSize(9000, 20);
+    image.SetDecodedPicture(std::move(picture));
+    EXPECT_EQ(image.Width(), MaxPictureSide);
+    ASSERT_TRUE(image.Render());
+    EXPECT_EQ(asked, (Size { image.Width(), image.Height() }));
+    EXPECT_EQ(image.Width(), FitPictureSize(9000, 20).width);
+    EXPECT_EQ(image.Height(), FitPictureSize(9000, 20).height);
+    EXPECT_EQ(image.SourceWidth(), 9000);
+    EXPECT_EQ(image.SourceHeight(), 20);
+    // Nearest source columns, as every shrinking decode takes them.
+    for (int x : { 0, 1, 4095, 8191 })
+        EXPECT_EQ(image.GetSurface().PixelAt(x, 0), Expected565(static_cast<int>(int64_t { x } * 9000 / 8192), 0)) << x;
 }
 
 TEST(Image, DecodesAtFullSizeWithAlpha)
@@ -213,15 +237,52 @@ TEST(Image, SinkRefusesABadStartAndAPictureWithoutSize)
     EXPECT_FALSE(noPixels.BeginSink({ 4, 4, false }));
 }
 
-TEST(Image, ReportsDecodeProgressEveryFiftyRows)
+TEST(Image, ReportsDecodeProgressAfterEveryBufferWhileTheConvertedRowsAreAMultipleOfFifty)
 {
     static int calls = 0;
-    calls = 0;
+    auto pushRows = [](int width, std::vector<int> order) {
+        return [width, order](ImageSink& s) {
+            std::vector<uint32_t> row(static_cast<size_t>(width), 0xFF808080);
+            for (int y : order)
+                s.PushRows({ 0, y, width, y + 1 }, row.data(), width);
+            return true;
+        };
+    };
+    auto range = [](int from, int to, int step) {
+        std::vector<int> rows;
+        for (int y = from; y != to; y += step)
+            rows.push_back(y);
+        return rows;
+    };
+    std::vector<int> outsideFirst = range(0, 120, 1);
+    outsideFirst.insert(outsideFirst.begin(), -1);
+    struct Case {
+        const char* name;
+        int sourceRows;
+        int imageRows;
+        std::vector<int> order;
+        int expected;
+    } cases[] = {
+        // Rows 50 and 100 are each the end of a buffer.
+        { "full size, top down", 120, 120, range(0, 120, 1), 2 },
+        // Rows 50 and 100 stand while the three skipped rows after each arrive.
+        { "shrinking four rows to one", 400, 100, range(0, 400, 1), 8 },
+        // Nothing converted yet is a multiple of fifty too.
+        { "a first buffer outside the picture", 120, 120, outsideFirst, 3 },
+        { "shrinking, bottom up", 400, 100, range(399, -1, -1), 8 },
+    };
     Image::SetDecodeProgressHandler([] { ++calls; });
-    Image image(std::make_unique<FakePicture>(2, 120, false));
+    for (const Case& c : cases) {
+        calls = 0;
+        auto picture = std::make_unique<FakePicture>(2, c.sourceRows, false);
+        picture->push = pushRows(2, c.order);
+        Image image;
+        image.SetSize(2, c.imageRows);
+        image.SetDecodedPicture(std::move(picture));
+        EXPECT_TRUE(image.Render()) << c.name;
+        EXPECT_EQ(calls, c.expected) << c.name;
+    }
     Image::SetDecodeProgressHandler(nullptr);
-    EXPECT_TRUE(image.HasPixels());
-    EXPECT_EQ(calls, 2);
 }
 
 // An image with every pixel distinct and, optionally, an alpha layer of 255.

@@ -6,6 +6,8 @@
 #include "platform/files/TextEncoding.h"
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nimbrel {
 namespace {
@@ -130,7 +132,7 @@ TEST_F(PictureLoading, CacheFilesHoldTheHeaderRowsAndAlphaExactly)
         EXPECT_EQ(back.SourceWidth(), 6);
         EXPECT_EQ(back.GetSurface().PixelAt(2, 1), 0x1003);
         EXPECT_EQ(back.HasAlpha(), alpha);
-        EXPECT_FALSE(m_folder.Exists("Storage Card/_cache/T.zip_a_b.png.nbl.tmp"));
+        EXPECT_EQ(CacheFolderEntries(), std::vector<std::string> { "T.zip_a_b.png.nbl" });
     }
 }
 
@@ -157,7 +159,7 @@ TEST_F(PictureLoading, AFailedCacheWriteLeavesNoTemporaryFileBehind)
     image.AdoptSurface(Surface(4, 4));
     image.SetCacheKey(u"T.zip_x.png");
     EXPECT_FALSE(image.SaveCache());
-    EXPECT_FALSE(m_folder.Exists("Storage Card/_cache/T.zip_x.png.nbl.tmp"));
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string> { "T.zip_x.png.nbl" }) << "only the folder in the way";
     // Nothing to write: no file.
     Image empty;
     empty.SetCacheKey(u"T.zip_y.png");
@@ -225,6 +227,56 @@ TEST_F(PictureLoading, DamagedCacheFilesAreDeletedAndThePictureDecodedAfresh)
         EXPECT_EQ(Mismatches(*image, pixels, 0, false), 0);
         EXPECT_EQ(m_folder.Read(name), good);
     }
+}
+
+TEST_F(PictureLoading, ReadersNeverTakeATornPictureWhileProcessesRewriteIt)
+{
+    // Two processes keep rewriting one cache file with different pictures of the same size.
+    const std::u16string file = ImageCacheFileName(u"Dream.zip_shared.png");
+    constexpr int Side = 128;
+    auto fill = [](Pixel565 value) {
+        Surface pixels(Side, Side, true);
+        std::fill(pixels.Pixels(), pixels.Pixels() + pixels.PixelBytes() / 2, value);
+        std::fill(pixels.Alpha(), pixels.Alpha() + pixels.PixelBytes() / 2, static_cast<uint8_t>(value));
+        return pixels;
+    };
+    std::vector<pid_t> writers;
+    for (Pixel565 value : { Pixel565 { 0x1111 }, Pixel565 { 0x2222 } }) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Surface pixels = fill(value);
+            bool ok = true;
+            for (int i = 0; i < 80; ++i)
+                ok = WriteImageCacheFile(file, pixels, Side, Side) && ok;
+            _exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    int whole = 0;
+    while (!writers.empty()) {
+        for (size_t i = 0; i < writers.size();) {
+            int status = 0;
+            if (waitpid(writers[i], &status, WNOHANG) == writers[i]) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+                writers.erase(writers.begin() + static_cast<ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        std::optional<CachedPicture> read = ReadImageCacheFile(file);
+        if (!read)
+            continue;
+        const Surface& pixels = read->pixels;
+        ASSERT_EQ(pixels.Width(), Side);
+        const Pixel565 first = pixels.Pixels()[0];
+        ASSERT_TRUE(first == 0x1111 || first == 0x2222);
+        ASSERT_TRUE(std::all_of(pixels.Pixels(), pixels.Pixels() + pixels.PixelBytes() / 2, [&](Pixel565 p) { return p == first; }));
+        ASSERT_TRUE(std::all_of(pixels.Alpha(), pixels.Alpha() + pixels.PixelBytes() / 2, [&](uint8_t a) { return a == (first & 0xFF); }));
+        ++whole;
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_EQ(CacheFolderEntries(), std::vector<std::string> { "Dream.zip_shared.png.nbl" });
 }
 
 TEST_F(PictureLoading, ACacheFileOlderThanItsThemeIsAMiss)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -43,6 +44,16 @@ protected:
     }
 
     std::string CachePath(const std::string& name) const { return m_folder.Path() + "/Storage Card/_cache/" + name; }
+
+    // The names in the image cache folder, sorted.
+    std::vector<std::string> CacheFolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path() + "/Storage Card/_cache"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Moves a file's time into the past, as if written long ago.
     static void MakeOlder(const std::string& path, int seconds)

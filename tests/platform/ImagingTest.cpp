@@ -1,11 +1,15 @@
 #include "platform/imaging/Imaging.h"
+#include "platform/imaging/PictureDecoders.h"
 
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nimbrel {
 namespace {
@@ -166,17 +170,54 @@ TEST(PictureDecoding, PalettedTopDownBmpIsRead)
         EXPECT_EQ(pixels[i], 0xFF000000u | palette[indices[i]]) << i;
 }
 
-TEST(PictureDecoding, AHugeHeaderGivesNoPictureBeforeAnyAllocation)
+TEST(PictureSize, BeyondTheCapsAPictureFitsTheLargestAllowedSizeOfItsAspect)
 {
-    for (auto size : { std::pair<uint32_t, uint32_t> { 30000, 30000 }, { 8193, 1 }, { 4097, 4097 }, { 0, 10 } })
-        EXPECT_EQ(Picture::FromBuffer(test::MakeHugePngHeader(size.first, size.second)), nullptr) << size.first;
-    EXPECT_FALSE(IsPictureSizeAllowed(30000, 30000));
+    struct Case {
+        int width;
+        int height;
+    } cases[] = { { 4000, 3000 }, { 4096, 4096 }, { 4097, 4097 }, { 8660, 5773 }, { 11547, 8660 }, { 20000, 5000 },
+        { 8193, 2 }, { 65535, 1 }, { 1, 65535 }, { 65535, 4096 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Size fitted = FitPictureSize(c.width, c.height);
+        ASSERT_TRUE(IsPictureSizeAllowed(fitted.width, fitted.height));
+        if (IsPictureSizeAllowed(c.width, c.height)) {
+            EXPECT_EQ(fitted, (Size { c.width, c.height }));
+            continue;
+        }
+        // As large as the caps let it be: a side at its cap, or nearly all the pixels.
+        EXPECT_TRUE(fitted.width == MaxPictureSide || fitted.height == MaxPictureSide
+            || int64_t { fitted.width } * fitted.height > MaxPicturePixels * 99 / 100);
+        // The aspect stays, within a pixel's rounding (and never below one pixel).
+        if (c.width >= c.height)
+            EXPECT_NEAR(std::max(1.0, double(fitted.width) / c.width * c.height), fitted.height, 1.0);
+        else
+            EXPECT_NEAR(std::max(1.0, double(fitted.height) / c.height * c.width), fitted.width, 1.0);
+    }
     EXPECT_TRUE(IsPictureSizeAllowed(4096, 4096));
-    EXPECT_TRUE(IsPictureSizeAllowed(8192, 16));
+    EXPECT_FALSE(IsPictureSizeAllowed(4097, 4097));
+    EXPECT_TRUE(IsSourceSizeAllowed(11547, 8660));
+    EXPECT_TRUE(IsSourceSizeAllowed(65535, 4096));
+    EXPECT_FALSE(IsSourceSizeAllowed(65536, 1));
+    EXPECT_FALSE(IsSourceSizeAllowed(30000, 30000));
+}
+
+TEST(PictureDecoding, AHeaderBeyondTheSourceCapsGivesNoPictureBeforeAnyAllocation)
+{
+    for (auto size : { std::pair<uint32_t, uint32_t> { 30000, 30000 }, { 65536, 1 }, { 16384, 16385 }, { 0, 10 } })
+        EXPECT_EQ(Picture::FromBuffer(test::MakeHugePngHeader(size.first, size.second)), nullptr) << size.first;
+    // Larger than what is allocated, but a photo's size: known by its header, decoded scaled down.
+    for (auto size : { std::pair<uint32_t, uint32_t> { 8193, 1 }, { 4097, 4097 }, { 11547, 8660 } }) {
+        auto picture = Picture::FromBuffer(test::MakeHugePngHeader(size.first, size.second));
+        ASSERT_TRUE(picture) << size.first;
+        EXPECT_EQ(picture->Info().width, int(size.first));
+        std::vector<uint32_t> pixels;
+        EXPECT_FALSE(picture->Decode(pixels)) << "beyond the caps nothing decodes at full size";
+    }
 
     // The same claims in the other formats.
     std::string bmp = test::MakeBmp(2, 2, test::GradientPixels(2, 2, false), false);
-    bmp[18] = '\x30'; bmp[19] = '\x75'; // width 30000
+    bmp[18] = '\x00'; bmp[19] = '\x00'; bmp[20] = '\x01'; // width 65536
     EXPECT_EQ(Picture::FromBuffer(bmp), nullptr);
     std::string gif = test::MakeGif(2, 2, { 0, 1, 1, 0 }, { 0, 0xFFFFFF });
     gif[6] = '\x30'; gif[7] = '\x75'; gif[8] = '\x30'; gif[9] = '\x75'; // canvas 30000 x 30000
@@ -186,6 +227,45 @@ TEST(PictureDecoding, AHugeHeaderGivesNoPictureBeforeAnyAllocation)
     ASSERT_NE(sof, std::string::npos);
     jpeg[sof + 5] = '\x75'; jpeg[sof + 6] = '\x30'; jpeg[sof + 7] = '\x75'; jpeg[sof + 8] = '\x30';
     EXPECT_EQ(Picture::FromBuffer(jpeg), nullptr);
+}
+
+// The highest resident memory of this process, in kilobytes.
+long PeakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST(PictureDecoding, AProgressiveJpegBeyondTheDecodersWorkingMemoryFailsWithoutTakingIt)
+{
+    // Small progressive pictures decode as ever.
+    auto small = Picture::FromBuffer(test::MakeFlatProgressiveJpeg(64, 48));
+    ASSERT_TRUE(small);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(small->Decode(pixels));
+    EXPECT_TRUE(PixelNear(pixels[0], 0xFF808080u, 2));
+
+    // 16000 x 16000 in half a megabyte: every coefficient kept would take 512 MB. In a child
+    // process, so that its peak memory is its own.
+    const std::string bomb = test::MakeFlatProgressiveJpeg(16000, 16000);
+    ASSERT_LT(bomb.size(), 600000u);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const long before = PeakResidentKilobytes();
+        auto picture = Picture::FromBuffer(bomb);
+        bool refused = picture && picture->Info().width == 16000 && !picture->GetThumbnail(8, 8);
+        bool bounded = PeakResidentKilobytes() - before < 300 * 1024;
+        _exit((refused ? 0 : 1) | (bounded ? 0 : 2));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded anyway, 2: took the memory, 3: both";
 }
 
 TEST(PictureDecoding, TruncatedOrCorruptPicturesGiveNothing)
@@ -282,6 +362,79 @@ TEST(PictureSink, RowsArriveTopFirstThroughBuffersAndTheSinkHearsTheOutcome)
     EXPECT_FALSE(truncated->PushIntoSink(failing));
     EXPECT_TRUE(failing.ended);
     EXPECT_FALSE(failing.outcome);
+}
+
+// Wider than any picture may be allocated: every decoder must deliver it reduced toward
+// what the sink wants, holding nothing at full size.
+TEST(PictureDecoding, EveryFormatDeliversRowsReducedTowardTheWantedSize)
+{
+    const int w = 9000, h = 24;
+    // Smooth in both directions, so that a reduction by any method stays near the source.
+    auto source = [&](int x, int y) {
+        return 0xFF000000u | uint32_t(x * 255 / (w - 1)) << 16 | uint32_t(y * 255 / (h - 1)) << 8 | 0x40u;
+    };
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = source(x, y);
+    // The GIF's palette holds 16 x 16 steps of the same two gradients.
+    std::vector<uint32_t> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = uint32_t((i >> 4) * 17) << 16 | uint32_t((i & 15) * 17) << 8 | 0x40u;
+    std::vector<uint8_t> indices(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            indices[size_t(y) * w + x] = static_cast<uint8_t>((x * 16 / w) << 4 | (y * 16 / h));
+    auto gifSource = [&](int x, int y) { return 0xFF000000u | palette[indices[size_t(y) * w + x]]; };
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<uint32_t(int, int)> pixel;
+        bool streams; // rows go out at full size one at a time; the sink scales
+        bool jpeg;
+    } cases[] = {
+        { "png", test::MakePng(w, h, pixels, false), source, true, false },
+        { "png interlaced", test::MakePng(w, h, pixels, false, true), source, false, false },
+        { "gif", test::MakeGif(w, h, indices, palette), gifSource, false, false },
+        { "gif interlaced", test::MakeGif(w, h, indices, palette, -1, true), gifSource, false, false },
+        { "bmp", test::MakeBmp(w, h, pixels, false), source, true, false },
+        { "jpeg", test::MakeJpeg(w, h, pixels, 95), source, false, true },
+    };
+    const Size fitted = FitPictureSize(w, h);
+    for (const Case& c : cases) {
+        for (Size wanted : { Size {}, fitted, Size { 90, 3 } }) {
+            SCOPED_TRACE(std::string(c.name) + " wanted " + std::to_string(wanted.width) + "x" + std::to_string(wanted.height));
+            auto picture = Picture::FromBuffer(c.bytes);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->Info().width, w);
+            RecordingSink sink;
+            ASSERT_TRUE(picture->PushIntoSink(sink, wanted));
+            const Size got { sink.info.width, sink.info.height };
+            if (c.streams) {
+                EXPECT_EQ(got, (Size { w, h }));
+            } else if (c.jpeg) {
+                // The smallest of libjpeg's eighths that still gives the wanted size.
+                const int eighths = wanted.width == 90 ? 1 : 8;
+                EXPECT_EQ(got, (Size { (w * eighths + 7) / 8, (h * eighths + 7) / 8 }));
+            } else {
+                EXPECT_EQ(got, wanted.width ? wanted : fitted) << "held no larger than wanted or allowed";
+            }
+            ASSERT_EQ(sink.rows, got.height);
+            const std::vector<int> columns = decoders::NearestSourcePositions(w, got.width);
+            const std::vector<int> rows = decoders::NearestSourcePositions(h, got.height);
+            int bad = 0;
+            for (int i = 0; i < got.height; ++i) {
+                for (int j = 0; j < got.width; ++j) {
+                    uint32_t want = c.jpeg ? c.pixel(std::min(w - 1, int((j + 0.5) * w / got.width)), std::min(h - 1, int((i + 0.5) * h / got.height)))
+                                           : c.pixel(columns[j], rows[i]);
+                    if (!PixelNear(sink.pixels[size_t(i) * got.width + j], want, c.jpeg ? 16 : 0))
+                        ++bad;
+                }
+            }
+            EXPECT_EQ(bad, 0);
+        }
+    }
 }
 
 TEST(PictureThumbnail, HasExactlyTheAskedSizeAndAveragesItsSource)

@@ -192,6 +192,31 @@ TEST_F(MessageLoopTest, ALongBlockingHandlerLeavesOneTickPending)
     EXPECT_EQ(recorder.Count(WM_TIMER), 2u);
 }
 
+TEST_F(MessageLoopTest, TimerPeriodsAreClampedAndIdsArePointerSized)
+{
+    Recorder recorder;
+    WindowHandle window = MakeWindow(recorder, { 0, 0, 10, 10 });
+    PumpUntilIdle();
+    recorder.messages.clear();
+    // A control's own address as its id; a period of 0 would keep the queue busy.
+    const uintptr_t id = reinterpret_cast<uintptr_t>(&recorder);
+    EXPECT_EQ(SetTimer(window, id, 0), id);
+    PumpUntilIdle();
+    Clock().Advance(9);
+    PumpUntilIdle();
+    EXPECT_EQ(recorder.Count(WM_TIMER), 0u);
+    Clock().Advance(1);
+    PumpUntilIdle();
+    ASSERT_EQ(recorder.Count(WM_TIMER), 1u);
+    EXPECT_EQ(recorder.Last(WM_TIMER)->wParam, id);
+    // A negative count passed in is the longest period there is, not a busy one.
+    SetTimer(window, id, static_cast<uint32_t>(-5));
+    Clock().Advance(100000);
+    PumpUntilIdle();
+    EXPECT_EQ(recorder.Count(WM_TIMER), 1u);
+    KillTimer(window, id);
+}
+
 TEST_F(MessageLoopTest, KilledTimersStopAndTimersAreKeptPerWindow)
 {
     Recorder first, second;

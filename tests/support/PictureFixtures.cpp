@@ -3,6 +3,7 @@
 #include <png.h>
 #include <gif_lib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +239,71 @@ std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices,
         row.resize(rowBytes, '\0');
         out += row;
     }
+    return out;
+}
+
+std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours)
+{
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr errors {};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    // Only two different rows exist: made once, handed over for every line.
+    std::vector<uint8_t> rows[2];
+    for (int half = 0; half < 2; ++half) {
+        rows[half].resize(static_cast<size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = colours[half * 2 + (x < width / 2 ? 0 : 1)];
+            rows[half][x * 3] = (p >> 16) & 0xFF;
+            rows[half][x * 3 + 1] = (p >> 8) & 0xFF;
+            rows[half][x * 3 + 2] = p & 0xFF;
+        }
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW line = rows[cinfo.next_scanline < cinfo.image_height / 2 ? 0 : 1].data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+std::string MakeFlatProgressiveJpeg(int width, int height)
+{
+    auto marker = [](std::string& out, uint8_t code, const std::string& body) {
+        out += '\xFF';
+        out += static_cast<char>(code);
+        size_t length = body.size() + 2;
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(length & 0xFF);
+        out += body;
+    };
+    std::string out("\xFF\xD8", 2);
+    marker(out, 0xDB, std::string(1, '\0') + std::string(64, '\1')); // every quantiser 1
+    std::string frame { 8, static_cast<char>(height >> 8), static_cast<char>(height & 0xFF), static_cast<char>(width >> 8),
+        static_cast<char>(width & 0xFF), 1, 1, 0x11, 0 };
+    marker(out, 0xC2, frame); // progressive, one component
+    std::string table(1, '\0');
+    table += '\1';
+    table += std::string(15, '\0');
+    table += '\0'; // one code, "0", for a DC difference of nothing
+    marker(out, 0xC4, table);
+    marker(out, 0xDA, std::string { 1, 1, 0, 0, 0, 0 }); // the DC scan, first pass
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>((height + 7) / 8);
+    out += std::string((blocks + 7) / 8, '\0');
+    out += std::string("\xFF\xD9", 2);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ std::string MakeGif(int width, int height, const std::vector<uint8_t>& indices, 
 std::string MakeBmp(int width, int height, const std::vector<uint32_t>& argb, bool withAlpha);
 // A top-down BMP of 8 bits a pixel with a palette.
 std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette);
+
+// A camera-sized photo made quickly: four flat quadrants of 0x00RRGGBB colours
+// (top left, top right, bottom left, bottom right).
+std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours);
+
+// A progressive greyscale JPEG of one DC scan that makes every pixel 128 grey at
+// a bit a block: a tiny file that makes a decoder keep every coefficient.
+std::string MakeFlatProgressiveJpeg(int width, int height);
 
 // A PNG header (signature and IHDR) that claims the given size, followed by nothing useful.
 std::string MakeHugePngHeader(uint32_t width, uint32_t height);

@@ -126,6 +126,21 @@ TEST_F(GalleryButtons, ProgramFolderSettingsMoveAControlAndNameThePicture)
     EXPECT_TRUE(Near(shot, 25, 285, CheckBackground)) << "around the picture: its picture background";
 }
 
+TEST_F(GalleryButtons, TheSameScriptRunsInARealWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the SDL run under a virtual X server is skipped";
+    // SDL's video start-up keeps system buffers to the end of the process;
+    // the leak check is left to the headless runs of the same program.
+    const GalleryRun run = RunGallery(m_home, "buttons", Tap(OneX, OneY) + Tap(CheckBoxX, CheckBoxY) + "shot window.png\nquit\n", "",
+        "NIMBREL_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 xvfb-run -a");
+    ASSERT_EQ(run.exitCode, 0) << "the gallery could not open its SDL window under Xvfb: " << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string> { "click one", "check check 1" }));
+    const Surface shot = Shot("window.png");
+    EXPECT_TRUE(Near(shot, 28, 112, Blue));
+    EXPECT_TRUE(Near(shot, CheckBoxX, CheckBoxY, Dark));
+}
+
 TEST(Gallery, AMissingOrUnknownPageIsAUsageErrorListingThePages)
 {
     TempFolder home;

@@ -25,17 +25,18 @@ struct GalleryRun {
 };
 
 // Runs `gallery PAGE ARGUMENTS` headless on a 480x640 screen in the program
-// folder `home`, playing `script`, with the clock at 09:41.
+// folder `home`, playing `script`, with the clock at 09:41. `launcher` (such
+// as "NIMBREL_BACKEND=sdl xvfb-run -a") goes before the program.
 inline GalleryRun RunGallery(const TempFolder& home, const std::string& page, const std::string& script,
-    const std::string& arguments = "")
+    const std::string& arguments = "", const std::string& launcher = "NIMBREL_BACKEND=headless")
 {
     home.Write("gallery.script", script);
     // Font configuration keeps its caches until the process ends; under the
     // leak checker only that library's blocks are excused.
     home.Write("lsan.supp", "leak:libfontconfig\n");
     const std::string command = "cd '" + home.Path() + "' && LSAN_OPTIONS=suppressions='" + home.Path()
-        + "/lsan.supp':print_suppressions=0 NIMBREL_BACKEND=headless NIMBREL_SCREEN=480x640 NIMBREL_CLOCK=09:41 NIMBREL_HOME='"
-        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/gallery.script' '" NIMBREL_BINARY_DIR
+        + "/lsan.supp':print_suppressions=0 NIMBREL_SCREEN=480x640 NIMBREL_CLOCK=09:41 NIMBREL_HOME='"
+        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/gallery.script' " + launcher + " '" NIMBREL_BINARY_DIR
         "/tools/gallery/gallery' " + page + " " + arguments + " > '" + home.Path() + "/out.txt' 2> '" + home.Path() + "/err.txt'";
     GalleryRun run;
     const int status = std::system(command.c_str());

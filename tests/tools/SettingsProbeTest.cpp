@@ -101,6 +101,18 @@ TEST_F(SettingsProbe, ReadsTheScreenAndTheLandscapeFlag)
     EXPECT_EQ(Run("text - k - side\n", "--landscape"), "wide\n");
 }
 
+TEST_F(SettingsProbe, LoadsTheApplicationsBuiltInLinesAsTheProgramDoes)
+{
+    EXPECT_EQ(Run("text - window contact title.text\n"
+                  "text - iconbutton favoritebutton text\n"
+                  "text - header contacts nonetwork.text\n"
+                  "box - contactlist x box 0 0 480 640\n"),
+        "Nimbrel Contact\n"
+        "Favorites\n"
+        "No network\n"
+        "24 84 480 580\n");
+}
+
 TEST_F(SettingsProbe, MalformedQueriesGiveAnErrorAndTheProbeGoesOn)
 {
     std::string output = Run("int a b\nfrobnicate\nbox - a - box 1 2 x 4\n\ngint slide.duration\n");

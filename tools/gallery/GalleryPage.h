@@ -32,7 +32,7 @@ struct GalleryPage {
     // a program-folder "settings.ini" line "gallery.button.one.box=..." win over them.
     std::u16string_view defaultLines;
     // Fills the page: `page` is the Panel named "gallery" filling the screen, with its header,
-    // already a child of `window`. Controls are made with the type words of their Parts and
+    // already a child of `window`. Controls are made with their own type words ("button", ...) and
     // take "gallery" as their settings context by being added to the page.
     void (*build)(Window& window, Panel& page, const GalleryArguments& arguments);
 };

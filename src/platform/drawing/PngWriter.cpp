@@ -1,17 +1,27 @@
 #include "platform/drawing/PngWriter.h"
 
+#include "platform/files/AtomicFileWriter.h"
+#include "platform/files/FileSystem.h"
+
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace nimbrel {
 
 namespace {
 
+void WriteToFile(png_structp png, png_bytep data, size_t length)
+{
+    if (!static_cast<AtomicFileWriter*>(png_get_io_ptr(png))->Write(data, length))
+        png_error(png, "write failed");
+}
+
+void FlushNothing(png_structp) { }
+
 // libpng reports errors by longjmp; everything that needs freeing lives outside the
 // function that calls setjmp.
-bool WriteRows(FILE* file, const Surface& surface)
+bool WriteRows(AtomicFileWriter& file, const Surface& surface)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -28,7 +38,7 @@ bool WriteRows(FILE* file, const Surface& surface)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, &WriteToFile, &FlushNothing);
     png_set_IHDR(png, info, surface.Width(), surface.Height(), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -59,17 +69,9 @@ bool SavePng(const Surface& surface, const std::string& path)
 {
     if (!surface.IsValid() || path.empty())
         return false;
-    std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = WriteRows(file, surface);
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    // A shot is never seen half written, and a link planted beside it redirects nothing.
+    AtomicFileWriter file(FromLinuxPath(path));
+    return WriteRows(file, surface) && file.Commit();
 }
 
 }

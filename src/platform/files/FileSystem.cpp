@@ -1,5 +1,6 @@
 #include "platform/files/FileSystem.h"
 
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/TextEncoding.h"
 
 #include <algorithm>
@@ -249,30 +250,8 @@ std::optional<std::string> ReadWholeFile(std::u16string_view systemPath, size_t 
 
 bool WriteFileAtomically(std::u16string_view systemPath, std::string_view bytes)
 {
-    std::string target = MapPath(systemPath);
-    std::string temporary = target + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    bool synced = ::fsync(fd) == 0;
-    bool closed = ::close(fd) == 0;
-    if (!synced || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    AtomicFileWriter writer(systemPath);
+    return writer.Write(bytes) && writer.Commit();
 }
 
 }

@@ -51,9 +51,9 @@ std::vector<std::u16string> ListFiles(std::u16string_view systemFolder, std::u16
 // Reads a whole file; nothing when it cannot be read or is larger than the limit.
 std::optional<std::string> ReadWholeFile(std::u16string_view systemPath, size_t limit = 64u << 20);
 
-// Writes a file safely: a temporary file beside it, flushed and synced, then
-// renamed over the old one. On any failure the old file stays as it was, the
-// temporary file is removed and the result is false.
+// Writes a file safely through an AtomicFileWriter: a temporary file of its own
+// beside it, synced, then renamed over the old one. On any failure the old file
+// stays as it was, the temporary file is removed and the result is false.
 bool WriteFileAtomically(std::u16string_view systemPath, std::string_view bytes);
 
 }

@@ -80,7 +80,7 @@ struct BmpLayout {
         }
         topDown = h < 0;
         h = topDown ? -h : h;
-        if (w <= 0 || h <= 0 || !IsPictureSizeAllowed(w, h))
+        if (w <= 0 || h <= 0 || !IsSourceSizeAllowed(w, h))
             return false;
         width = static_cast<int>(w);
         height = static_cast<int>(h);
@@ -188,16 +188,17 @@ bool ReadBmpInfo(const uint8_t* data, size_t size, PictureInfo& info)
     return true;
 }
 
-bool DecodeBmp(const uint8_t* data, size_t size, const RowReceiver& receive)
+bool DecodeBmp(const uint8_t* data, size_t size, Size, const RowReceiver& receive)
 {
+    // Rows are read straight from the bytes, one at a time: the sink scales them.
     BmpLayout layout;
-    if (!layout.Parse(data, size))
+    if (!layout.Parse(data, size) || !receive.begin(layout.width, layout.height))
         return false;
     std::vector<uint32_t> row(static_cast<size_t>(layout.width));
     for (int y = 0; y < layout.height; ++y) {
         int stored = layout.topDown ? y : layout.height - 1 - y;
         layout.ConvertRow(data + layout.pixelOffset + static_cast<size_t>(stored) * layout.rowBytes, row.data());
-        if (!receive(y, row.data()))
+        if (!receive.row(y, row.data()))
             return false;
     }
     return true;

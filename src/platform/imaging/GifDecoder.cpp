@@ -60,11 +60,11 @@ public:
         if (DGifGetImageDesc(m_gif) == GIF_ERROR)
             return false;
         const GifImageDesc& frame = m_gif->Image;
-        if (frame.Width <= 0 || frame.Height <= 0 || !IsPictureSizeAllowed(frame.Width, frame.Height))
+        if (frame.Width <= 0 || frame.Height <= 0 || !IsSourceSizeAllowed(frame.Width, frame.Height))
             return false;
         m_width = m_gif->SWidth > 0 ? m_gif->SWidth : frame.Left + frame.Width;
         m_height = m_gif->SHeight > 0 ? m_gif->SHeight : frame.Top + frame.Height;
-        if (!IsPictureSizeAllowed(m_width, m_height))
+        if (!IsSourceSizeAllowed(m_width, m_height))
             return false;
         m_colors = frame.ColorMap ? frame.ColorMap : m_gif->SColorMap;
         if (!m_colors || !m_colors->Colors || m_colors->ColorCount <= 0)
@@ -76,22 +76,46 @@ public:
         return true;
     }
 
-    bool Decode(const RowReceiver& receive)
+    // The frame is held whole (its rows may come interlaced), at the wanted size: of
+    // each line read, only the pixels the held picture keeps are taken.
+    bool Decode(Size wanted, const RowReceiver& receive)
     {
         const GifImageDesc& frame = m_gif->Image;
         const int frameWidth = frame.Width;
         const int frameHeight = frame.Height;
-        std::vector<GifPixelType> indices(static_cast<size_t>(frameWidth) * frameHeight);
+        const Size held = HeldSize(m_width, m_height, wanted);
+        const std::vector<int> columns = NearestSourcePositions(m_width, held.width);
+        const std::vector<int> rows = NearestSourcePositions(m_height, held.height);
+        std::vector<int> heldRowOf(static_cast<size_t>(m_height), -1);
+        for (int i = held.height - 1; i >= 0; --i)
+            heldRowOf[static_cast<size_t>(rows[i])] = i;
+        std::vector<GifPixelType> line(static_cast<size_t>(frameWidth));
+        std::vector<GifPixelType> indices(static_cast<size_t>(held.width) * held.height, 0);
+        auto readLine = [&](int frameY) {
+            if (DGifGetLine(m_gif, line.data(), frameWidth) == GIF_ERROR)
+                return false;
+            const int y = frame.Top + frameY;
+            const int i = y >= 0 && y < m_height ? heldRowOf[static_cast<size_t>(y)] : -1;
+            if (i >= 0) {
+                GifPixelType* out = indices.data() + static_cast<size_t>(i) * held.width;
+                for (int j = 0; j < held.width; ++j) {
+                    const int x = columns[j] - frame.Left;
+                    if (x >= 0 && x < frameWidth)
+                        out[j] = line[static_cast<size_t>(x)];
+                }
+            }
+            return true;
+        };
         if (frame.Interlace) {
             static constexpr int Starts[] = { 0, 4, 2, 1 };
             static constexpr int Steps[] = { 8, 8, 4, 2 };
             for (int pass = 0; pass < 4; ++pass)
                 for (int y = Starts[pass]; y < frameHeight; y += Steps[pass])
-                    if (DGifGetLine(m_gif, indices.data() + static_cast<size_t>(y) * frameWidth, frameWidth) == GIF_ERROR)
+                    if (!readLine(y))
                         return false;
         } else {
             for (int y = 0; y < frameHeight; ++y)
-                if (DGifGetLine(m_gif, indices.data() + static_cast<size_t>(y) * frameWidth, frameWidth) == GIF_ERROR)
+                if (!readLine(y))
                     return false;
         }
 
@@ -115,16 +139,18 @@ public:
             background = 0xFF000000u;
         }
 
-        std::vector<uint32_t> row(static_cast<size_t>(m_width));
-        for (int y = 0; y < m_height; ++y) {
-            std::fill(row.begin(), row.end(), background);
-            int frameY = y - frame.Top;
-            if (frameY >= 0 && frameY < frameHeight) {
-                const GifPixelType* source = indices.data() + static_cast<size_t>(frameY) * frameWidth;
-                for (int x = std::max(0, frame.Left); x < m_width && x - frame.Left < frameWidth; ++x)
-                    row[x] = palette[source[x - frame.Left]];
+        if (!receive.begin(held.width, held.height))
+            return false;
+        std::vector<uint32_t> row(static_cast<size_t>(held.width));
+        for (int i = 0; i < held.height; ++i) {
+            const int frameY = rows[i] - frame.Top;
+            const bool rowInFrame = frameY >= 0 && frameY < frameHeight;
+            const GifPixelType* source = indices.data() + static_cast<size_t>(i) * held.width;
+            for (int j = 0; j < held.width; ++j) {
+                const int x = columns[j] - frame.Left;
+                row[j] = rowInFrame && x >= 0 && x < frameWidth ? palette[source[j]] : background;
             }
-            if (!receive(y, row.data()))
+            if (!receive.row(i, row.data()))
                 return false;
         }
         return true;
@@ -165,11 +191,11 @@ bool ReadGifInfo(const uint8_t* data, size_t size, PictureInfo& info)
     return reader.Open(info);
 }
 
-bool DecodeGif(const uint8_t* data, size_t size, const RowReceiver& receive)
+bool DecodeGif(const uint8_t* data, size_t size, Size wanted, const RowReceiver& receive)
 {
     GifReader reader(data, size);
     PictureInfo info;
-    return reader.Open(info) && reader.Decode(receive);
+    return reader.Open(info) && reader.Decode(wanted, receive);
 }
 
 }

@@ -21,11 +21,22 @@ enum class PictureFormat { Unknown, Png, Gif, Bmp, Jpeg };
 // The format the first bytes announce.
 PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
 
-// No picture is decoded beyond these sizes: a header that claims more gives no
-// picture, so a tiny hostile file cannot make the system allocate gigabytes.
+// No decoded picture is allocated beyond these sizes: a larger picture is
+// scaled down while it decodes (FitPictureSize), so a camera photo of any size
+// shows, and a tiny hostile file cannot make the system allocate gigabytes.
 constexpr int MaxPictureSide = 8192;
 constexpr int64_t MaxPicturePixels = int64_t { 4096 } * 4096;
 bool IsPictureSizeAllowed(int64_t width, int64_t height);
+
+// A picture's own size may be far larger, since only a few of its rows are in
+// memory at once; these bounds keep the time a hostile header can cost short.
+constexpr int MaxSourceSide = 65535;
+constexpr int64_t MaxSourcePixels = int64_t { 1 } << 28;
+bool IsSourceSizeAllowed(int64_t width, int64_t height);
+
+// The size a picture of width by height decodes to: its own when allowed,
+// otherwise the largest allowed size of about the same aspect (at least 1 by 1).
+Size FitPictureSize(int width, int height);
 
 struct PictureInfo {
     int width { 0 };
@@ -49,11 +60,15 @@ public:
     PictureFormat Format() const { return m_info.format; }
 
     // Decodes into the sink row by row, top row first; false when the data is
-    // damaged or the sink refused (EndSink(false) has then been called).
-    bool PushIntoSink(ImageSink& sink) override;
-    // Decodes the whole picture into width × height ARGB pixels, top row first.
+    // damaged or the sink refused (EndSink(false) has then been called). With a
+    // wanted size, rows may come smaller than the picture (see DecodedPicture).
+    bool PushIntoSink(ImageSink& sink, Size wanted) override;
+    bool PushIntoSink(ImageSink& sink) { return PushIntoSink(sink, {}); }
+    // Decodes the whole picture into width × height ARGB pixels, top row first;
+    // false for a picture beyond the allocation caps.
     bool Decode(std::vector<uint32_t>& argb) const;
     // The picture scaled to exactly width × height (area average); null on failure.
+    // Rows stream through it, so a photo of any allowed size makes a small thumbnail.
     std::unique_ptr<Picture> GetThumbnail(int width, int height) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/imaging/PictureDecoders.h"
 
 #include "platform/imaging/JpegErrorTrap.h"
+#include "platform/imaging/JpegSettings.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -29,7 +30,7 @@ struct JpegReader {
     }
 };
 
-bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& info, bool decode)
+bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& info, bool decode, Size wanted)
 {
     if (size == 0 || size > 0xFFFFFFFFu)
         return false;
@@ -39,10 +40,11 @@ bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& in
         return false;
     jpeg_create_decompress(&cinfo);
     reader.created = true;
+    LimitJpegMemory(cinfo);
     jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (!IsPictureSizeAllowed(cinfo.image_width, cinfo.image_height))
+    if (!IsSourceSizeAllowed(cinfo.image_width, cinfo.image_height))
         return false;
     info.width = static_cast<int>(cinfo.image_width);
     info.height = static_cast<int>(cinfo.image_height);
@@ -52,9 +54,10 @@ bool Start(JpegReader& reader, const uint8_t* data, size_t size, PictureInfo& in
         return true;
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    ChooseJpegScale(cinfo, wanted.width, wanted.height);
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height
-        || cinfo.output_components != (cmyk ? 4 : 3))
+    if (cinfo.output_width == 0 || cinfo.output_height == 0 || cinfo.output_width > cinfo.image_width
+        || cinfo.output_height > cinfo.image_height || cinfo.output_components != (cmyk ? 4 : 3))
         return false;
     reader.scanline.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
     reader.row.resize(cinfo.output_width);
@@ -66,6 +69,8 @@ bool ReadRows(JpegReader& reader, const RowReceiver& receive)
     if (setjmp(reader.trap.jump))
         return false;
     jpeg_decompress_struct& cinfo = reader.cinfo;
+    if (!receive.begin(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)))
+        return false;
     bool cmyk = cinfo.out_color_space == JCS_CMYK;
     // Adobe's writers store CMYK inverted.
     bool inverted = cinfo.saw_Adobe_marker;
@@ -92,7 +97,7 @@ bool ReadRows(JpegReader& reader, const RowReceiver& receive)
                 s += 3;
             }
         }
-        if (!receive(y, reader.row.data()))
+        if (!receive.row(y, reader.row.data()))
             return false;
     }
     jpeg_finish_decompress(&cinfo);
@@ -104,14 +109,14 @@ bool ReadRows(JpegReader& reader, const RowReceiver& receive)
 bool ReadJpegInfo(const uint8_t* data, size_t size, PictureInfo& info)
 {
     JpegReader reader;
-    return Start(reader, data, size, info, false);
+    return Start(reader, data, size, info, false, {});
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, const RowReceiver& receive)
+bool DecodeJpeg(const uint8_t* data, size_t size, Size wanted, const RowReceiver& receive)
 {
     JpegReader reader;
     PictureInfo info;
-    return Start(reader, data, size, info, true) && ReadRows(reader, receive);
+    return Start(reader, data, size, info, true, wanted) && ReadRows(reader, receive);
 }
 
 }

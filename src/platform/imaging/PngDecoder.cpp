@@ -19,6 +19,9 @@ struct PngReader {
     png_structp png { nullptr };
     png_infop info { nullptr };
     std::vector<uint8_t> pixels;
+    std::vector<uint32_t> held;
+    std::vector<int> heldRowOf;
+    std::vector<int> columns;
 
     ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 
@@ -31,7 +34,7 @@ struct PngReader {
         if (!info)
             return false;
         png_set_read_fn(png, this, &OnRead);
-        png_set_user_limits(png, MaxPictureSide, MaxPictureSide);
+        png_set_user_limits(png, MaxSourceSide, MaxSourceSide);
         // Compressed text and profile chunks are inflated by libpng: keep them small.
         png_set_chunk_malloc_max(png, 8u << 20);
         return true;
@@ -56,7 +59,7 @@ bool ReadHeader(PngReader& reader, PictureInfo& out)
     png_read_info(reader.png, reader.info);
     png_uint_32 width = png_get_image_width(reader.png, reader.info);
     png_uint_32 height = png_get_image_height(reader.png, reader.info);
-    if (!IsPictureSizeAllowed(width, height))
+    if (!IsSourceSizeAllowed(width, height))
         return false;
     int colorType = png_get_color_type(reader.png, reader.info);
     out.width = static_cast<int>(width);
@@ -66,7 +69,7 @@ bool ReadHeader(PngReader& reader, PictureInfo& out)
     return true;
 }
 
-bool ReadRows(PngReader& reader, const PictureInfo& info, const RowReceiver& receive)
+bool ReadRows(PngReader& reader, const PictureInfo& info, Size wanted, const RowReceiver& receive)
 {
     if (setjmp(png_jmpbuf(reader.png)))
         return false;
@@ -82,20 +85,42 @@ bool ReadRows(PngReader& reader, const PictureInfo& info, const RowReceiver& rec
     size_t rowBytes = static_cast<size_t>(info.width) * 4;
     if (png_get_rowbytes(png, reader.info) != rowBytes)
         return false;
+    reader.pixels.resize(rowBytes);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(reader.pixels.data());
     if (passes > 1) {
-        // Interlaced rows are complete only after the last pass.
-        reader.pixels.resize(rowBytes * static_cast<size_t>(info.height));
-        for (int pass = 0; pass < passes; ++pass)
-            for (int y = 0; y < info.height; ++y)
-                png_read_row(png, reader.pixels.data() + rowBytes * y, nullptr);
-        for (int y = 0; y < info.height; ++y)
-            if (!receive(y, reinterpret_cast<const uint32_t*>(reader.pixels.data() + rowBytes * y)))
+        // Interlaced rows are complete only after the last pass, so the picture is held
+        // whole, at the wanted size: each pass row leaves its own pixels in the scratch
+        // row, and those that the held picture keeps are taken from it.
+        const Size held = HeldSize(info.width, info.height, wanted);
+        reader.columns = NearestSourcePositions(info.width, held.width);
+        const std::vector<int>& columns = reader.columns;
+        reader.heldRowOf.assign(static_cast<size_t>(info.height), -1);
+        for (int i = held.height - 1; i >= 0; --i)
+            reader.heldRowOf[static_cast<size_t>(int64_t { i } * info.height / held.height)] = i;
+        reader.held.assign(static_cast<size_t>(held.width) * held.height, 0);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < info.height; ++y) {
+                png_read_row(png, reader.pixels.data(), nullptr);
+                const int i = reader.heldRowOf[static_cast<size_t>(y)];
+                if (i < 0 || !PNG_ROW_IN_INTERLACE_PASS(y, pass))
+                    continue;
+                uint32_t* out = reader.held.data() + static_cast<size_t>(i) * held.width;
+                for (int j = 0; j < held.width; ++j)
+                    if (PNG_COL_IN_INTERLACE_PASS(columns[j], pass))
+                        out[j] = row[columns[j]];
+            }
+        }
+        if (!receive.begin(held.width, held.height))
+            return false;
+        for (int i = 0; i < held.height; ++i)
+            if (!receive.row(i, reader.held.data() + static_cast<size_t>(i) * held.width))
                 return false;
     } else {
-        reader.pixels.resize(rowBytes);
+        if (!receive.begin(info.width, info.height))
+            return false;
         for (int y = 0; y < info.height; ++y) {
             png_read_row(png, reader.pixels.data(), nullptr);
-            if (!receive(y, reinterpret_cast<const uint32_t*>(reader.pixels.data())))
+            if (!receive.row(y, row))
                 return false;
         }
     }
@@ -114,13 +139,13 @@ bool ReadPngInfo(const uint8_t* data, size_t size, PictureInfo& info)
     return reader.Create() && ReadHeader(reader, info);
 }
 
-bool DecodePng(const uint8_t* data, size_t size, const RowReceiver& receive)
+bool DecodePng(const uint8_t* data, size_t size, Size wanted, const RowReceiver& receive)
 {
     PngReader reader;
     reader.data = data;
     reader.size = size;
     PictureInfo info;
-    return reader.Create() && ReadHeader(reader, info) && ReadRows(reader, info, receive);
+    return reader.Create() && ReadHeader(reader, info) && ReadRows(reader, info, wanted, receive);
 }
 
 }

@@ -45,13 +45,35 @@ bool VisitFoldedPath(std::u16string_view path, Visit&& visit)
     return true;
 }
 
-// FNV-1a over 16-bit units.
-struct Hasher {
-    uint64_t state { 14695981039346656037ull };
+// Multiplicative hashing of the 16-bit units four at a time, so a key of
+// forty units costs ten multiplications rather than forty.
+class Hasher {
+public:
     void Add(char16_t c)
     {
-        state = (state ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+        m_word = (m_word << 16) | c;
+        if (++m_count == 4)
+            Mix();
     }
+    size_t Result()
+    {
+        if (m_count)
+            Mix();
+        return static_cast<size_t>(m_state ^ (m_state >> 29));
+    }
+
+private:
+    void Mix()
+    {
+        m_state = (m_state ^ m_word ^ m_count) * 0x9E3779B97F4A7C15ull;
+        m_state ^= m_state >> 32;
+        m_word = 0;
+        m_count = 0;
+    }
+
+    uint64_t m_state { 14695981039346656037ull };
+    uint64_t m_word { 0 };
+    uint64_t m_count { 0 };
 };
 
 }
@@ -76,7 +98,7 @@ size_t RegistryCache::Hash::operator()(const Key& key) const
     hasher.Add(0);
     for (char16_t c : key.name)
         hasher.Add(c);
-    return static_cast<size_t>(hasher.state);
+    return hasher.Result();
 }
 
 size_t RegistryCache::Hash::operator()(const Lookup& key) const
@@ -87,7 +109,7 @@ size_t RegistryCache::Hash::operator()(const Lookup& key) const
     hasher.Add(0);
     for (char16_t c : key.name)
         hasher.Add(Fold(c));
-    return static_cast<size_t>(hasher.state);
+    return hasher.Result();
 }
 
 bool RegistryCache::Equal::operator()(const Key& a, const Key& b) const

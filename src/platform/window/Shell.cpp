@@ -2,6 +2,7 @@
 
 #include "platform/files/Screen.h"
 #include "platform/window/ShellOverlays.h"
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystemInternal.h"
 
 #include <mutex>
@@ -89,6 +90,7 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
         Shell().boxes.push_back({ owner, std::u16string(text), std::u16string(caption), flags });
         answer = Shell().answer;
     }
+    TraceLine("messagebox", std::u16string(caption) + u": " + std::u16string(text));
     if (std::optional<int> shown = detail::BackendMessageBox(text, caption, flags))
         return *shown;
     if (answer != 0)

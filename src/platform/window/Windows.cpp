@@ -1,4 +1,5 @@
 #include "platform/window/WindowSystemInternal.h"
+#include "platform/window/Trace.h"
 
 #include "platform/files/Clock.h"
 #include "platform/window/Display.h"
@@ -484,6 +485,10 @@ bool ShowWindow(WindowHandle handle, ShowCommand command)
         }
     }
     bool hiding = command == ShowCommand::Hide || command == ShowCommand::Minimize || command == ShowCommand::ShowMinimized;
+    if (topLevel && hiding && command != ShowCommand::Hide && !wasMinimized)
+        TraceLine("minimize");
+    if (topLevel && !hiding && wasMinimized)
+        TraceLine("restore");
     if (hiding) {
         if (command == ShowCommand::Hide && wasVisible)
             SendMessage(handle, WM_SHOWWINDOW, 0, 0);
@@ -586,11 +591,17 @@ Point ScreenToClient(WindowHandle window, Point point)
 
 bool SetWindowText(WindowHandle window, std::u16string_view text)
 {
-    std::lock_guard lock(GlobalState().mutex);
-    WindowData* data = FindLocked(window);
-    if (!data)
-        return false;
-    data->title = text;
+    bool traced = false;
+    {
+        std::lock_guard lock(GlobalState().mutex);
+        WindowData* data = FindLocked(window);
+        if (!data)
+            return false;
+        traced = !data->parent && data->title != text;
+        data->title = text;
+    }
+    if (traced)
+        TraceLine("caption", text);
     return true;
 }
 

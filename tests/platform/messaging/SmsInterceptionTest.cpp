@@ -5,9 +5,9 @@
 #include "platform/ipc/InstanceChannel.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/messaging/MessageDatabase.h"
-#include "platform/messaging/ProgramPlugin.h"
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/messaging/SmsReceiver.h"
+#include "platform/system/Plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -269,20 +269,17 @@ TEST_F(SmsReceiveTest, WithoutTheRuleTheProgramIsNotToldButTheSmsIsStoredAndCoun
     EXPECT_EQ(ReceiveSms(nameless, program.Options()).result, results::InvalidArgument);
 }
 
-TEST_F(SmsReceiveTest, ThePlugInIsLoadedOnlyFromTheProgramFolderAndRegistersTheRule)
+TEST_F(SmsReceiveTest, ThePlugInOfTheProgramFolderRegistersAndRemovesTheRule)
 {
-    const std::string built = std::string(NIMBREL_BINARY_DIR) + "/tools/smsintercept/smsintercept.so";
+    const std::string built = std::string(NIMBREL_BINARY_DIR) + "/smsintercept.so";
     ASSERT_TRUE(std::filesystem::exists(built)) << built;
-    EXPECT_EQ(RegisterProgramPlugin(u"smsintercept"), results::CallFailed) << "not in the program folder: not loaded from elsewhere";
+    const std::string installed = m_folder.Path() + "/smsintercept.so";
+    std::filesystem::copy_file(built, installed);
     EXPECT_FALSE(IsSmsInterceptionRegistered());
-    for (const char16_t* name : { u"", u"../smsintercept", u"tools/smsintercept", u"smsintercept.so" })
-        EXPECT_EQ(RegisterProgramPlugin(name), results::InvalidArgument) << ToUtf8(name);
-
-    std::filesystem::copy_file(built, m_folder.Path() + "/smsintercept.so");
-    EXPECT_EQ(RegisterProgramPlugin(u"smsintercept"), results::Ok);
+    // Loaded as the program loads it: by its absolute path in the program folder.
+    ASSERT_EQ(CallPluginExport(FromLinuxPath(installed), "DllRegisterServer"), PluginCall::Called);
     EXPECT_TRUE(IsSmsInterceptionRegistered());
-    EXPECT_EQ(RegisterProgramPlugin(u"smsintercept", "NoSuchExport"), results::CallFailed);
-    EXPECT_EQ(RegisterProgramPlugin(u"smsintercept", "DllUnregisterServer"), results::Ok);
+    ASSERT_EQ(CallPluginExport(FromLinuxPath(installed), "DllUnregisterServer"), PluginCall::Called);
     EXPECT_FALSE(IsSmsInterceptionRegistered());
 }
 

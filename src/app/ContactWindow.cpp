@@ -1,0 +1,320 @@
+#include "app/ContactWindow.h"
+
+#include "app/AppMessages.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/ipc/SmsBufferRecord.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/Plugin.h"
+#include "platform/system/Programs.h"
+#include "platform/window/Shell.h"
+#include "platform/window/WindowSystem.h"
+#include "screens/ContactContainerPanel.h"
+#include "screens/GestureControl.h"
+#include "theme/DiagnosticLog.h"
+#include "theme/TextRoutines.h"
+#include "toolkit/HeaderLabel.h"
+#include "toolkit/Panel.h"
+#include "toolkit/WindowProc.h"
+
+#include <cstring>
+
+namespace nimbrel {
+
+ContactWindow* ContactWindowInstance = nullptr;
+
+namespace {
+
+constexpr std::u16string_view InvalidArgumentText = u"Invalid command line argument: ";
+constexpr std::u16string_view PhoneStatePath = u"System\\State\\Phone";
+constexpr std::u16string_view BatteryStatePath = u"System\\State\\Battery";
+constexpr const char* ContactsApplicationVariable = "NIMBREL_CONTACTS_APP";
+
+// The registered name of each switch's message, as a second start hands it over.
+std::u16string_view SwitchMessageName(CommandLineSwitch commandSwitch)
+{
+    switch (commandSwitch) {
+    case CommandLineSwitch::Sms:
+        return u"g_nblGoToSms";
+    case CommandLineSwitch::Favorites:
+        return u"g_nblGoToFavorite";
+    case CommandLineSwitch::Dialpad:
+        return u"g_nblGoToDialpad";
+    case CommandLineSwitch::Contacts:
+        return u"g_nblGoToContacts";
+    default:
+        return {};
+    }
+}
+
+}
+
+CommandLineSwitch ParseCommandLine(std::u16string_view commandLine)
+{
+    if (commandLine.empty())
+        return CommandLineSwitch::None;
+    std::vector<std::u16string> pieces;
+    SplitString(commandLine, u" -", pieces);
+    if (pieces.size() >= 2)
+        return CommandLineSwitch::Invalid;
+    if (pieces.empty())
+        return CommandLineSwitch::None;
+    const std::u16string& piece = pieces.front();
+    if (piece == u"-sms")
+        return CommandLineSwitch::Sms;
+    if (piece == u"-favorites")
+        return CommandLineSwitch::Favorites;
+    if (piece == u"-dialpad")
+        return CommandLineSwitch::Dialpad;
+    if (piece == u"-contacts")
+        return CommandLineSwitch::Contacts;
+    return CommandLineSwitch::None;
+}
+
+MessageId SwitchMessage(CommandLineSwitch commandSwitch)
+{
+    switch (commandSwitch) {
+    case CommandLineSwitch::Sms:
+        return GoToSmsMessageId();
+    case CommandLineSwitch::Favorites:
+        return GoToFavoriteMessageId();
+    case CommandLineSwitch::Dialpad:
+        return GoToDialpadMessageId();
+    case CommandLineSwitch::Contacts:
+        return GoToContactsMessageId();
+    default:
+        return 0;
+    }
+}
+
+ContactWindow::ContactWindow(std::u16string_view name)
+    : Window(name)
+{
+}
+
+ContactWindow::~ContactWindow()
+{
+    for (uint64_t watch : m_watches)
+        RegistryCloseNotification(watch);
+    m_watches.clear();
+    StopWorkers(2000);
+    if (GetContactScreenHost() == this)
+        SetContactScreenHost(nullptr);
+    if (ContactWindowInstance == this)
+        ContactWindowInstance = nullptr;
+}
+
+intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
+{
+    const WindowHandle window = Handle();
+    if (message == RefreshSmsCounterMessageId()) {
+        const int before = m_unreadSmsCount;
+        ReadUnreadSmsCount();
+        if (before != m_unreadSmsCount)
+            InvalidateRect(window, nullptr);
+        return 0;
+    }
+    if (message == RefreshPhoneCallLogMessageId())
+        return 0;
+    if (message == GoToSmsMessageId()) {
+        m_navigator.ShowSmsContacts(true);
+        return 0;
+    }
+    if (message == GoToFavoriteMessageId()) {
+        m_navigator.ShowFavoriteContacts(true);
+        return 0;
+    }
+    if (message == GoToContactsMessageId()) {
+        m_navigator.ShowAllContacts();
+        if (m_contactContainer && m_contactContainer->PhonePad() && m_contactContainer->PhonePad()->IsVisible())
+            TogglePhonePad(window);
+        return 0;
+    }
+    if (message == GoToDialpadMessageId()) {
+        m_navigator.ShowContactList(false);
+        if (!m_contactContainer || !m_contactContainer->PhonePad() || !m_contactContainer->PhonePad()->IsVisible())
+            TogglePhonePad(window);
+        return 0;
+    }
+    if (message == NewSmsMessageId()) {
+        if (!m_smsBuffer)
+            MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
+        return 0;
+    }
+    if (message == RepaintWholeWindowMessageId()) {
+        // The watched value travels in the parameters; it is never a rectangle.
+        InvalidateRect(window, nullptr);
+        return 0;
+    }
+    return -1;
+}
+
+void ContactWindow::HandleArguments(std::u16string_view commandLine)
+{
+    const CommandLineSwitch commandSwitch = ParseCommandLine(commandLine);
+    if (commandSwitch == CommandLineSwitch::Invalid) {
+        // Shown by the process that got the argument, also while it hands over.
+        MessageBox(Handle(), std::u16string(InvalidArgumentText) + std::u16string(commandLine), u"Error", MB_OK);
+        return;
+    }
+    if (commandSwitch == CommandLineSwitch::None)
+        return;
+    // A second start has no window of its own: the switch goes to the running one.
+    if (Handle())
+        PostMessage(Handle(), SwitchMessage(commandSwitch), 0, 0);
+    else
+        PostToRunningInstance(SwitchMessageName(commandSwitch), 0, 0);
+}
+
+void ContactWindow::BuildUi()
+{
+    const WindowHandle window = Handle();
+    SetContactScreenHost(this);
+
+    auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
+    std::unique_ptr<Panel> card = CreateContactCard();
+    std::unique_ptr<Panel> sms = CreateSmsScreen();
+    auto gesture = std::make_unique<GestureControl>(window, u"gesture");
+    m_contactContainer = container.get();
+    m_contactCard = card.get();
+    m_smsScreen = sms.get();
+    m_gesture = gesture.get();
+    // Child 0 is the top-most: the gesture layer sees every press and release first.
+    AddChild(std::move(gesture));
+    AddChild(std::move(card));
+    AddChild(std::move(container));
+    AddChild(std::move(sms));
+
+    ReadUnreadSmsCount();
+    m_contactContainer->StartLoading();
+    BroadcastTransitionStart(window);
+    BroadcastTransitionEnd(window);
+    RegisterSmsInterception();
+    CreateSmsBuffer();
+    WatchSystemState();
+}
+
+std::unique_ptr<Panel> ContactWindow::CreateContactCard()
+{
+    auto card = std::make_unique<Panel>(Handle(), u"contactdetail");
+    card->SetVisible(false);
+    return card;
+}
+
+std::unique_ptr<Panel> ContactWindow::CreateSmsScreen()
+{
+    auto sms = std::make_unique<Panel>(Handle(), u"smspanel");
+    sms->SetVisible(false);
+    return sms;
+}
+
+void ContactWindow::ReadUnreadSmsCount()
+{
+    if (std::optional<uint32_t> count = RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue))
+        m_unreadSmsCount = static_cast<int>(*count);
+}
+
+std::u16string ContactWindow::InterceptionPluginPath()
+{
+    return ProgramFolder() + u"\\smsintercept.so";
+}
+
+void ContactWindow::RegisterSmsInterception()
+{
+    if (RegistryGetDWORD(RegistryRoot::LocalMachine, SmsRulesKey, SmsRuleValue))
+        return;
+    // Only the program folder's own plug-in, by its full path; a missing one
+    // leaves incoming SMS unannounced until a later start finds it.
+    CallPluginExport(InterceptionPluginPath(), "DllRegisterServer");
+}
+
+void ContactWindow::CreateSmsBuffer()
+{
+    m_smsBuffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
+    if (m_smsBuffer)
+        std::memset(m_smsBuffer->Data(), 0, SmsBufferUsedBytes);
+}
+
+const uint8_t* ContactWindow::SmsBufferView() const
+{
+    return m_smsBuffer ? m_smsBuffer->Data() : nullptr;
+}
+
+void ContactWindow::WatchSystemState()
+{
+    const WindowHandle window = Handle();
+    const MessageId repaint = RepaintWholeWindowMessageId();
+    m_watches.push_back(RegistryNotifyWindow(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue, window, RefreshSmsCounterMessageId(), 0));
+    m_watches.push_back(RegistryNotifyWindow(RegistryRoot::LocalMachine, PhoneStatePath, SignalStrengthValue, window, repaint, 0));
+    m_watches.push_back(RegistryNotifyWindow(RegistryRoot::LocalMachine, PhoneStatePath, ActiveCallCountValue, window, RefreshPhoneCallLogMessageId(), 0));
+    m_watches.push_back(RegistryNotifyWindow(RegistryRoot::LocalMachine, BatteryStatePath, BatteryMainValue, window, repaint, 0));
+    std::erase(m_watches, 0);
+}
+
+bool ContactWindow::StopWorkers(uint32_t)
+{
+    return true;
+}
+
+void ContactWindow::ShowContactList(WindowHandle, bool animate)
+{
+    m_navigator.ShowContactList(animate);
+}
+
+void ContactWindow::ShowSmsContacts(WindowHandle, bool force)
+{
+    m_navigator.ShowSmsContacts(force);
+}
+
+void ContactWindow::ShowFavoriteContacts(WindowHandle, bool force)
+{
+    m_navigator.ShowFavoriteContacts(force);
+}
+
+void ContactWindow::ShowAllContacts(WindowHandle)
+{
+    m_navigator.ShowAllContacts();
+}
+
+void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16string& number, uint32_t numberProperty)
+{
+    m_navigator.OpenSmsPanel(item, number, numberProperty);
+}
+
+void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)
+{
+    m_navigator.OpenContactDetail(item);
+}
+
+void ContactWindow::ToggleFilterMenu(WindowHandle)
+{
+    m_navigator.ToggleFilterMenu();
+}
+
+void ContactWindow::TogglePhonePad(WindowHandle)
+{
+    LogMessage(u"The phone pad is not available yet.");
+}
+
+void ContactWindow::OpenOptions(WindowHandle)
+{
+    LogMessage(u"The options dialog is not available yet.");
+}
+
+bool ContactWindow::LaunchSystemContacts()
+{
+    const std::vector<std::string> command = ConfiguredCommand(ContactsApplicationVariable);
+    if (command.empty()) {
+        LogMessage(u"No contacts application is configured.");
+        return false;
+    }
+    return LaunchProgram(command);
+}
+
+bool ContactWindow::IsPageActive(WindowHandle window) const
+{
+    const Panel* active = FindActivePanel(window);
+    return active && (active == m_contactContainer || active == m_contactCard || active == m_smsScreen);
+}
+
+}

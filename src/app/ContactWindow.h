@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/ViewNavigator.h"
+#include "screens/ContactScreenHost.h"
+#include "toolkit/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+class ContactContainerPanel;
+class GestureControl;
+class Panel;
+class SharedMemory;
+
+// The program's one top-level window ("contact"). Its pages, from the top:
+// the gesture layer, the contact card, the contact list page and the SMS
+// screen; exactly one page is visible at a time. It builds them when it is
+// created, hands the command line's switch to itself (or to the instance
+// that already runs), answers the program's registered messages and hosts
+// the contact screens (navigation, the unread count, the options dialog).
+//
+// Hooks for the pages still to come: the card and the SMS screen are plain
+// panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
+// and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
+// a contact row opens them; `OpenOptions` and `TogglePhonePad` open the
+// options dialog and the phone pad once they exist.
+class ContactWindow : public Window, public IContactScreenHost {
+public:
+    explicit ContactWindow(std::u16string_view name = u"contact");
+    ~ContactWindow() override;
+
+    intptr_t OnMessage(MessageId message, uintptr_t wParam, intptr_t lParam) override;
+    // Posts the switch's message to this window, or to the running instance's
+    // window while a second start hands over; a wrong command line shows an
+    // error box and posts nothing.
+    void HandleArguments(std::u16string_view commandLine) override;
+    // Builds the pages and starts the services; runs once, from the creation message.
+    void BuildUi() override;
+
+    // The pages; null before BuildUi.
+    ContactContainerPanel* ContactContainer() const { return m_contactContainer; }
+    Panel* ContactCard() const { return m_contactCard; }
+    Panel* SmsScreen() const { return m_smsScreen; }
+    GestureControl* Gesture() const { return m_gesture; }
+
+    int UnreadSmsCount() const override { return m_unreadSmsCount; }
+    void SetUnreadSmsCount(int count) { m_unreadSmsCount = count; }
+    // The "SmsBuffer" bytes (null when they could not be mapped).
+    const uint8_t* SmsBufferView() const;
+    ViewNavigator& Navigator() { return m_navigator; }
+
+    // Asks every worker of the window to stop and waits for them, at most the
+    // given milliseconds in all; true when none runs any more.
+    bool StopWorkers(uint32_t milliseconds);
+
+    // IContactScreenHost
+    void ShowContactList(WindowHandle window, bool animate) override;
+    void ShowSmsContacts(WindowHandle window, bool force) override;
+    void ShowFavoriteContacts(WindowHandle window, bool force) override;
+    void ShowAllContacts(WindowHandle window) override;
+    void OpenSmsPanel(WindowHandle window, IListItem* item, const std::u16string& number, uint32_t numberProperty) override;
+    void OpenContactDetail(WindowHandle window, IListItem* item) override;
+    void ToggleFilterMenu(WindowHandle window) override;
+    void TogglePhonePad(WindowHandle window) override;
+    void OpenOptions(WindowHandle window) override;
+    bool LaunchSystemContacts() override;
+    ContactContainerPanel* MainContactScreen() const override { return m_contactContainer; }
+    bool IsPageActive(WindowHandle window) const override;
+
+    // Where the SMS interception plug-in lives: "smsintercept.so" in the program folder.
+    static std::u16string InterceptionPluginPath();
+
+protected:
+    // The page "contactdetail" and the page "smspanel", hidden.
+    virtual std::unique_ptr<Panel> CreateContactCard();
+    virtual std::unique_ptr<Panel> CreateSmsScreen();
+
+private:
+    void ReadUnreadSmsCount();
+    void RegisterSmsInterception();
+    void CreateSmsBuffer();
+    void WatchSystemState();
+
+    std::unique_ptr<SharedMemory> m_smsBuffer;
+    int m_unreadSmsCount { 0 };
+    // Pages, owned through the window's child list.
+    ContactContainerPanel* m_contactContainer { nullptr };
+    Panel* m_contactCard { nullptr };
+    Panel* m_smsScreen { nullptr };
+    GestureControl* m_gesture { nullptr };
+    std::vector<uint64_t> m_watches;
+    ViewNavigator m_navigator { *this };
+};
+
+// The one ContactWindow, set once at start-up; null before and after.
+extern ContactWindow* ContactWindowInstance;
+
+// The switch a command line holds: one of the four, none (an empty line, a
+// switch in another letter case, anything unknown) or Invalid (more than one piece).
+enum class CommandLineSwitch { None, Sms, Favorites, Dialpad, Contacts, Invalid };
+CommandLineSwitch ParseCommandLine(std::u16string_view commandLine);
+// The registered message a switch posts; 0 for None and Invalid.
+MessageId SwitchMessage(CommandLineSwitch commandSwitch);
+
+// The registry values the program reads and watches.
+inline constexpr std::u16string_view UnreadSmsKey = u"System\\State\\Messages\\SMS\\Unread";
+inline constexpr std::u16string_view UnreadSmsValue = u"Count";
+inline constexpr std::u16string_view ActiveCallCountValue = u"Active Call Count";
+inline constexpr std::u16string_view SmsRulesKey = u"\\Software\\Microsoft\\Inbox\\Svc\\SMS\\Rules";
+inline constexpr std::u16string_view SmsRuleValue = u"{719758B8-8F90-4585-9242-78E25981ED6B}";
+
+}

@@ -1,0 +1,283 @@
+#include "contacts/ContactListItem.h"
+
+#include "contacts/ContactCache.h"
+#include "contacts/ContactFields.h"
+#include "contacts/ContactLoader.h"
+#include "contacts/PhoneRules.h"
+#include "graphics/Image.h"
+#include "platform/contacts/ContactStore.h"
+#include "theme/DiagnosticLog.h"
+#include "theme/SettingsStore.h"
+#include "theme/TextFormat.h"
+#include "theme/ValueGrammar.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <array>
+
+namespace nimbrel {
+
+namespace {
+
+// Full-read positions of the ten phone kinds, in the loaders' order (mobile first).
+constexpr std::array<int, 10> FullReadPhoneIndexes = { 23, 24, 25, 26, 27, 30, 31, 32, 33, 34 };
+
+// The sort key's case: each character's simple upper-case mapping.
+std::u16string UpperCase(std::u16string_view text)
+{
+    std::u16string upper;
+    upper.reserve(text.size());
+    const char16_t* units = text.data();
+    int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        UChar32 mapped = U_IS_SURROGATE(c) ? c : u_toupper(c);
+        if (U_IS_BMP(mapped)) {
+            upper.push_back(static_cast<char16_t>(mapped));
+        } else {
+            upper.push_back(U16_LEAD(mapped));
+            upper.push_back(U16_TRAIL(mapped));
+        }
+    }
+    return upper;
+}
+
+// The value's text when the contact has one.
+const std::u16string* PresentText(std::span<const PropertyValue> values, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= values.size() || !values[static_cast<size_t>(index)].IsPresentText())
+        return nullptr;
+    return &std::get<std::u16string>(values[static_cast<size_t>(index)].value);
+}
+
+// Each present number goes to the front, so the most preferred ends last.
+template<typename IndexOf>
+std::vector<PhoneEntry> ReadPhones(std::span<const PropertyValue> values, IndexOf indexOf)
+{
+    std::vector<PhoneEntry> phones;
+    for (size_t kind = 0; kind < PhoneKinds.size(); ++kind) {
+        const std::u16string* number = PresentText(values, indexOf(kind));
+        if (number && !number->empty())
+            phones.insert(phones.begin(), PhoneEntry { *number, PhoneKinds[kind].propertyId });
+    }
+    return phones;
+}
+
+// A read that names no contact is a failed read: the "no contact" id belongs
+// to rows such as "<New Contact>", which a record must never be taken for.
+bool IsContactOid(uint32_t oid)
+{
+    return oid != 0 && oid != NoContactOid;
+}
+
+}
+
+ContactListItem::ContactListItem(SmartListControl* owner)
+    : BaseItem(owner)
+{
+}
+
+ContactListItem::~ContactListItem() = default;
+
+bool ContactListItem::MatchesText(std::u16string_view)
+{
+    return false;
+}
+
+void ContactListItem::OnClick(SmartListControl*, int, int)
+{
+}
+
+bool ContactListItem::MatchesPhoneNumber(std::u16string_view number) const
+{
+    return MatchesAnyPhone(phones, number);
+}
+
+std::unique_ptr<ContactListItem> ContactListItem::FromCollection(SmartListControl* owner, const ContactCollection& contacts, int index,
+    const ContactLoader& loader)
+{
+    auto row = std::make_unique<ContactListItem>(owner);
+    row->LoadFromCollection(contacts, index, loader);
+    return row;
+}
+
+std::unique_ptr<ContactListItem> ContactListItem::FromPoomItem(SmartListControl* owner, const ContactItem& item, const ContactLoader& loader)
+{
+    auto row = std::make_unique<ContactListItem>(owner);
+    row->LoadFromPoomItem(item, loader);
+    return row;
+}
+
+std::unique_ptr<ContactListItem> ContactListItem::FromCacheRecord(SmartListControl* owner, ContactCacheReader& reader)
+{
+    auto row = std::make_unique<ContactListItem>(owner);
+    row->confirmed = false;
+    row->ReadCacheRecord(reader);
+    return row;
+}
+
+void ContactListItem::LoadFromCollection(const ContactCollection& contacts, int index, const ContactLoader& loader)
+{
+    std::vector<PropertyValue> values;
+    if (!contacts.GetProps(index, loader.FetchList().Ids(), values)) {
+        confirmed = false;
+        return;
+    }
+    LoadFetchedValues(values, loader);
+}
+
+void ContactListItem::LoadFromPoomItem(const ContactItem& item, const ContactLoader& loader)
+{
+    std::vector<PropertyValue> values;
+    if (!item.GetProps(loader.FullReadIds(), values)) {
+        confirmed = false;
+        return;
+    }
+    LoadFullValues(values, loader);
+}
+
+void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, const ContactLoader& loader)
+{
+    const PropertyFetchList& list = loader.FetchList();
+    if (values.size() != list.Ids().size() || !IsContactOid(values[PropertyFetchList::ObjectIdPosition].NumberOrZero())) {
+        LogMessage(u"Contact read without a valid object id\n");
+        confirmed = false;
+        return;
+    }
+    oid = values[PropertyFetchList::ObjectIdPosition].NumberOrZero();
+    phones = ReadPhones(values, [&list](size_t kind) { return list.Find(PhoneKinds[kind].propertyId); });
+    if (phones.empty() && !loader.Formats().showAllContacts) {
+        confirmed = false;
+        return;
+    }
+    confirmed = true;
+    // A contact that never had the flag is no favourite.
+    favorite = values[PropertyFetchList::FavoritePosition].NumberOrZero() != 0;
+
+    FetchedValues fields(values, list);
+    const std::u16string* fileAs = PresentText(values, PropertyFetchList::FileAsPosition);
+    firstLine = loader.firstLine.Expand(fields, phones);
+    if (firstLine.empty() && fileAs)
+        firstLine = *fileAs;
+    std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
+    if (sortKey.empty() && fileAs)
+        sortKey = *fileAs;
+    SetSortKey(UpperCase(sortKey));
+    email1 = loader.email1.Expand(fields, phones);
+    email2 = loader.email2.Expand(fields, phones);
+    email3 = loader.email3.Expand(fields, phones);
+    secondLine = loader.secondLine.Expand(fields, phones);
+    detailHeader = loader.detailHeader.Expand(fields, phones);
+    detailLines = loader.detailLines.Expand(fields, phones);
+    company = loader.company.Expand(fields, phones);
+    city = loader.city.Expand(fields, phones);
+    categories = loader.categories.Expand(fields, phones);
+}
+
+void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, const ContactLoader& loader)
+{
+    if (values.size() != ContactPropertyCount || !IsContactOid(values[0].NumberOrZero())) {
+        LogMessage(u"Contact read without a valid object id\n");
+        confirmed = false;
+        return;
+    }
+    favorite = values[FavoriteFullIndex].NumberOrZero() != 0;
+    oid = values[0].NumberOrZero();
+    phones = ReadPhones(values, [](size_t kind) { return FullReadPhoneIndexes[kind]; });
+    bool phoneRequired = loader.Formats().phoneRequired;
+    confirmed = !(phones.empty() && phoneRequired);
+
+    FullReadValues fields(values);
+    const std::u16string* fileAs = PresentText(values, 1);
+    firstLine = loader.firstLine.Expand(fields, phones);
+    if (firstLine.empty() && phoneRequired && fileAs)
+        firstLine = *fileAs;
+    std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
+    if (sortKey.empty() && fileAs)
+        sortKey = *fileAs;
+    SetSortKey(UpperCase(sortKey));
+    email1 = loader.email1.Expand(fields, phones);
+    email2 = loader.email2.Expand(fields, phones);
+    email3 = loader.email3.Expand(fields, phones);
+    detailHeader = loader.detailHeader.Expand(fields, phones);
+    secondLine = loader.secondLine.Expand(fields, phones);
+    detailLines = loader.detailLines.Expand(fields, phones);
+    company = loader.company.Expand(fields, phones);
+    city = loader.city.Expand(fields, phones);
+    categories = loader.categories.Expand(fields, phones);
+}
+
+void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
+{
+    SetSortKey(loaded.SortKey());
+    oid = loaded.oid;
+    firstLine = std::move(loaded.firstLine);
+    detailHeader = std::move(loaded.detailHeader);
+    secondLine = std::move(loaded.secondLine);
+    detailLines = std::move(loaded.detailLines);
+    email1 = std::move(loaded.email1);
+    email2 = std::move(loaded.email2);
+    email3 = std::move(loaded.email3);
+    company = std::move(loaded.company);
+    categories = std::move(loaded.categories);
+    city = std::move(loaded.city);
+    favorite = loaded.favorite;
+    phones = std::move(loaded.phones);
+    confirmed = loaded.confirmed;
+}
+
+bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
+{
+    const std::u16string id = FormatText(u"%i", { static_cast<int32_t>(oid) });
+    const std::u16string phoneLine = FormatCachePhones(phones);
+    const std::array<std::u16string_view, CacheRecordLines> values = { id, favorite ? u"1" : u"0", SortKey(), firstLine,
+        secondLine, email1, email2, email3, detailHeader, detailLines, company, city, categories, phoneLine };
+    return writer.AddRecord(values);
+}
+
+void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
+{
+    auto next = [&reader] {
+        std::u16string line = reader.ReadLine();
+        UnescapeCacheLineInPlace(line);
+        return line;
+    };
+    oid = static_cast<ContactOid>(ReadLeadingInteger(next()));
+    favorite = ReadLeadingInteger(next()) != 0;
+    SetSortKey(next());
+    firstLine = next();
+    secondLine = next();
+    email1 = next();
+    email2 = next();
+    email3 = next();
+    detailHeader = next();
+    detailLines = next();
+    company = next();
+    city = next();
+    categories = next();
+    confirmed = reader.HasMore();
+    phones = ParseCachePhones(next());
+    // A damaged file or a record that names no contact is not shown.
+    if (reader.IsDamaged() || !IsContactOid(oid))
+        confirmed = false;
+}
+
+PhoneEntry ContactListItem::GetPhoneByType(uint32_t propertyId) const
+{
+    for (const PhoneEntry& entry : phones)
+        if (entry.propertyId == propertyId)
+            return entry;
+    return {};
+}
+
+PhoneEntry ContactListItem::GetSmsNumber() const
+{
+    for (const PhoneEntry& entry : phones)
+        if (entry.propertyId == ContactProperty::MobilePhone)
+            return entry;
+    return ChooseSmsNumber(phones, GetSettingsStore().GetGlobalText(u"sms.number.prefix"));
+}
+
+}

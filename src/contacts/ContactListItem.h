@@ -1,0 +1,124 @@
+#pragma once
+
+#include "contacts/PhoneEntry.h"
+#include "platform/contacts/ContactProperties.h"
+#include "toolkit/list/BaseItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel {
+
+class ContactCacheReader;
+class ContactCacheWriter;
+class ContactCollection;
+class ContactItem;
+class ContactLoader;
+class Image;
+
+// The program's record of one contact, which is also the contact's row in the
+// contact list: texts already formatted for display, the fields the filters
+// and pickers read, the phone numbers (most preferred last), the picture and
+// the SMS and call counters.
+//
+// The sort key is the row's text (BaseItem::Text): upper-cased, its first
+// character the index letter. The counters the list orders and jumps by live
+// in BaseItem's words: unread SMS, SMS, a reserved 0, the newest event time.
+//
+// Rows are shared by reference count (IListItem); every field is changed
+// under the owning list's lock once the row is in a list.
+class ContactListItem : public BaseItem {
+public:
+    explicit ContactListItem(SmartListControl* owner);
+    ~ContactListItem() override;
+
+    bool MatchesText(std::u16string_view text) override;
+    // Taps are handled by the contact list's item action.
+    void OnClick(SmartListControl* list, int x, int y) override;
+    // Whether the number ties to one of the phones; a number without digits never does.
+    virtual bool MatchesPhoneNumber(std::u16string_view number) const;
+
+    // A row filled by a start-up read of the collection's contact at a 1-based index.
+    static std::unique_ptr<ContactListItem> FromCollection(SmartListControl* owner, const ContactCollection& contacts, int index,
+        const ContactLoader& loader);
+    // A row filled by a full read of one contact.
+    static std::unique_ptr<ContactListItem> FromPoomItem(SmartListControl* owner, const ContactItem& item, const ContactLoader& loader);
+    // A row of the cache file; unconfirmed when the record is incomplete or damaged.
+    static std::unique_ptr<ContactListItem> FromCacheRecord(SmartListControl* owner, ContactCacheReader& reader);
+
+    // The start-up read: the reduced property list. A contact without phone
+    // numbers stays unconfirmed, its texts not computed, unless all contacts
+    // are shown. A failed read only clears `confirmed`.
+    void LoadFromCollection(const ContactCollection& contacts, int index, const ContactLoader& loader);
+    // The read of one contact: every property. Unconfirmed without phone
+    // numbers while the list requires one. A failed read only clears `confirmed`.
+    void LoadFromPoomItem(const ContactItem& item, const ContactLoader& loader);
+    // The same rules on values already read (one per id of the loader's
+    // fetch list, or of its full read).
+    void LoadFetchedValues(std::span<const PropertyValue> values, const ContactLoader& loader);
+    void LoadFullValues(std::span<const PropertyValue> values, const ContactLoader& loader);
+    // Takes the fields a loader fills from a row read outside the list's lock
+    // (counters, last SMS text and picture stay).
+    void TakeLoadedFields(ContactListItem& loaded);
+
+    // Appends the row's 14 cache lines; false (nothing appended) when a value
+    // is too long for the cache.
+    bool WriteCacheRecord(ContactCacheWriter& writer) const;
+    // Reads 14 lines: the fields, then `confirmed` is whether the file went on
+    // before the phone line; a record whose id is 0 or NoContactOid, or a
+    // damaged file, leaves it unconfirmed.
+    void ReadCacheRecord(ContactCacheReader& reader);
+
+    // The first phone of that property (vector order); an empty entry when none.
+    PhoneEntry GetPhoneByType(uint32_t propertyId) const;
+    // The number to send SMS to (mobile, else SMS-capable, else the first).
+    PhoneEntry GetSmsNumber() const;
+
+    const std::u16string& SortKey() const { return Text(); }
+    void SetSortKey(std::u16string key) { SetText(std::move(key)); }
+    int32_t UnreadCount() const { return Word(0); }
+    void SetUnreadCount(int32_t count) { SetWord(0, count); }
+    int32_t SmsCount() const { return Word(1); }
+    void SetSmsCount(int32_t count) { SetWord(1, count); }
+    // Always 0; the list order reads it as a tie-break between rows without sort key.
+    int32_t Reserved() const { return Word(2); }
+    // The newest SMS or call as a FILETIME (low word, high word); zero when none.
+    uint64_t LastEventTime() const { return static_cast<uint32_t>(Word(3)) | (static_cast<uint64_t>(static_cast<uint32_t>(Word(4))) << 32); }
+    void SetLastEventTime(uint64_t time)
+    {
+        SetWord(3, static_cast<int32_t>(static_cast<uint32_t>(time)));
+        SetWord(4, static_cast<int32_t>(static_cast<uint32_t>(time >> 32)));
+    }
+
+    // The contact's store id; NoContactOid for rows without a contact.
+    ContactOid oid { NoContactOid };
+    int32_t callCount { 0 };
+    // Calls counted after the start-up recount.
+    int32_t newCallCount { 0 };
+    // The newest event: 0 SMS, 1 call.
+    uint8_t lastEventKind { 0 };
+    std::u16string lastSmsText;
+    std::u16string firstLine;
+    std::u16string detailHeader;
+    std::u16string secondLine;
+    std::u16string detailLines;
+    std::u16string email1;
+    std::u16string email2;
+    std::u16string email3;
+    std::u16string company;
+    std::u16string categories;
+    std::u16string city;
+    // Decoded at the row's picture size; null when none.
+    std::unique_ptr<Image> picture;
+    bool favorite { false };
+    // Most preferred last.
+    std::vector<PhoneEntry> phones;
+    // The record qualifies for the list.
+    bool confirmed { true };
+};
+
+}

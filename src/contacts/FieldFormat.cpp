@@ -1,0 +1,225 @@
+#include "contacts/FieldFormat.h"
+
+#include "contacts/ContactFields.h"
+#include "contacts/PropertyFetchList.h"
+
+#include <algorithm>
+#include <array>
+
+namespace nimbrel {
+
+namespace {
+
+// For each letter after "%", the tokens that begin with it, longest first.
+class TokenIndex {
+public:
+    TokenIndex()
+    {
+        for (size_t i = 0; i < FieldTokens.size(); ++i)
+            m_byLetter[static_cast<unsigned char>(FieldTokens[i].text[1])].push_back(static_cast<int>(i));
+        for (auto& tokens : m_byLetter)
+            std::stable_sort(tokens.begin(), tokens.end(),
+                [](int a, int b) { return FieldTokens[static_cast<size_t>(a)].text.size() > FieldTokens[static_cast<size_t>(b)].text.size(); });
+    }
+
+    // The longest token at the start of the text (which begins with "%"); -1 when none.
+    int LongestAt(std::u16string_view text) const
+    {
+        if (text.size() < 2 || text[1] >= 128)
+            return -1;
+        for (int token : m_byLetter[text[1]])
+            if (text.starts_with(FieldTokens[static_cast<size_t>(token)].text))
+                return token;
+        return -1;
+    }
+
+private:
+    std::array<std::vector<int>, 128> m_byLetter;
+};
+
+const TokenIndex& Tokens()
+{
+    static const TokenIndex index;
+    return index;
+}
+
+bool IsTrimmedWhiteSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+template<typename Predicate>
+void TrimEnd(std::u16string& text, Predicate predicate)
+{
+    size_t end = text.size();
+    while (end > 0 && predicate(text[end - 1]))
+        --end;
+    text.erase(end);
+}
+
+template<typename Predicate>
+void TrimStart(std::u16string& text, Predicate predicate)
+{
+    size_t start = 0;
+    while (start < text.size() && predicate(text[start]))
+        ++start;
+    text.erase(0, start);
+}
+
+// Replaces every non-overlapping occurrence in one left-to-right pass; the result is not searched again.
+void ReplaceOnce(std::u16string& text, std::u16string_view find, std::u16string_view replacement)
+{
+    size_t at = text.find(find);
+    if (at == std::u16string::npos)
+        return;
+    std::u16string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    while (at != std::u16string::npos) {
+        out.append(text, from, at - from);
+        out.append(replacement);
+        from = at + find.size();
+        at = text.find(find, from);
+    }
+    out.append(text, from, std::u16string::npos);
+    text = std::move(out);
+}
+
+FieldValues::Availability TextAt(std::span<const PropertyValue> values, int index, std::u16string_view& text)
+{
+    if (index < 0 || static_cast<size_t>(index) >= values.size())
+        return FieldValues::Availability::Absent;
+    const PropertyValue& value = values[static_cast<size_t>(index)];
+    if (!value.IsPresentText())
+        return FieldValues::Availability::Absent;
+    text = std::get<std::u16string>(value.value);
+    return FieldValues::Availability::Present;
+}
+
+}
+
+FieldValues::Availability FullReadValues::Lookup(uint32_t, int fullIndex, std::u16string_view& text) const
+{
+    return TextAt(m_values, fullIndex, text);
+}
+
+FieldValues::Availability FetchedValues::Lookup(uint32_t propertyId, int, std::u16string_view& text) const
+{
+    int position = m_list.Find(propertyId);
+    if (position < 0)
+        return Availability::Unavailable;
+    return TextAt(m_values, position, text);
+}
+
+FieldFormat::FieldFormat(std::u16string_view text) : m_text(text)
+{
+    std::u16string_view rest = m_text;
+    size_t at = 0;
+    size_t literalStart = 0;
+    auto flushLiteral = [&](size_t end) {
+        if (end > literalStart)
+            m_segments.push_back({ static_cast<uint32_t>(literalStart), static_cast<uint32_t>(end - literalStart), -1 });
+    };
+    while ((at = rest.find(u'%', at)) != std::u16string_view::npos) {
+        int token = Tokens().LongestAt(rest.substr(at));
+        if (token < 0) {
+            ++at;
+            continue;
+        }
+        flushLiteral(at);
+        size_t length = FieldTokens[static_cast<size_t>(token)].text.size();
+        m_segments.push_back({ static_cast<uint32_t>(at), static_cast<uint32_t>(length), token });
+        at += length;
+        literalStart = at;
+    }
+    flushLiteral(m_text.size());
+}
+
+std::u16string FieldFormat::Expand(const FieldValues& values, std::span<const PhoneEntry> phones) const
+{
+    using Availability = FieldValues::Availability;
+    // The address family, chosen at the first generic token: business when its
+    // street or city is there, else home likewise, else other.
+    const AddressFamilyIds* family = nullptr;
+    auto hasStreetOrCity = [&values](const AddressFamilyIds& candidate) {
+        std::u16string_view ignored;
+        return values.Lookup(candidate.Id(AddressPart::Street), candidate.FullIndex(AddressPart::Street), ignored) == Availability::Present
+            || values.Lookup(candidate.Id(AddressPart::City), candidate.FullIndex(AddressPart::City), ignored) == Availability::Present;
+    };
+    auto chooseFamily = [&]() -> const AddressFamilyIds& {
+        if (!family)
+            family = hasStreetOrCity(AddressFamilyTable[0]) ? &AddressFamilyTable[0]
+                : hasStreetOrCity(AddressFamilyTable[1])    ? &AddressFamilyTable[1]
+                                                            : &AddressFamilyTable[2];
+        return *family;
+    };
+
+    std::u16string out;
+    out.reserve(m_text.size() + 32);
+    std::u16string_view text = m_text;
+    for (const Segment& segment : m_segments) {
+        std::u16string_view source = text.substr(segment.start, segment.length);
+        if (segment.token < 0) {
+            out.append(source);
+            continue;
+        }
+        const FieldToken& token = FieldTokens[static_cast<size_t>(segment.token)];
+        std::u16string_view value;
+        Availability availability = Availability::Absent;
+        switch (token.kind) {
+        case FieldTokenKind::Property:
+            availability = values.Lookup(token.propertyId, token.fullIndex, value);
+            break;
+        case FieldTokenKind::GenericAddress: {
+            const AddressFamilyIds& chosen = chooseFamily();
+            availability = values.Lookup(chosen.Id(token.part), chosen.FullIndex(token.part), value);
+            break;
+        }
+        case FieldTokenKind::PreferredPhone:
+            if (!phones.empty()) {
+                value = phones.back().number;
+                availability = Availability::Present;
+            }
+            break;
+        }
+        if (availability == Availability::Present)
+            out.append(value);
+        else if (availability == Availability::Unavailable)
+            out.append(source);
+    }
+    return CleanUpFieldText(std::move(out));
+}
+
+std::u16string ExpandFieldFormat(std::u16string_view format, std::span<const PhoneEntry> phones, std::span<const PropertyValue> fullValues)
+{
+    return FieldFormat(format).Expand(FullReadValues(fullValues), phones);
+}
+
+std::u16string ExpandFetchedFieldFormat(std::u16string_view format, std::span<const PhoneEntry> phones,
+    std::span<const PropertyValue> fetchedValues, const PropertyFetchList& list)
+{
+    return FieldFormat(format).Expand(FetchedValues(fetchedValues, list), phones);
+}
+
+std::u16string CleanUpFieldText(std::u16string text)
+{
+    for (char16_t edge : { u'-', u'/', u',' }) {
+        auto is = [edge](char16_t c) { return c == edge; };
+        TrimEnd(text, is);
+        TrimStart(text, is);
+    }
+    TrimEnd(text, IsTrimmedWhiteSpace);
+    TrimStart(text, IsTrimmedWhiteSpace);
+    ReplaceOnce(text, u",\n", u"\n");
+    ReplaceOnce(text, u"-\n", u"\n");
+    ReplaceOnce(text, u"/\n", u"\n");
+    ReplaceOnce(text, u"[]", u"");
+    ReplaceOnce(text, u"()", u"");
+    ReplaceOnce(text, u"  ", u" ");
+    ReplaceOnce(text, u"\\n", u"\n");
+    ReplaceOnce(text, u"\n\n", u"\n");
+    ReplaceOnce(text, u"\n ", u"\n");
+    return text;
+}
+
+}

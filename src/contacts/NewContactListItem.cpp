@@ -1,0 +1,13 @@
+#include "contacts/NewContactListItem.h"
+
+#include "theme/SettingsStore.h"
+
+namespace nimbrel {
+
+NewContactListItem::NewContactListItem(SmartListControl* owner)
+    : ContactListItem(owner)
+{
+    firstLine = GetSettingsStore().GetGlobalText(u"newcontact.text");
+}
+
+}

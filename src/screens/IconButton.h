@@ -1,0 +1,15 @@
+#pragma once
+
+#include "toolkit/Button.h"
+
+namespace nimbrel {
+
+// A button of the icon bar and the symbol pad (type "iconbutton"): a finger
+// sliding onto it presses it, so the pressed look follows the finger across
+// the bar.
+class IconButton : public Button {
+public:
+    IconButton(WindowHandle ownerWindow, std::u16string_view name);
+};
+
+}

@@ -1,0 +1,272 @@
+#include "toolkit/list/LeftSearchPanel.h"
+
+#include "platform/text/TextFlags.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/ValueGrammar.h"
+#include "toolkit/PaintContext.h"
+#include "toolkit/Window.h"
+#include "toolkit/WindowProc.h"
+#include "toolkit/list/SmartListControl.h"
+
+#include <cmath>
+
+namespace nimbrel {
+
+namespace {
+
+// Cache slots of the strip (type "searchindex").
+constexpr int LettersSlot = 0;
+constexpr int IndexBoxSlot = 0;
+constexpr int FeedbackBoxSlot = 1;
+constexpr int BackgroundSlot = 0;
+constexpr int MarkerBackgroundSlot = 1;
+constexpr int MarkerFontSlot = 0;
+constexpr int LeftBorderSlot = 0;
+constexpr int RightBorderSlot = 1;
+
+// Letters centred in their cells, unclipped, without prefix processing.
+constexpr uint32_t LetterFormat = TextFlags::Center | TextFlags::VCenter | TextFlags::NoClip | TextFlags::NoPrefix;
+constexpr uint32_t BubbleLetterFormat = TextFlags::Center | TextFlags::VCenter;
+constexpr int LetterJumpKey = -2;
+
+Rect Cell(int left, int width, float top, float height)
+{
+    return { left, static_cast<int>(std::trunc(top)), left + width, static_cast<int>(std::trunc(top + height)) };
+}
+
+// The band around the finger the bubble is placed in.
+Rect FeedbackBand(int pointerY)
+{
+    const int reach = IsVgaScreen() ? 200 : 100;
+    return { 0, pointerY - reach, GetMainWindowWidth(), pointerY + reach };
+}
+
+}
+
+// --- The bubble ----------------------------------------------------------------
+
+SearchFeedbackControl::SearchFeedbackControl(LeftSearchPanel* panel, WindowHandle ownerWindow, std::u16string_view name)
+    : LightControl(ownerWindow, u"searchindex", name)
+    , m_panel(panel)
+{
+}
+
+SearchFeedbackControl::~SearchFeedbackControl()
+{
+    // Freed by the window before the strip: the strip must not free it again.
+    if (m_panel)
+        m_panel->m_feedback = nullptr;
+}
+
+int SearchFeedbackControl::Paint(PaintContext& context, const Rect& clip)
+{
+    LeftSearchPanel* panel = m_panel;
+    if (!panel || !panel->IsTracking() || !panel->HasLetters())
+        return 0;
+    const Rect index = GetBox(u"index.box", IndexBoxSlot)->Resolve(panel->Bounds());
+    const float height = panel->LetterHeight();
+    const float pointer = static_cast<float>(panel->PointerY());
+    float y = static_cast<float>(index.top);
+    for (char16_t letter : panel->Letters()) {
+        if (y < pointer && pointer <= y + height) {
+            const Rect bubble = GetBox(u"feedback.box", -1)->Resolve(FeedbackBand(panel->PointerY()));
+            Rect text = GetBox(u"feedback.text.box", -1)->Resolve(bubble);
+            GetBackground(u"feedback.background", -1)->Paint(context.target, bubble, clip);
+            DrawTarget target = context.target;
+            target.IntersectClip(clip);
+            GetFont(u"feedback.font", -1)->DrawText(target, std::u16string_view(&letter, 1), text, BubbleLetterFormat);
+            panel->m_currentLetter = letter;
+            return 0;
+        }
+        y += height;
+    }
+    return 0;
+}
+
+void SearchPanelScrollAction::Execute(intptr_t, intptr_t, intptr_t)
+{
+    // The list may scroll on a loader thread: only thread-safe calls here.
+    if (m_panel.GetCenterLetter() != m_panel.m_centreLetter.load())
+        InvalidateWindowRect(GetMainWindowHandle(), m_panel.SharedBounds());
+}
+
+// --- The strip -----------------------------------------------------------------
+
+LeftSearchPanel::LeftSearchPanel(SmartListControl* list, WindowHandle ownerWindow, std::u16string_view name)
+    : LightControl(ownerWindow, u"searchindex", name)
+    , m_list(list)
+{
+    if (m_list) {
+        m_scrollListener = std::make_unique<SearchPanelScrollAction>(*this);
+        m_list->SetScrollAction(m_scrollListener.get());
+    }
+    auto bubble = std::make_unique<SearchFeedbackControl>(this, ownerWindow, name);
+    m_feedback = bubble.get();
+    if (Window* window = FindWindowObject(ownerWindow))
+        window->InsertChildFront(std::move(bubble));
+    else
+        m_ownedFeedback = std::move(bubble);
+}
+
+LeftSearchPanel::~LeftSearchPanel()
+{
+    if (m_ownedFeedback) {
+        m_ownedFeedback->m_panel = nullptr;
+        m_ownedFeedback.reset();
+    } else if (m_feedback) {
+        m_feedback->m_panel = nullptr;
+        // Only a bubble still among the window's children is freed here.
+        if (Window* window = FindWindowObject(OwnerWindow()))
+            window->RemoveChild(m_feedback).reset();
+    }
+    m_feedback = nullptr;
+}
+
+Rect LeftSearchPanel::IndexBox() const
+{
+    return GetBox(u"index.box", IndexBoxSlot)->Resolve(Bounds());
+}
+
+Rect LeftSearchPanel::SharedBounds() const
+{
+    std::lock_guard lock(m_boundsMutex);
+    return m_sharedBounds;
+}
+
+void LeftSearchPanel::Layout(const Rect& reference)
+{
+    LightControl::Layout(reference);
+    {
+        std::lock_guard lock(m_boundsMutex);
+        m_sharedBounds = Bounds();
+    }
+    m_stripImage = Surface();
+    m_letters = GetString(u"indexletter", LettersSlot);
+    GetBackground(u"feedback.background", -1)->Preload();
+    const Rect index = IndexBox();
+    m_letterHeight = m_letters.empty() ? 0.0f : static_cast<float>(index.Height()) / static_cast<float>(m_letters.size());
+    if (m_feedback) {
+        // The bubble reads the strip's settings, in the strip's context too.
+        m_feedback->SetContext(Context());
+        m_feedback->Layout(reference);
+    }
+}
+
+void LeftSearchPanel::ResetSettingCache()
+{
+    m_stripImage = Surface();
+    LightControl::ResetSettingCache();
+}
+
+void LeftSearchPanel::MakeStripImage()
+{
+    const Rect bounds = Bounds();
+    if (bounds.IsEmpty())
+        return;
+    m_stripImage = Surface((bounds.Width() + 1) & ~1, bounds.Height());
+    if (!m_stripImage.IsValid())
+        return;
+    DrawTarget target(m_stripImage);
+    const Rect all = m_stripImage.Bounds();
+    GetBackground(u"background", BackgroundSlot)->Paint(target, all, all);
+    if (!HasLetters())
+        return;
+    const Font* font = GetFont(u"indexletter.font", -1);
+    float y = static_cast<float>(IndexBox().top - bounds.top);
+    for (char16_t letter : m_letters) {
+        Rect cell = Cell(0, bounds.Width(), y, m_letterHeight);
+        font->DrawText(target, std::u16string_view(&letter, 1), cell, LetterFormat);
+        y += m_letterHeight;
+    }
+}
+
+int LeftSearchPanel::Paint(PaintContext& context, const Rect& clip)
+{
+    const Rect bounds = Bounds();
+    const bool meets = !bounds.Intersect(clip).IsEmpty();
+    if (!meets && !m_tracking)
+        return 0;
+    if (!m_stripImage.IsValid())
+        MakeStripImage();
+    if (!m_stripImage.IsValid())
+        return 0;
+    if (meets) {
+        DrawTarget target = context.target;
+        target.IntersectClip(clip);
+        target.Blit({ bounds.left, bounds.top }, m_stripImage, { 0, 0, bounds.Width(), bounds.Height() });
+    }
+    const char16_t centre = GetCenterLetter();
+    m_centreLetter.store(centre);
+    if (!HasLetters() || centre == 0)
+        return 0;
+    float y = static_cast<float>(IndexBox().top);
+    for (char16_t letter : m_letters) {
+        if (letter == centre) {
+            Rect cell = Cell(bounds.left, bounds.Width(), y, m_letterHeight);
+            if (!cell.Intersect(clip).IsEmpty()) {
+                GetBackground(u"marker.background", MarkerBackgroundSlot)->Paint(context.target, cell, clip);
+                DrawTarget target = context.target;
+                target.IntersectClip(clip);
+                GetFont(u"marker.font", MarkerFontSlot)->DrawText(target, std::u16string_view(&letter, 1), cell, LetterFormat);
+            }
+            if (!m_tracking)
+                break;
+        }
+        y += m_letterHeight;
+    }
+    return 0;
+}
+
+char16_t LeftSearchPanel::GetCenterLetter() const
+{
+    if (!m_list)
+        return 0;
+    SmartListControl::RowLock lock(*m_list);
+    const Rect view = m_list->Bounds();
+    IListItem* row = m_list->GetItemAtY(0, (view.bottom - view.top) / 2);
+    return row ? row->GetIndexLetter() : 0;
+}
+
+Rect LeftSearchPanel::PlaceFeedback(int pointerY)
+{
+    const Rect placed = GetBox(u"feedback.box", FeedbackBoxSlot)->Resolve(FeedbackBand(pointerY));
+    const Rect both = m_feedbackBox.Union(placed);
+    m_feedbackBox = placed;
+    return both;
+}
+
+Rect LeftSearchPanel::OnPointerDown(int x, int y)
+{
+    const Rect bounds = Bounds();
+    if (y < bounds.top || y > bounds.bottom || !HasLetters())
+        return EmptyRect;
+    // Taken only near either edge of the screen, whatever the strip's own bounds.
+    if (x >= GetInt(u"leftborder", LeftBorderSlot) && x <= GetMainWindowWidth() - GetInt(u"rightborder", RightBorderSlot))
+        return EmptyRect;
+    m_tracking = true;
+    const float top = static_cast<float>(IndexBox().top);
+    m_pointerY = static_cast<int>(top + std::trunc((static_cast<float>(y) - top) + m_letterHeight / 2.0f));
+    return PlaceFeedback(m_pointerY);
+}
+
+Rect LeftSearchPanel::OnPointerMove(int, int y)
+{
+    if (!m_tracking)
+        return EmptyRect;
+    const float top = static_cast<float>(IndexBox().top);
+    m_pointerY = static_cast<int>(std::trunc(((static_cast<float>(y) - top) / m_letterHeight + 0.5f) * m_letterHeight + top));
+    return PlaceFeedback(m_pointerY);
+}
+
+Rect LeftSearchPanel::OnPointerUp(int, int)
+{
+    if (!m_tracking)
+        return EmptyRect;
+    m_tracking = false;
+    DispatchKey(OwnerWindow(), LetterJumpKey, m_currentLetter);
+    return PlaceFeedback(m_pointerY);
+}
+
+}

@@ -1,0 +1,92 @@
+#include "ProgramRunSupport.h"
+
+#include "support/PngReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nimbrel::test {
+namespace {
+
+bool HasLine(const ProgramRun& run, const std::string& line)
+{
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+}
+
+TEST(ProgramRun, AScriptedRunShowsTheListSwipesToFavouritesAndClosesFromThePad)
+{
+    TempFolder home;
+    const std::string script = "wait 200\n"
+                               "shot list.png\n"
+                               "press 20 150\n"
+                               "move 120 150\n"
+                               "release 220 150\n"
+                               "wait 100\n"
+                               "shot favorites.png\n"
+                               "press 210 305\n"
+                               "wait 600\n"
+                               "shot pad.png\n"
+                               "move 160 100\n"
+                               "move 150 100\n"
+                               "release 150 100\n"
+                               "wait 100\n";
+    const ProgramRun run = RunProgramProcess(home, "", script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(HasLine(run, "caption Nimbrel Contact"));
+    EXPECT_TRUE(HasLine(run, "caption Favorite Contacts"));
+
+    const Surface list = LoadPng(home.Path() + "/list.png");
+    const Surface favorites = LoadPng(home.Path() + "/favorites.png");
+    const Surface pad = LoadPng(home.Path() + "/pad.png");
+    ASSERT_TRUE(list.IsValid() && favorites.IsValid() && pad.IsValid());
+    EXPECT_EQ(list.Width(), 240);
+    EXPECT_EQ(list.Height(), 320);
+    // The header's title changed with the view; the icon bar did not.
+    bool titleChanged = false;
+    for (int x = 0; x < 240 && !titleChanged; ++x)
+        for (int y = 0; y < 40 && !titleChanged; ++y)
+            titleChanged = list.PixelAt(x, y) != favorites.PixelAt(x, y);
+    EXPECT_TRUE(titleChanged);
+    EXPECT_EQ(list.PixelAt(5, 315), favorites.PixelAt(5, 315));
+    // Over the dimmed screen the pad's strip lies above the bar.
+    EXPECT_NE(pad.PixelAt(5, 20), list.PixelAt(5, 20));
+    EXPECT_NE(pad.PixelAt(5, 275), list.PixelAt(5, 275));
+}
+
+TEST(ProgramRun, TheSymbolPadLaunchesTheConfiguredContactsApplicationByItsWords)
+{
+    TempFolder home;
+    const std::string script = "press 210 305\n"
+                               "wait 600\n"
+                               "release 10 305\n"
+                               "press 10 100\n"
+                               "release 10 100\n"
+                               "wait 50\n"
+                               "quit\n";
+    const ProgramRun run = RunProgramProcess(home, "", script, "NIMBREL_CONTACTS_APP='contacts-app --open \"x;y\"'");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(HasLine(run, "launch contacts-app --open \"x;y\"")) << (run.lines.empty() ? "" : run.lines.back());
+}
+
+TEST(ProgramRun, TheQuickCornerTapMinimises)
+{
+    TempFolder home;
+    const ProgramRun run = RunProgramProcess(home, "", "wait 100\npress 230 5\nrelease 230 5\nwait 100\nquit\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(HasLine(run, "minimize"));
+}
+
+TEST(ProgramRun, TheSameTourRunsInARealWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb): the SDL run under a virtual X server is skipped";
+    TempFolder home;
+    const ProgramRun run = RunProgramProcess(home, "", "wait 200\npress 20 150\nmove 120 150\nrelease 220 150\nwait 100\nshot swipe.png\nquit\n",
+        "NIMBREL_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0", "xvfb-run -a");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(LoadPng(home.Path() + "/swipe.png").IsValid());
+}
+
+}
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "contacts/ContactFields.h"
+#include "contacts/ContactLoader.h"
+#include "platform/contacts/ContactStore.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nimbrel::test {
+
+using ContactTexts = std::vector<std::pair<uint32_t, std::u16string>>;
+
+// The formats the program's built-in lines give.
+inline ContactFormats BuiltInFormats()
+{
+    ContactFormats formats;
+    formats.firstLine = u"%fileas";
+    formats.secondLine = u"%phone (%company)";
+    formats.sortOrder = u"%fileas";
+    formats.detailHeader = u"%fileas";
+    formats.detailLines = u"%categories\\n\\n%addressstreet\\n%addresscity %addresspostalcode\\n%addressstate\\n%addresscountry";
+    return formats;
+}
+
+// A contacts store of its own in a temporary folder.
+class ContactStoreFixture : public ::testing::Test {
+protected:
+    ContactStoreFixture() { ResetFavoritePropertyIdForTests(); }
+    ~ContactStoreFixture() override { ResetFavoritePropertyIdForTests(); }
+
+    ContactStore& Store()
+    {
+        if (!m_store)
+            m_store = ContactStore::Open(m_folder.Path() + "/contacts.db");
+        return *m_store;
+    }
+    const std::shared_ptr<ContactStore>& SharedStore()
+    {
+        Store();
+        return m_store;
+    }
+
+    ContactOid AddContact(const ContactTexts& texts, bool favorite = false)
+    {
+        auto item = Store().CreateItem();
+        std::vector<PropertyValue> values;
+        for (const auto& [id, text] : texts)
+            values.push_back(PropertyValue::Text(id, text));
+        if (favorite)
+            values.push_back(PropertyValue::Flag(ResolveFavoritePropertyId(Store()), true));
+        EXPECT_TRUE(item->SetProps(values));
+        EXPECT_TRUE(item->Save());
+        return item->Oid();
+    }
+
+    TempFolder m_folder;
+    std::shared_ptr<ContactStore> m_store;
+};
+
+}

@@ -1,0 +1,208 @@
+#include "ScreenHostFixture.h"
+
+#include "graphics/Raster.h"
+#include "screens/IconButton.h"
+#include "screens/IconPanel.h"
+#include "screens/SymbolPadContainer.h"
+#include "toolkit/HeaderLabel.h"
+
+#include <algorithm>
+
+namespace nimbrel::test {
+namespace {
+
+Pixel565 Rgb565(int rgb)
+{
+    return ToPixel565(static_cast<ColorRef>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)));
+}
+
+class MainScreenTest : public ScreenTest {
+protected:
+    IconPanel& Bar() { return *m_window->screen->Icons(); }
+    Point Centre(LightControl* control)
+    {
+        const Rect& r = control->Bounds();
+        return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
+    SymbolPadContainer* Pad()
+    {
+        LightControl* first = m_window->screen->ChildAt(0);
+        return first && first->Name() == u"symbol" ? static_cast<SymbolPadContainer*>(first) : nullptr;
+    }
+    // Holds the phone button until its long press opens the pad.
+    void OpenPad()
+    {
+        const Point phone = Centre(Bar().PhoneButton());
+        Press(phone.x, phone.y);
+        Wait(1000);
+    }
+};
+
+TEST_F(MainScreenTest, TheBadgeShowsOnlyWhileSmsAreUnread)
+{
+    const Rect bar = Bar().Bounds();
+    ASSERT_EQ(bar.Height(), 30);
+    ASSERT_EQ(bar.right, 240);
+    // "94p,-19p,110p,-3p" against the bar; its lower right corner, away from the button's text.
+    const Rect box { 94, bar.bottom - 19, 110, bar.bottom - 3 };
+    const Point corner { 109, box.bottom - 1 };
+    InvalidateRect(m_handle, nullptr);
+    Pump();
+    EXPECT_EQ(ScreenPixel(corner.x, corner.y), Rgb565(0xFFB73D));
+
+    for (int unread : { 1, 123 }) {
+        m_window->unread = unread;
+        InvalidateRect(m_handle, nullptr);
+        Pump();
+        const Pixel565 badge = ScreenPixel(corner.x, corner.y);
+        EXPECT_NE(badge, Rgb565(0xFFB73D)) << unread;
+        // The count is drawn inside the badge: some pixel there is darker than its fill.
+        bool text = false;
+        for (int y = box.top; y < box.bottom && !text; ++y)
+            for (int x = box.left; x < box.right && !text; ++x)
+                text = ScreenPixel(x, y) != badge && ((ScreenPixel(x, y) >> 11) & 31) < ((badge >> 11) & 31);
+        EXPECT_TRUE(text) << unread;
+        // Nothing of it outside its box.
+        EXPECT_EQ(ScreenPixel(box.right + 1, corner.y), Rgb565(0xFFB73D)) << unread;
+    }
+}
+
+TEST_F(MainScreenTest, ASlideAcrossTheBarPressesEachButtonInTurnAndClicksOnlyTheLast)
+{
+    const Point favorite = Centre(Bar().FavoriteButton());
+    const Point sms = Centre(Bar().SmsButton());
+    const Point filter = Centre(Bar().FilterButton());
+    Press(favorite.x, favorite.y);
+    EXPECT_TRUE(Bar().IsPressed());
+    EXPECT_TRUE(Bar().FavoriteButton()->IsPressed());
+    Move(sms.x, sms.y);
+    EXPECT_FALSE(Bar().FavoriteButton()->IsPressed());
+    EXPECT_TRUE(Bar().SmsButton()->IsPressed());
+    Move(filter.x, filter.y);
+    EXPECT_FALSE(Bar().SmsButton()->IsPressed());
+    EXPECT_TRUE(Bar().FilterButton()->IsPressed());
+    Release(filter.x, filter.y);
+    EXPECT_EQ(m_window->calls, std::vector<std::string>({ "filter menu" }));
+
+    // A press that none of the buttons took lets no move press them.
+    m_window->calls.clear();
+    Press(120, 150);
+    EXPECT_FALSE(Bar().IsPressed());
+    Move(sms.x, sms.y);
+    EXPECT_FALSE(Bar().SmsButton()->IsPressed());
+    Release(sms.x, sms.y);
+    EXPECT_TRUE(m_window->calls.empty());
+}
+
+TEST_F(MainScreenTest, EachBarButtonRunsItsAction)
+{
+    Tap(Centre(Bar().FavoriteButton()).x, Centre(Bar().FavoriteButton()).y);
+    Tap(Centre(Bar().SmsButton()).x, Centre(Bar().SmsButton()).y);
+    Tap(Centre(Bar().PhoneButton()).x, Centre(Bar().PhoneButton()).y);
+    EXPECT_EQ(m_window->calls, std::vector<std::string>({ "favorites", "sms", "phone pad" }));
+}
+
+TEST_F(MainScreenTest, HoldingThePhoneButtonOpensThePadWithTheButtonAboveTheFingerPressed)
+{
+    const Pixel565 header = ScreenPixel(120, 20);
+    OpenPad();
+    SymbolPadContainer* pad = Pad();
+    ASSERT_NE(pad, nullptr);
+    // The strip just above the icon bar.
+    EXPECT_EQ(pad->Bounds(), Rect({ 0, Bar().Bounds().top - 30, 240, Bar().Bounds().top }));
+    ASSERT_EQ(pad->ChildCount(), 4u);
+    const char16_t* names[] = { u"classicontactbutton", u"optionbutton", u"minimizebutton", u"closebutton" };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pad->ChildAt(i)->Name(), names[i]);
+        EXPECT_EQ(pad->ChildAt(i)->Context(), u"symbol");
+    }
+    EXPECT_TRUE(static_cast<IconButton*>(pad->ChildAt(2))->IsPressed());
+    EXPECT_FALSE(Bar().IsPressed());
+    // The screen behind is dimmed half way to black.
+    const Pixel565 dimmed = ScreenPixel(120, 20);
+    EXPECT_NE(dimmed, header);
+    EXPECT_LE((dimmed >> 5) & 63, ((header >> 5) & 63) / 2 + 1);
+}
+
+struct PadCase {
+    const char* what;
+    // Where the finger lets go: -1 releases where it rests.
+    int x;
+    int y;
+    const char* call;
+};
+
+TEST_F(MainScreenTest, EachPadChoiceRunsItsActionThenThePadIsFreedAndTheDimmingGoes)
+{
+    const PadCase cases[] = {
+        { "release without moving", -1, -1, "" },
+        { "left quarter of the list area", 10, 100, "system contacts" },
+        { "second quarter", 70, 100, "options" },
+    };
+    m_window->screen->ContactList()->SetVisible(true);
+    InvalidateRect(m_handle, nullptr);
+    Pump();
+    const Pixel565 undimmed = ScreenPixel(120, 20);
+    for (const PadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(m_handle, ShowCommand::Show);
+        Pump();
+        m_window->calls.clear();
+        const size_t children = m_window->screen->ChildCount();
+        OpenPad();
+        ASSERT_NE(Pad(), nullptr);
+        if (c.x < 0) {
+            const Point phone = Centre(Bar().PhoneButton());
+            Release(phone.x, phone.y);
+            // The pressed button was "minimize".
+            EXPECT_TRUE(IsMinimized(m_handle));
+        } else {
+            Release(c.x, c.y);
+            Tap(c.x, c.y);
+            EXPECT_EQ(m_window->calls, std::vector<std::string>({ c.call }));
+        }
+        EXPECT_EQ(Pad(), nullptr);
+        EXPECT_EQ(m_window->screen->ChildCount(), children);
+        // Freed once its click was handled, not parked until the page goes.
+        EXPECT_EQ(m_window->screen->RemovedChildCount(), 0u);
+        EXPECT_EQ(m_window->PendingDeleteCount(), 0u);
+        ShowWindow(m_handle, ShowCommand::Show);
+        Pump();
+        EXPECT_EQ(ScreenPixel(120, 20), undimmed);
+    }
+}
+
+TEST_F(MainScreenTest, ClosingFromThePadEndsTheProgram)
+{
+    OpenPad();
+    // The held finger slides to the third column, anywhere on the screen:
+    // the button it leaves lets go, the next move presses the one it reached.
+    Move(160, 100);
+    Move(150, 100);
+    Release(150, 100);
+    EXPECT_FALSE(IsWindowVisible(m_handle));
+    EXPECT_EQ(Pad(), nullptr);
+}
+
+TEST(Dimming, AnOddWidthIsDimmedToItsLastPixelAndNoFurther)
+{
+    for (int width : { 1, 3, 241 }) {
+        Surface surface(width, 4);
+        const Pixel565 marker = 0x1234;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < surface.StridePixels(); ++x)
+                surface.Row(y)[x] = x < width ? 0xFFFF : marker;
+        }
+        DrawTarget target(surface);
+        DimSurfaceRect(target, 0, 0, width + 5, 4, 0);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < width; ++x)
+                ASSERT_NE(surface.PixelAt(x, y), 0xFFFF) << width << " " << x;
+            for (int x = width; x < surface.StridePixels(); ++x)
+                ASSERT_EQ(surface.Row(y)[x], marker) << width << " " << x;
+        }
+    }
+}
+
+}
+}

@@ -1,0 +1,448 @@
+#include "ContactsTool.h"
+
+#include "app/DefaultSettingProvider.h"
+#include "contacts/ContactCache.h"
+#include "contacts/ContactFields.h"
+#include "contacts/ContactGenerator.h"
+#include "contacts/ContactImport.h"
+#include "contacts/ContactListItem.h"
+#include "contacts/ContactLoader.h"
+#include "contacts/FieldFormat.h"
+#include "contacts/PhoneRules.h"
+#include "platform/contacts/ContactStore.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
+#include "theme/SettingsStore.h"
+#include "theme/TextFormat.h"
+#include "theme/UserSettings.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace nimbrel::tool {
+
+namespace {
+
+namespace P = ContactProperty;
+
+constexpr size_t MaxImportFileBytes = 64u << 20;
+
+const char* const Usage =
+    "usage: contacts [--home DIR] COMMAND\n"
+    "  add FIELD=VALUE ...        adds a contact, prints its id\n"
+    "  set ID FIELD=VALUE ...     changes a contact (an empty value removes the field)\n"
+    "  delete ID                  deletes a contact\n"
+    "  list                       id, file-as and TYPEKEY:NUMBER of every contact\n"
+    "  import FILE                reads a vCard (.vcf) or CSV file (header row of field names)\n"
+    "  generate N [--seed S]      adds N sample contacts\n"
+    "  format ID 'FORMAT'         expands a field format for a contact\n"
+    "  match NUMBER               the ids of the contacts that own a number\n"
+    "  row ID                     the contact's list record\n"
+    "  cache                      writes the contact cache file\n"
+    "  cache-read                 prints the records of the contact cache file\n"
+    "  fields                     lists the field names\n"
+    "The store is \"contacts.db\" in the program folder (--home, else NIMBREL_HOME).\n";
+
+void Print(std::u16string_view text)
+{
+    std::string bytes = ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void PrintLine(std::u16string_view text)
+{
+    Print(text);
+    std::fputc('\n', stdout);
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "contacts: %s\n", message.c_str());
+    return 1;
+}
+
+// Line breaks shown as "\n", so each value stays on one line.
+std::u16string OneLine(std::u16string_view text)
+{
+    std::u16string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (text[i] == u'\r' || text[i] == u'\n')
+            shown += u"\\n";
+        else
+            shown.push_back(text[i]);
+    }
+    return shown;
+}
+
+std::optional<ContactOid> ParseOid(const std::string& text)
+{
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value >= NoContactOid)
+        return std::nullopt;
+    return static_cast<ContactOid>(value);
+}
+
+class Tool {
+public:
+    int Run(const std::vector<std::string>& arguments);
+
+private:
+    bool OpenStore();
+    const ContactLoader& Loader();
+    // The contact of an id argument, or a printed error.
+    std::unique_ptr<ContactItem> ContactOf(const std::string& argument);
+    bool Write(ContactItem& item, const ImportedContact& contact, bool pictureGiven, bool favoriteGiven);
+    // Every contact as the start-up read builds it, by ascending id.
+    std::vector<std::unique_ptr<ContactListItem>> StartUpRows();
+    void PrintRecord(const ContactListItem& row);
+
+    int Add(const std::vector<std::string>& assignments);
+    int Set(const std::string& id, const std::vector<std::string>& assignments);
+    int Delete(const std::string& id);
+    int List();
+    int Import(const std::string& path);
+    int Generate(const std::vector<std::string>& arguments);
+    int Format(const std::string& id, const std::string& format);
+    int Match(const std::string& number);
+    int Row(const std::string& id);
+    int WriteCache();
+    int ReadCache();
+    int Fields();
+
+    std::shared_ptr<ContactStore> m_store;
+    std::unique_ptr<ContactLoader> m_loader;
+    DefaultSettingProvider m_defaults;
+};
+
+bool Tool::OpenStore()
+{
+    m_store = ProgramContactStore();
+    if (!m_store) {
+        std::fprintf(stderr, "contacts: cannot open %s\n", MapPath(ProgramFolder() + u"\\contacts.db").c_str());
+        return false;
+    }
+    return true;
+}
+
+const ContactLoader& Tool::Loader()
+{
+    if (!m_loader) {
+        SettingsStore& settings = GetSettingsStore();
+        settings.Load(&m_defaults, DefaultThemeFile);
+        m_loader = std::make_unique<ContactLoader>(m_store, ContactFormats::FromSettings(settings, GetUserSettings()));
+    }
+    return *m_loader;
+}
+
+std::unique_ptr<ContactItem> Tool::ContactOf(const std::string& argument)
+{
+    std::optional<ContactOid> oid = ParseOid(argument);
+    std::unique_ptr<ContactItem> item = oid ? m_store->GetItem(*oid) : nullptr;
+    if (!item)
+        Fail("no contact with the id '" + argument + "'");
+    return item;
+}
+
+bool Tool::Write(ContactItem& item, const ImportedContact& contact, bool pictureGiven, bool favoriteGiven)
+{
+    std::vector<PropertyValue> values = contact.values;
+    if (favoriteGiven) {
+        uint32_t favorite = ResolveFavoritePropertyId(*m_store);
+        if (!favorite)
+            return false;
+        values.push_back(PropertyValue::Flag(favorite, contact.favorite));
+    }
+    if (!item.SetProps(values))
+        return false;
+    if (pictureGiven) {
+        auto stream = item.OpenProperty(P::Picture, ContactItem::StreamAccess::ReadWrite);
+        if (!stream || !stream->SetSize(0) || !stream->Write(contact.picture.data(), contact.picture.size()) || !stream->Commit())
+            return false;
+    }
+    return item.Save();
+}
+
+int Tool::Add(const std::vector<std::string>& assignments)
+{
+    ImportedContact contact;
+    bool pictureGiven = false;
+    std::string error;
+    if (!ParseContactAssignments(assignments, contact, pictureGiven, error))
+        return Fail(error);
+    if (contact.values.empty() && !pictureGiven && !contact.favorite)
+        return Fail("add needs at least one FIELD=VALUE");
+    auto item = m_store->CreateItem();
+    if (!Write(*item, contact, pictureGiven, contact.favorite))
+        return Fail("the store refused the contact");
+    std::printf("%u\n", item->Oid());
+    return 0;
+}
+
+int Tool::Set(const std::string& id, const std::vector<std::string>& assignments)
+{
+    ImportedContact contact;
+    bool pictureGiven = false;
+    std::string error;
+    if (!ParseContactAssignments(assignments, contact, pictureGiven, error))
+        return Fail(error);
+    auto item = ContactOf(id);
+    if (!item)
+        return 1;
+    bool favoriteGiven = std::any_of(assignments.begin(), assignments.end(), [](const std::string& a) { return a.starts_with("favorite="); });
+    if (!Write(*item, contact, pictureGiven, favoriteGiven))
+        return Fail("the store refused the change");
+    return 0;
+}
+
+int Tool::Delete(const std::string& id)
+{
+    auto item = ContactOf(id);
+    if (!item)
+        return 1;
+    if (!item->Delete())
+        return Fail("the store refused to delete " + id);
+    return 0;
+}
+
+int Tool::List()
+{
+    auto contacts = m_store->GetContacts();
+    if (!contacts)
+        return Fail("cannot read the contacts");
+    std::vector<uint32_t> ids = { P::ObjectId, P::FileAs };
+    for (const PhoneKind& kind : PhoneKinds)
+        ids.push_back(kind.propertyId);
+    std::vector<PropertyValue> values;
+    for (int i = 1; i <= contacts->Count(); ++i) {
+        if (!contacts->GetProps(i, ids, values))
+            continue;
+        std::u16string line = FormatText(u"%i\t%s", { static_cast<int64_t>(values[0].NumberOrZero()), OneLine(values[1].TextOrEmpty()) });
+        for (size_t k = 0; k < PhoneKinds.size(); ++k)
+            if (values[2 + k].IsPresentText())
+                line += FormatText(u"\t%s:%s", { PhoneKinds[k].typeKey, values[2 + k].TextOrEmpty() });
+        PrintLine(line);
+    }
+    return 0;
+}
+
+int Tool::Import(const std::string& path)
+{
+    std::optional<std::string> bytes = ReadWholeFile(FromLinuxPath(path), MaxImportFileBytes);
+    if (!bytes)
+        return Fail("cannot read '" + path + "' (or it is larger than 64 MiB)");
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    bool isCsv = lower.ends_with(".csv");
+    ImportResult result = isCsv ? ReadContactCsv(*bytes) : ReadVCards(*bytes);
+    size_t imported = 0;
+    for (const ImportedContact& contact : result.contacts) {
+        auto item = m_store->CreateItem();
+        if (Write(*item, contact, false, contact.favorite))
+            ++imported;
+        else
+            result.problems.push_back({ 0, 0, "the store refused a contact" });
+    }
+    std::printf("imported %zu\n", imported);
+    for (const ImportProblem& problem : result.problems)
+        std::printf("%s %d (line %d): %s\n", isCsv ? "row" : "card", problem.record, problem.line, problem.reason.c_str());
+    return 0;
+}
+
+int Tool::Generate(const std::vector<std::string>& arguments)
+{
+    auto parse = [](const std::string& text, uint64_t& value) {
+        return std::from_chars(text.data(), text.data() + text.size(), value).ptr == text.data() + text.size() && !text.empty();
+    };
+    uint64_t count = 0;
+    uint64_t seed = 1;
+    bool good = (arguments.size() == 1 || (arguments.size() == 3 && arguments[1] == "--seed")) && parse(arguments[0], count)
+        && (arguments.size() == 1 || parse(arguments[2], seed));
+    if (!good || count > 1000000)
+        return Fail("generate N [--seed S], N up to 1000000");
+    ContactGenerator generator(seed);
+    for (uint64_t i = 0; i < count; ++i) {
+        auto item = m_store->CreateItem();
+        if (!Write(*item, generator.Next(), false, true))
+            return Fail("the store refused a contact");
+    }
+    std::printf("generated %llu\n", static_cast<unsigned long long>(count));
+    return 0;
+}
+
+int Tool::Format(const std::string& id, const std::string& format)
+{
+    auto item = ContactOf(id);
+    if (!item)
+        return 1;
+    const ContactLoader& loader = Loader();
+    std::vector<PropertyValue> values;
+    if (!item->GetProps(loader.FullReadIds(), values))
+        return Fail("cannot read contact " + id);
+    auto row = std::make_unique<ContactListItem>(nullptr);
+    row->LoadFullValues(values, loader);
+    PrintLine(ExpandFieldFormat(FromUtf8(format), row->phones, values));
+    return 0;
+}
+
+std::vector<std::unique_ptr<ContactListItem>> Tool::StartUpRows()
+{
+    std::vector<std::unique_ptr<ContactListItem>> rows;
+    const ContactLoader& loader = Loader();
+    auto contacts = m_store->GetContacts();
+    for (int i = 1; contacts && i <= contacts->Count(); ++i)
+        rows.push_back(ContactListItem::FromCollection(nullptr, *contacts, i, loader));
+    return rows;
+}
+
+int Tool::Match(const std::string& number)
+{
+    std::u16string query = FromUtf8(number);
+    for (const auto& row : StartUpRows())
+        if (row->MatchesPhoneNumber(query))
+            std::printf("%u\n", row->oid);
+    return 0;
+}
+
+void Tool::PrintRecord(const ContactListItem& row)
+{
+    PrintLine(FormatText(u"id: %i", { static_cast<int64_t>(row.oid) }));
+    PrintLine(FormatText(u"confirmed: %s", { row.confirmed ? u"yes" : u"no" }));
+    PrintLine(FormatText(u"favorite: %s", { row.favorite ? u"yes" : u"no" }));
+    const std::pair<const char16_t*, const std::u16string*> fields[] = {
+        { u"sort key", &row.SortKey() }, { u"first line", &row.firstLine }, { u"second line", &row.secondLine },
+        { u"header", &row.detailHeader }, { u"detail lines", &row.detailLines }, { u"email", &row.email1 },
+        { u"email2", &row.email2 }, { u"email3", &row.email3 }, { u"company", &row.company }, { u"city", &row.city },
+        { u"categories", &row.categories },
+    };
+    for (const auto& [name, value] : fields)
+        PrintLine(FormatText(u"%s: %s", { name, OneLine(*value) }));
+    for (const PhoneEntry& phone : row.phones)
+        PrintLine(FormatText(u"phone: %s:%s", { GetPhoneTypeKey(phone), phone.number }));
+}
+
+int Tool::Row(const std::string& id)
+{
+    auto item = ContactOf(id);
+    if (!item)
+        return 1;
+    for (const auto& row : StartUpRows()) {
+        if (row->oid == item->Oid()) {
+            PrintRecord(*row);
+            return 0;
+        }
+    }
+    return Fail("cannot read contact " + id);
+}
+
+int Tool::WriteCache()
+{
+    std::vector<std::unique_ptr<ContactListItem>> rows = StartUpRows();
+    std::erase_if(rows, [](const auto& row) { return !row->confirmed; });
+    // The list's order: the sort keys under the user's collation.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    if (U_SUCCESS(status) && collator) {
+        auto key = [](const ContactListItem& row) {
+            return icu::UnicodeString(row.SortKey().data(), static_cast<int32_t>(row.SortKey().size()));
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            UErrorCode compareStatus = U_ZERO_ERROR;
+            return collator->compare(key(*a), key(*b), compareStatus) == UCOL_LESS;
+        });
+    }
+    ContactCacheWriter writer;
+    size_t skipped = 0;
+    for (const auto& row : rows)
+        skipped += !row->WriteCacheRecord(writer);
+    if (!writer.Commit())
+        return Fail("cannot write " + MapPath(ProgramFolder() + u"\\" + std::u16string(ContactCacheFileName)));
+    std::printf("cached %zu\n", writer.RecordCount());
+    if (skipped)
+        std::printf("left out %zu with a value too long for the cache\n", skipped);
+    return 0;
+}
+
+int Tool::ReadCache()
+{
+    ContactCacheReader reader;
+    if (!reader.IsCurrentVersion())
+        return Fail("no contact cache of version v0.15 in the program folder");
+    bool first = true;
+    while (reader.HasMore()) {
+        auto row = ContactListItem::FromCacheRecord(nullptr, reader);
+        if (!row->confirmed)
+            continue;
+        if (!first)
+            std::fputc('\n', stdout);
+        first = false;
+        PrintRecord(*row);
+    }
+    if (reader.IsDamaged())
+        return Fail("the cache file is damaged (a line longer than 64 KiB); records after it were not read");
+    return 0;
+}
+
+int Tool::Fields()
+{
+    for (const ContactField& field : ContactFields())
+        PrintLine(field.name);
+    return 0;
+}
+
+int Tool::Run(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty()) {
+        std::fputs(Usage, stderr);
+        return 1;
+    }
+    const std::string& command = arguments[0];
+    std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "fields")
+        return Fields();
+    using Handler = std::function<int()>;
+    const std::map<std::string, std::pair<size_t, Handler>> commands = {
+        // The least number of arguments after the command, and the handler.
+        { "add", { 1, [&] { return Add(rest); } } },
+        { "set", { 2, [&] { return Set(rest[0], { rest.begin() + 1, rest.end() }); } } },
+        { "delete", { 1, [&] { return Delete(rest[0]); } } },
+        { "list", { 0, [&] { return List(); } } },
+        { "import", { 1, [&] { return Import(rest[0]); } } },
+        { "generate", { 1, [&] { return Generate(rest); } } },
+        { "format", { 2, [&] { return Format(rest[0], rest[1]); } } },
+        { "match", { 1, [&] { return Match(rest[0]); } } },
+        { "row", { 1, [&] { return Row(rest[0]); } } },
+        { "cache", { 0, [&] { return WriteCache(); } } },
+        { "cache-read", { 0, [&] { return ReadCache(); } } },
+    };
+    auto found = commands.find(command);
+    if (found == commands.end() || rest.size() < found->second.first) {
+        std::fputs(Usage, stderr);
+        return 1;
+    }
+    // Reading the cache file needs no store.
+    if (command != "cache-read" && !OpenStore())
+        return 1;
+    int result = found->second.second();
+    std::fflush(stdout);
+    return result;
+}
+
+}
+
+int RunContactsCommand(const std::vector<std::string>& arguments)
+{
+    Tool tool;
+    return tool.Run(arguments);
+}
+
+}
