@@ -1,6 +1,8 @@
 #include "app/ContactWindow.h"
 
 #include "app/AppMessages.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsCounters.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -17,6 +19,8 @@
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace nimbrel {
@@ -89,6 +93,8 @@ MessageId SwitchMessage(CommandLineSwitch commandSwitch)
 
 ContactWindow::ContactWindow(std::u16string_view name)
     : Window(name)
+    , m_counters(std::make_shared<SmsCounters>())
+    , m_countingLink(std::make_shared<CountingLink>())
 {
 }
 
@@ -98,6 +104,9 @@ ContactWindow::~ContactWindow()
         RegistryCloseNotification(watch);
     m_watches.clear();
     StopWorkers(2000);
+    // A refresh that outlived the wait can no longer reach the list.
+    std::lock_guard lock(m_countingLink->mutex);
+    m_countingLink->list = nullptr;
     if (GetContactScreenHost() == this)
         SetContactScreenHost(nullptr);
     if (ContactWindowInstance == this)
@@ -108,14 +117,13 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
 {
     const WindowHandle window = Handle();
     if (message == RefreshSmsCounterMessageId()) {
-        const int before = m_unreadSmsCount;
-        ReadUnreadSmsCount();
-        if (before != m_unreadSmsCount)
-            InvalidateRect(window, nullptr);
+        RefreshUnreadSmsCount();
         return 0;
     }
-    if (message == RefreshPhoneCallLogMessageId())
+    if (message == RefreshPhoneCallLogMessageId()) {
+        StartCounterRefresh(&SmsCounters::ReadCallLog);
         return 0;
+    }
     if (message == GoToSmsMessageId()) {
         m_navigator.ShowSmsContacts(true);
         return 0;
@@ -137,8 +145,7 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
         return 0;
     }
     if (message == NewSmsMessageId()) {
-        if (!m_smsBuffer)
-            MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
+        HandleNewSms();
         return 0;
     }
     if (message == RepaintWholeWindowMessageId()) {
@@ -184,6 +191,10 @@ void ContactWindow::BuildUi()
     AddChild(std::move(card));
     AddChild(std::move(container));
     AddChild(std::move(sms));
+    {
+        std::lock_guard lock(m_countingLink->mutex);
+        m_countingLink->list = CountedContactList();
+    }
 
     ReadUnreadSmsCount();
     m_contactContainer->StartLoading();
@@ -203,9 +214,14 @@ std::unique_ptr<Panel> ContactWindow::CreateContactCard()
 
 std::unique_ptr<Panel> ContactWindow::CreateSmsScreen()
 {
-    auto sms = std::make_unique<Panel>(Handle(), u"smspanel");
+    auto sms = std::make_unique<SMSPanel>(Handle(), u"smspanel");
     sms->SetVisible(false);
     return sms;
+}
+
+SMSPanel* ContactWindow::SmsPanel() const
+{
+    return dynamic_cast<SMSPanel*>(m_smsScreen);
 }
 
 void ContactWindow::ReadUnreadSmsCount()
@@ -251,9 +267,15 @@ void ContactWindow::WatchSystemState()
     std::erase(m_watches, 0);
 }
 
-bool ContactWindow::StopWorkers(uint32_t)
+bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
-    return true;
+    // Real time: a headless run's clock stands still while threads are waited for.
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = m_refreshThreads.Wait(milliseconds);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (SMSPanel* panel = SmsPanel())
+        ended = panel->WaitForLoader(static_cast<uint32_t>(std::max<int64_t>(0, int64_t(milliseconds) - spent))) && ended;
+    return ended;
 }
 
 void ContactWindow::ShowContactList(WindowHandle, bool animate)

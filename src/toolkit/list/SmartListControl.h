@@ -176,6 +176,8 @@ protected:
         ContentChanged();
         return m_visibleItems;
     }
+    // All rows, for subclasses that sort them (under a `RowLock`).
+    std::vector<IListItem*>& MutableAllItems() { return m_allItems; }
     // Moves the offset without clamping, as the conversation screens do.
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
