@@ -2,6 +2,7 @@
 
 #include "app/CounterRefresh.h"
 #include "app/ViewNavigator.h"
+#include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/Window.h"
 
@@ -14,6 +15,7 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactListCounting;
 struct CountingLink;
 class GestureControl;
 class ICountedContactList;
@@ -97,10 +99,16 @@ protected:
     virtual ICountedContactList* CountedContactList();
 
 private:
+    // Ties the counters to the contact list (its loading thread's recount and
+    // the refreshes) and gives the conversation screen its hooks.
+    void ConnectSmsScreens();
     // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer".
     void HandleNewSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).
     void StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&));
+    // The store's item notifications: a contact created or changed is read
+    // again into the list, a deleted one leaves it.
+    void HandleContactNotification(MessageId message, ContactOid oid);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
@@ -110,6 +118,8 @@ private:
     // Read by the badge on the user interface thread, changed by conversations.
     std::atomic<int> m_unreadSmsCount { 0 };
     std::shared_ptr<SmsCounters> m_counters;
+    // The contact list as the counters see it; null before BuildUi.
+    std::unique_ptr<ContactListCounting> m_countedList;
     // Ties the refresh threads to the counted list; cut when the window goes.
     std::shared_ptr<CountingLink> m_countingLink;
     // Pages, owned through the window's child list.
