@@ -4,9 +4,9 @@
 //
 // Instructions per pixel of the frame: run this binary under callgrind with
 // collection limited to the frame, e.g.
-//   valgrind --tool=callgrind --toggle-collect='*PaintListFrame*'
-//            build/bench/bench_list --benchmark_filter=BM_ListFrame$ --benchmark_min_time=0.01s
-// and divide the collected instructions by the calls and by the "pixels" counter.
+//   NIMBREL_COUNT_FRAMES=1 valgrind --tool=callgrind --toggle-collect='*PaintListFrame*'
+//            build/bench/bench_list --benchmark_filter=BM_ListFrame$ --benchmark_min_time=0.01
+// and divide the collected instructions by the frames it reports and by the "pixels" counter.
 
 #include "graphics/Image.h"
 #include "platform/drawing/DrawTarget.h"
@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,10 +161,21 @@ struct Frame {
     }
 };
 
+// Every call of the measured frame, for dividing callgrind's total by.
+int FramesPainted = 0;
+
 __attribute__((noinline)) void PaintListFrame(Frame& frame)
 {
     frame.Paint({ 0, 0, Width, Height });
+    ++FramesPainted;
 }
+
+// With NIMBREL_COUNT_FRAMES set, the number of measured frames goes to standard error at exit.
+const bool CountReported = [] {
+    if (std::getenv("NIMBREL_COUNT_FRAMES"))
+        std::atexit([] { std::fprintf(stderr, "frames painted: %d\n", FramesPainted); });
+    return true;
+}();
 
 void BM_MemcpyFrame(benchmark::State& state)
 {

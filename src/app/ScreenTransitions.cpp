@@ -1,35 +1,25 @@
 #include "app/ScreenTransitions.h"
 
-#include "platform/window/WindowSystem.h"
-#include "toolkit/WindowProc.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 namespace nimbrel {
 
 namespace {
 
-// Until the animated transitions exist: the change is bracketed by the
-// transition broadcasts and shown by one repaint of the whole window.
-class PlainTransitions final : public IScreenTransitions {
+// The toolkit's animated transitions, with their durations from the settings.
+class AnimatedTransitions final : public IScreenTransitions {
 public:
-    void Slide(WindowHandle window, bool, const Rect*) override { Settle(window); }
-    void Switch(WindowHandle window, bool, const Rect*) override { Settle(window); }
-    void Flip(WindowHandle window, bool) override { Settle(window); }
-    void Genie(WindowHandle window, const Rect&, const Rect&) override { Settle(window); }
-
-private:
-    static void Settle(WindowHandle window)
-    {
-        BroadcastTransitionStart(window);
-        BroadcastTransitionEnd(window);
-        InvalidateRect(window, nullptr);
-    }
+    void Slide(WindowHandle window, bool direction, const Rect* area) override { RunSlideTransition(window, direction, area); }
+    void Switch(WindowHandle window, bool direction, const Rect* area) override { RunSwitchTransition(window, direction, area); }
+    void Flip(WindowHandle window, bool direction) override { RunFlipTransition(window, direction); }
+    void Genie(WindowHandle window, const Rect& area, const Rect& target) override { RunGenieTransition(window, area, target); }
 };
 
 }
 
 IScreenTransitions& DefaultScreenTransitions()
 {
-    static PlainTransitions transitions;
+    static AnimatedTransitions transitions;
     return transitions;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowProc.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 namespace nimbrel {
 
@@ -22,9 +23,7 @@ void CloseAction::Execute(intptr_t, intptr_t, intptr_t)
 {
     Window* main = GetMainWindow();
     if (main) {
-        // Stands in for the fade until the transitions exist: one last plain repaint.
-        InvalidateRect(main->Handle(), nullptr);
-        UpdateWindow(main->Handle());
+        FadeWindowToColor(main->Handle());
         main->Hide();
         ApplyFullScreen(*main, false);
     }

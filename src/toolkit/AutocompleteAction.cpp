@@ -1,6 +1,12 @@
 #include "toolkit/AutocompleteAction.h"
 
+#include "theme/SettingsStore.h"
+#include "theme/StoredSetting.h"
 #include "toolkit/EditControl.h"
+#include "toolkit/Label.h"
+#include "toolkit/SelectDialog.h"
+#include "toolkit/list/SimpleItem.h"
+#include "toolkit/list/SmartListControl.h"
 
 namespace nimbrel {
 
@@ -16,6 +22,27 @@ bool AutocompleteAction::OnChoose(IListItem*)
 
 void AutocompleteAction::OnAccepted() { }
 
+void AutocompleteAction::SelectCurrent(SmartListControl& list, EditControl& target)
+{
+    const std::u16string value = SelectionValue(target);
+    IListItem* match = nullptr;
+    {
+        SmartListControl::RowLock lock(list);
+        for (IListItem* row : list.AllItems()) {
+            auto* item = dynamic_cast<SimpleItem*>(row);
+            if (item && item->Value() == value) {
+                match = row;
+                break;
+            }
+        }
+    }
+    if (!match)
+        return;
+    const int index = list.GetVisibleIndexOf(match);
+    if (index >= 0)
+        list.ScrollToIndex(index, true);
+}
+
 std::u16string AutocompleteAction::SelectionValue(EditControl& target, IListItem* row)
 {
     std::u16string value = target.GetText();
@@ -27,8 +54,36 @@ std::u16string AutocompleteAction::SelectionValue(EditControl& target, IListItem
     return value;
 }
 
+StringArrayAutocompleteAction::StringArrayAutocompleteAction(std::vector<std::u16string> choices)
+    : m_choices(std::move(choices))
+{
+}
+
+void StringArrayAutocompleteAction::Fill(SmartListControl& list, EditControl& target)
+{
+    m_target = &target;
+    SettingsStore& store = GetSettingsStore();
+    for (const std::u16string& choice : m_choices) {
+        auto* row = new SimpleItem(&list, choice);
+        // Looked up quietly: a choice without a label of its own is no error.
+        if (const StoredSetting* label = store.ResolveKey(u"select", u"settinglabel", choice, u"text"))
+            row->SetLabel(std::u16string(label->Text()));
+        list.AddItem(row);
+    }
+}
+
+void StringArrayAutocompleteAction::OnAccepted()
+{
+    if (!m_target)
+        return;
+    if (auto* label = dynamic_cast<Label*>(m_target->Input()))
+        label->ResetSettingCache();
+}
+
 void ShowSelectAction::Execute(intptr_t, intptr_t, intptr_t)
 {
+    if (m_target)
+        SelectDialog::Open(m_provider, *m_target);
 }
 
 }

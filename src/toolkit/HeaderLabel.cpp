@@ -6,10 +6,13 @@
 #include "platform/window/WindowSystem.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/Font.h"
 #include "toolkit/PaintContext.h"
 #include "toolkit/Panel.h"
+#include "toolkit/BorderPanel.h"
+#include "toolkit/MenuNode.h"
+#include "toolkit/SoftInputPanel.h"
+#include "toolkit/Window.h"
 
 #include <algorithm>
 
@@ -205,8 +208,38 @@ Rect HeaderLabel::OnPointerUp(int x, int y)
         return taken;
     }
     m_pressedInHitBox = false;
-    LogMessage(u"header %s: the header menu needs pop-up menus, which are not built yet\n", Name());
+    if (m_ownerPanel)
+        BorderPanel::ShowMenu(*m_ownerPanel, BuildHeaderMenu(m_ownerPanel, OwnerWindow()));
     return Bounds();
+}
+
+const std::vector<InputMethod>& InputMethodList()
+{
+    static std::vector<InputMethod> methods;
+    static bool filled = false;
+    if (!filled) {
+        // Asked once per process: methods installed later show after a restart.
+        WaitCursor wait;
+        methods = InputMethods();
+        filled = true;
+    }
+    return methods;
+}
+
+std::unique_ptr<MenuNode> BuildHeaderMenu(Panel* screen, WindowHandle ownerWindow)
+{
+    auto root = std::make_unique<MenuNode>(u"base");
+    // The screen's own commands come first.
+    if (screen)
+        screen->AddMenuEntries(root.get());
+    auto sip = std::make_unique<MenuNode>(u"choosesip");
+    sip->Add(u"nosip", std::make_unique<DisableSipAction>(FindWindowObject(ownerWindow)));
+    for (const InputMethod& method : InputMethodList())
+        sip->AddLiteral(method.name, std::make_unique<SwitchSipAction>(method.id));
+    root->AddChild(std::move(sip));
+    root->Add(u"showsip", std::make_unique<ShowSipAction>(ownerWindow));
+    root->Add(u"cancel");
+    return root;
 }
 
 }

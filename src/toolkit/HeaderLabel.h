@@ -2,11 +2,16 @@
 
 #include "toolkit/ContainerPanel.h"
 
+#include "platform/window/InputPanel.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
+class MenuNode;
 class Panel;
 
 // The timer that refreshes the header clock, shared by every screen's header.
@@ -24,8 +29,7 @@ inline constexpr uint32_t FullBatteryLevel = 81;
 
 // The title bar of a screen: its title and the phone's status strip (signal
 // gauge, battery gauge, operator name and a clock refreshed every few
-// seconds). A tap on its "hit.box" would open the header menu; until pop-up
-// menus exist it only says so in the diagnostic log.
+// seconds). A tap on its "hit.box" opens the header menu over the screen.
 class HeaderLabel : public ContainerPanel {
 public:
     HeaderLabel(Panel* ownerPanel, WindowHandle ownerWindow, std::u16string_view name);
@@ -57,6 +61,12 @@ Rect SignalGaugeFill(const Rect& gauge, uint32_t signalStrength);
 // The filled part of the battery gauge for the "Main" value, whose high 16
 // bits are the level (clamped to 0-81; 81 fills the gauge).
 Rect BatteryGaugeFill(const Rect& gauge, uint32_t batteryMain);
+// The header menu of a screen: the screen's own entries, then "choosesip"
+// ("nosip" and every input method by its name), "showsip" and "cancel".
+std::unique_ptr<MenuNode> BuildHeaderMenu(Panel* screen, WindowHandle ownerWindow);
+// The shell's input methods, asked once per process (under the wait cursor).
+const std::vector<InputMethod>& InputMethodList();
+
 // The clock text of the current local time, "HH:MM" on a 24-hour clock.
 std::u16string HeaderClockText();
 

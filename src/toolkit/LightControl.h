@@ -63,6 +63,8 @@ public:
     virtual int OnTimer(uintptr_t timerId);
 
     const std::u16string& Name() const { return m_name; }
+    // A new name is a new set of settings: call ResetSettingCache after it.
+    void SetName(std::u16string_view name) { m_name = name; }
     const std::u16string& Type() const { return m_type; }
     void SetType(std::u16string_view type) { m_type = type; }
     const std::u16string& Context() const { return m_context; }

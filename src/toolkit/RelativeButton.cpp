@@ -9,13 +9,28 @@ constexpr int TextSlot = 0;
 }
 
 RelativeButton::RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect)
+    : RelativeButton(anchor, ownerWindow, name, rect, NoText {})
+{
+    SetTextFormat(GetString(u"text", TextSlot));
+}
+
+RelativeButton::RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect, NoText)
     : Button(ownerWindow, name)
     , m_anchor(anchor)
 {
     SetType(u"menubutton");
     const Rect anchorBounds = anchor ? anchor->Bounds() : Rect {};
     m_relativeRect = rect.Offset(-anchorBounds.left, -anchorBounds.top);
-    SetTextFormat(GetString(u"text", TextSlot));
+}
+
+std::unique_ptr<RelativeButton> RelativeButton::WithLabel(LightControl* anchor, WindowHandle ownerWindow,
+    std::u16string_view label, const Rect& rect)
+{
+    std::unique_ptr<RelativeButton> button(new RelativeButton(anchor, ownerWindow, label, rect, NoText {}));
+    // An empty label shows nothing rather than the bare template.
+    button->SetTextFormat(label.empty() ? u"" : u"%s");
+    button->SetValue(label);
+    return button;
 }
 
 void RelativeButton::Layout(const Rect& reference)

@@ -2,6 +2,8 @@
 
 #include "toolkit/Button.h"
 
+#include <memory>
+
 namespace nimbrel {
 
 // The button of pop-up menus: placed relative to the control it sits on (the
@@ -11,6 +13,10 @@ class RelativeButton : public Button {
 public:
     // The rectangle is in window coordinates; the text is read now.
     RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect);
+    // A button named after its label that shows the label as it is (a "%"
+    // in it too): the label is the value of the template "%s".
+    static std::unique_ptr<RelativeButton> WithLabel(LightControl* anchor, WindowHandle ownerWindow,
+        std::u16string_view label, const Rect& rect);
 
     // Keeps the text read at construction, filled with the value.
     void Layout(const Rect& reference) override;
@@ -22,6 +28,9 @@ public:
     void SetRelativeRect(const Rect& rect) { m_relativeRect = rect; }
 
 private:
+    struct NoText { };
+    RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect, NoText);
+
     LightControl* m_anchor { nullptr };
     Rect m_relativeRect {};
 };

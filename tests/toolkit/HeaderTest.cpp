@@ -4,6 +4,7 @@
 #include "platform/files/LocalClock.h"
 #include "platform/registry/Registry.h"
 #include "theme/DiagnosticLog.h"
+#include "toolkit/BorderPanel.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
 
@@ -78,7 +79,6 @@ TEST_F(HeaderTest, OnlyAPressAndAReleaseBothInTheHitBoxOpenTheMenu)
         { "press below the header keeps the flag", { { 240, 40 }, { 240, 300 } }, { 240, 40 }, true },
         { "press in the header outside the hit box clears it", { { 240, 40 }, { 450, 40 } }, { 240, 40 }, false },
     };
-    GetUserSettings().Set(u"developer", u"1");
     for (const HitCase& c : cases) {
         auto screen = MakeScreen();
         HeaderLabel* header = screen->Header();
@@ -87,13 +87,12 @@ TEST_F(HeaderTest, OnlyAPressAndAReleaseBothInTheHitBoxOpenTheMenu)
             EXPECT_EQ(header->OnPointerDown(press.x, press.y), EmptyRect) << c.name << ": the header never takes a press";
         EXPECT_EQ(header->OnPointerUp(c.release.x, c.release.y), c.opens ? header->Bounds() : EmptyRect) << c.name;
         EXPECT_FALSE(header->IsPressedInHitBox()) << c.name;
+        // The menu lies over the screen as its first child.
+        auto* menu = dynamic_cast<BorderPanel*>(screen->ChildAt(0));
+        EXPECT_EQ(menu != nullptr, c.opens) << c.name;
         // The flag is spent: a second release opens nothing.
         EXPECT_EQ(header->OnPointerUp(c.release.x, c.release.y), EmptyRect) << c.name;
     }
-    // Until pop-up menus exist, the tap only says so in the diagnostic log.
-    const std::string log = m_temp.Read("log.txt");
-    EXPECT_NE(log.find("header screen: the header menu needs pop-up menus"), std::string::npos) << log;
-    ResetLogForTests();
 }
 
 TEST_F(HeaderTest, TheTitleComesFromTheTextSettingAtLayout)

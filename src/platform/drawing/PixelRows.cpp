@@ -163,6 +163,18 @@ void BlendRowConstant(Pixel565* destination, const Pixel565* source, int n, int 
         destination[i] = Blend(destination[i], source[i], static_cast<unsigned>(w));
 }
 
+void BlendRowsInto(Pixel565* out, const Pixel565* destination, const Pixel565* source, int n, int w)
+{
+    int i = 0;
+#if NIMBREL_X86
+    i = HasAvx2 ? avx2::ConstantIntoLoop(out, destination, source, n, w) : sse2::ConstantIntoLoop(out, destination, source, n, w);
+    if (n - i >= 8)
+        i += sse2::ConstantIntoLoop(out + i, destination + i, source + i, n - i, w);
+#endif
+    for (; i < n; ++i)
+        out[i] = Blend(destination[i], source[i], static_cast<unsigned>(w));
+}
+
 void BlendRowMask(Pixel565* destination, const Pixel565* source, const uint8_t* alpha, int n, int globalAlpha)
 {
     if (globalAlpha <= 0)

@@ -17,6 +17,9 @@ void FillRow(Pixel565* destination, Pixel565 color, int n);
 void BlendRowColor(Pixel565* destination, Pixel565 color, int n, int w);
 // Every pixel toward the source pixel with weight w (0..256).
 void BlendRowConstant(Pixel565* destination, const Pixel565* source, int n, int w);
+// The same blend into a third row: out[i] = destination[i] toward source[i]
+// (a cross-fade of two pictures in one pass).
+void BlendRowsInto(Pixel565* out, const Pixel565* destination, const Pixel565* source, int n, int w);
 // Per-pixel weight t = alpha * globalAlpha / 255 (globalAlpha 0..255); t = 0 keeps the
 // pixel, t = 255 copies the source, otherwise the channel blend with w = t.
 void BlendRowMask(Pixel565* destination, const Pixel565* source, const uint8_t* alpha, int n, int globalAlpha);

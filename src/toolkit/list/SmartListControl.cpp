@@ -33,41 +33,25 @@ void ForEachHostedControl(const std::vector<IListItem*>& rows, Each each)
 
 // --- The lock ------------------------------------------------------------------
 
-SmartListControl::RowLock::RowLock(const SmartListControl& list)
-    : m_list(list)
+void SmartListControl::TakeRows() const
 {
-    m_list.LockRows();
-}
-
-SmartListControl::RowLock::~RowLock()
-{
-    m_list.UnlockRows();
-}
-
-void SmartListControl::LockRows() const
-{
-    // Taken again by the thread that holds it: only counted, no atomic step.
-    const std::thread::id self = std::this_thread::get_id();
-    if (m_lockOwner.load(std::memory_order_relaxed) == self) {
-        ++m_lockDepth;
-        return;
-    }
-    m_mutex.lock();
-    m_lockOwner.store(self, std::memory_order_relaxed);
+    // One exchange takes a free lock; a taker that finds it held sleeps on it.
+    while (m_locked.exchange(true, std::memory_order_acquire))
+        m_locked.wait(true, std::memory_order_relaxed);
+    m_lockOwner.store(ThreadTag(), std::memory_order_relaxed);
     m_lockDepth = 1;
 }
 
-void SmartListControl::UnlockRows() const
+void SmartListControl::GiveRows() const
 {
-    if (--m_lockDepth > 0)
-        return;
     Action* listener = nullptr;
     if (m_scrollNotifyPending) {
         m_scrollNotifyPending = false;
         listener = m_scrollAction;
     }
-    m_lockOwner.store(std::thread::id(), std::memory_order_relaxed);
-    m_mutex.unlock();
+    m_lockOwner.store(nullptr, std::memory_order_relaxed);
+    m_locked.store(false, std::memory_order_release);
+    m_locked.notify_one();
     // The listener runs without the lock, as every action does.
     if (listener)
         listener->Execute(0, 0, 0);
@@ -403,13 +387,12 @@ Rect SmartListControl::GetItemRect()
     if (GetContentHeight() <= ViewHeight())
         return Bounds();
     // Rows are attached one by one while a list fills: the area is worked out
-    // again only when the bounds or the scroll bar's box change.
-    const Box* bar = GetListBox(*this, ListBoxSlot::ScrollBar);
-    if (bar != m_itemRectBox || Bounds() != m_itemRectBounds) {
-        const Rect resolved = bar->Resolve(Bounds());
-        m_itemRect = { Bounds().left, resolved.top, resolved.left, resolved.bottom };
-        m_itemRectBox = bar;
+    // again only when the bounds change or the settings are read afresh.
+    if (!m_itemRectValid || Bounds() != m_itemRectBounds) {
+        const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(Bounds());
+        m_itemRect = { Bounds().left, bar.top, bar.left, bar.bottom };
         m_itemRectBounds = Bounds();
+        m_itemRectValid = true;
     }
     return m_itemRect;
 }
@@ -457,6 +440,7 @@ void SmartListControl::ResetSettingCache()
 {
     RowLock lock(*this);
     LightControl::ResetSettingCache();
+    m_itemRectValid = false;
     for (IListItem* row : m_allItems)
         row->ResetSettingCache();
 }

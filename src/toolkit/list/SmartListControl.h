@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +15,6 @@
 namespace nimbrel {
 
 class Action;
-class Box;
 class ItemAction;
 
 // The offset that asks a list for the end of its content.
@@ -42,8 +39,12 @@ public:
     // when the outermost lock of the list is released.
     class RowLock {
     public:
-        explicit RowLock(const SmartListControl& list);
-        ~RowLock();
+        explicit RowLock(const SmartListControl& list)
+            : m_list(list)
+        {
+            m_list.LockRows();
+        }
+        ~RowLock() { m_list.UnlockRows(); }
         RowLock(const RowLock&) = delete;
         RowLock& operator=(const RowLock&) = delete;
 
@@ -191,8 +192,28 @@ private:
     friend class RowLock;
 
     void Construct();
-    void LockRows() const;
-    void UnlockRows() const;
+    // Taken again by the thread that holds it, the lock is only counted.
+    void LockRows() const
+    {
+        if (m_lockOwner.load(std::memory_order_relaxed) == ThreadTag()) {
+            ++m_lockDepth;
+            return;
+        }
+        TakeRows();
+    }
+    void UnlockRows() const
+    {
+        if (--m_lockDepth == 0)
+            GiveRows();
+    }
+    void TakeRows() const;
+    void GiveRows() const;
+    // An address of the calling thread's own, cheaper to read than its id.
+    static const void* ThreadTag()
+    {
+        static thread_local const char tag = 0;
+        return &tag;
+    }
     void ClearTouchRow(IListItem* row);
     // The shown rows or their heights changed.
     void ContentChanged();
@@ -209,9 +230,9 @@ private:
     void PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight);
 
     // A lock the holding thread may take again (the list's operations call one
-    // another); only the outermost taking touches the mutex.
-    mutable std::mutex m_mutex;
-    mutable std::atomic<std::thread::id> m_lockOwner {};
+    // another); only the outermost taking touches the flag.
+    mutable std::atomic<bool> m_locked { false };
+    mutable std::atomic<const void*> m_lockOwner { nullptr };
     mutable int m_lockDepth { 0 };
     mutable bool m_scrollNotifyPending { false };
     // Expires with the list, so a handler can tell that an action destroyed it.
@@ -253,10 +274,10 @@ private:
     bool m_slideTimerRunning { false };
     bool m_springTimerRunning { false };
 
-    // The row area last worked out, for the bounds and scroll-bar box it was made for.
+    // The row area last worked out, for the bounds it was made for.
     Rect m_itemRect {};
     Rect m_itemRectBounds {};
-    const Box* m_itemRectBox { nullptr };
+    bool m_itemRectValid { false };
     // The first row the last paint drew, with its content position.
     size_t m_walkIndex { 0 };
     int64_t m_walkPosition { 0 };
