@@ -3,6 +3,7 @@
 #include "platform/files/Clock.h"
 #include "platform/drawing/Geometry.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace nimbrel {
 //   key NAME          a key pressed and released (see VirtualKeyFromName)
 //   text "..."        characters typed into the focused window (\" \\ \n escapes)
 //   wait MS           lets MS milliseconds pass, delivering the timers due meanwhile
+//   pause MS          lets MS real milliseconds pass while messages are handled, the
+//                     virtual clock following, so other programs can act mid-run
 //   rotate            turns the screen
 //   shot FILE.png     writes the screen to a PNG file
 //   quit              ends the program's message loop
@@ -26,7 +29,7 @@ public:
     bool Load(std::string_view text);
     bool LoadFile(const std::string& path);
 
-    bool Finished() const { return m_next >= m_steps.size() && !m_waiting; }
+    bool Finished() const { return m_next >= m_steps.size() && !m_waiting && !m_pausing; }
     // Runs the next step, or moves a virtual clock on while a wait lasts.
     // False when nothing can happen now (a wait on the real clock).
     bool Step(VirtualClock* clock);
@@ -36,9 +39,11 @@ public:
     // What the loop should end with: 0, or 2 for a script that could not run.
     int ExitCode() const { return m_error.empty() ? 0 : 2; }
     bool QuitRequested() const { return m_quit; }
+    // Real milliseconds left of a running pause (at least 1 while it runs); 0 when none runs.
+    uint32_t PauseLeft() const;
 
 private:
-    enum class Kind { Press, Move, Release, Key, Text, Wait, Rotate, Shot, Quit };
+    enum class Kind { Press, Move, Release, Key, Text, Wait, Pause, Rotate, Shot, Quit };
     struct Action {
         Kind kind { Kind::Quit };
         Point point;
@@ -53,6 +58,11 @@ private:
     size_t m_next { 0 };
     bool m_waiting { false };
     uint32_t m_waitUntil { 0 };
+    bool m_pausing { false };
+    std::chrono::steady_clock::time_point m_pauseStart;
+    std::chrono::steady_clock::time_point m_pauseEnd;
+    // The virtual clock's reading when the pause began.
+    uint32_t m_pauseStartTick { 0 };
     bool m_quit { false };
     std::string m_error;
 };
