@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
+#include "messaging/SmsActions.h"
 #include "messaging/SmsSmartListControl.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -264,6 +265,57 @@ TEST_F(SmsScreenTest, TheBackButtonMarksTheConversationReadAndReturnsToTheList)
     EXPECT_EQ(Conversations::IsRead(second), true);
     EXPECT_EQ(Row(anna)->UnreadCount(), 0);
     EXPECT_EQ(Row(anna)->newCallCount, 0);
+}
+
+TEST_F(SmsScreenTest, DeleteTakesOnlyThePressedBubbleAndTheCountDropsWithIt)
+{
+    Conversations::Received(AnnaNumber, u"first", At(10, 0), true);
+    const MAPIRow second = Conversations::Received(AnnaNumber, u"second", At(10, 1), true);
+    Row(anna)->SetSmsCount(2);
+    OpenConversation(Row(anna));
+    SmsDeleteAction remove(&Conversation());
+    SmsResendAction resend(&Conversation());
+
+    // No bubble pressed yet: nothing is deleted or copied.
+    remove.Execute(0, 0, 0);
+    resend.Execute(0, 0, 0);
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"");
+    EXPECT_EQ(Row(anna)->SmsCount(), 2);
+
+    // A tap on the newest bubble (its menu opens) makes it the pressed one.
+    const auto bubbles = Runs(7, ReceivedFill);
+    ASSERT_EQ(bubbles.size(), 2u);
+    Tap(60, (bubbles[1].first + bubbles[1].second) / 2);
+    resend.Execute(0, 0, 0);
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"second");
+    remove.Execute(0, 0, 0);
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"first" });
+    EXPECT_FALSE(Conversations::IsRead(second).has_value());
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
+    // The pressed bubble has gone: a second delete does nothing.
+    remove.Execute(0, 0, 0);
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
+}
+
+TEST_F(SmsScreenTest, ABubbleWhoseMessageWasDeletedElsewhereLeavesWithoutLoweringTheCount)
+{
+    const MAPIRow only = Conversations::Received(AnnaNumber, u"only", At(10, 0), true);
+    Row(anna)->SetSmsCount(1);
+    OpenConversation(Row(anna));
+    {
+        std::unique_ptr<MessageSession> session;
+        ASSERT_TRUE(MapiLogon(session));
+        auto inbox = OpenMsgStoreByName(session.get(), u"SMS")->OpenFolder(tags::InboxEntryId);
+        ASSERT_TRUE(inbox->DeleteMessage(only));
+    }
+    const auto bubbles = Runs(7, ReceivedFill);
+    ASSERT_EQ(bubbles.size(), 1u);
+    Tap(60, (bubbles[0].first + bubbles[0].second) / 2);
+    SmsDeleteAction(&Conversation()).Execute(0, 0, 0);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
 }
 
 // "NimbrelNewSMS" with what the interception left in "SmsBuffer".
