@@ -49,12 +49,13 @@ TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoaded
 {
     TempFolder home;
     std::filesystem::copy_file(NIMBREL_BINARY_DIR "/smsintercept.so", home.Path() + "/smsintercept.so");
-    // The SMS arrives while the program pauses; then its row is opened and left.
+    // The SMS arrives while the program pauses; then its row is opened and, its
+    // history loaded on its own thread meanwhile, left.
     const std::string script = "wait 300\n"
                                "pause 2500\n"
                                "shot list.png\n"
                                "tap 120 60\n"
-                               "wait 800\n"
+                               "pause 1500\n"
                                "shot conversation.png\n"
                                "tap 12 25\n"
                                "wait 500\n"
