@@ -1,6 +1,7 @@
 #include "MessagingTestSupport.h"
 
 #include "app/AppMessages.h"
+#include "graphics/Image.h"
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsActions.h"
@@ -10,6 +11,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 #include "toolkit/Button.h"
 #include "toolkit/MenuNode.h"
+#include "toolkit/PictureControl.h"
 #include "toolkit/TextInputControl.h"
 
 #include <chrono>
@@ -169,6 +171,45 @@ TEST_F(SmsScreenTest, AnotherContactsConversationReplacesTheFirstEvenWhileItStil
     ASSERT_TRUE(Panel().WaitForLoader(5000));
     Pump();
     EXPECT_EQ(Texts(), std::vector<std::u16string> { u"bob only" });
+}
+
+TEST_F(SmsScreenTest, TheLoadersPictureReachesTheScreenOnlyWhileItsContactIsShown)
+{
+    auto picture = [](int width, int height) {
+        auto image = std::make_unique<Image>();
+        image->AdoptSurface(Surface(width, height));
+        return image;
+    };
+    Row(anna)->picture = picture(8, 8);
+    Row(bob)->picture = picture(8, 8);
+    std::atomic<int> loads { 0 };
+    SmsPanelHooks hooks;
+    hooks.loadPicture = [&](const ContactListItem& contact, int width, int height) -> std::unique_ptr<Image> {
+        ++loads;
+        // Anna's picture takes long enough for another conversation to open.
+        if (contact.firstLine == u"Anna")
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return contact.firstLine == u"Anna" ? picture(width, height) : nullptr;
+    };
+    Panel().SetHooks(std::move(hooks));
+    m_window->OpenSmsPanel(m_handle, Row(anna), AnnaNumber, 0);
+    // Bob's conversation opens while Anna's picture is being read.
+    for (int i = 0; i < 500 && loads.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Panel().SetContact(Row(bob), { BobNumber, 0 });
+    ASSERT_TRUE(Panel().WaitForLoader(5000));
+    UpdateWindow(m_handle);
+    Pump();
+    EXPECT_EQ(loads.load(), 2);
+    EXPECT_EQ(Panel().ContactPicture()->GetImage(), nullptr);
+
+    // Shown to the end, the contact's picture arrives with the next paint.
+    Panel().SetContact(Row(anna), { AnnaNumber, 0 });
+    ASSERT_TRUE(Panel().WaitForLoader(5000));
+    InvalidateRect(m_handle, nullptr);
+    UpdateWindow(m_handle);
+    Pump();
+    EXPECT_NE(Panel().ContactPicture()->GetImage(), nullptr);
 }
 
 TEST_F(SmsScreenTest, OnlyASenderWhoIsNoContactAndHasANumberIsOfferedAsNewContact)
