@@ -3,12 +3,16 @@
 #include "app/AppMessages.h"
 #include "app/OptionsPanel.h"
 #include "contacts/PoomApplication.h"
+#include "messaging/ContactListCounting.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsCounters.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
+#include "platform/threads/WorkerThread.h"
 #include "platform/window/Shell.h"
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
@@ -24,7 +28,6 @@
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
-#include "toolkit/list/SmartListControl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +103,8 @@ MessageId SwitchMessage(CommandLineSwitch commandSwitch)
 
 ContactWindow::ContactWindow(std::u16string_view name)
     : Window(name)
+    , m_counters(std::make_shared<SmsCounters>())
+    , m_countingLink(std::make_shared<CountingLink>())
 {
 }
 
@@ -109,6 +114,9 @@ ContactWindow::~ContactWindow()
         RegistryCloseNotification(watch);
     m_watches.clear();
     StopWorkers(2000);
+    // A refresh that outlived the wait can no longer reach the list.
+    std::lock_guard lock(m_countingLink->mutex);
+    m_countingLink->list = nullptr;
     if (GetContactScreenHost() == this)
         SetContactScreenHost(nullptr);
     if (ContactWindowInstance == this)
@@ -123,7 +131,7 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
         return 0;
     }
     if (message == RefreshPhoneCallLogMessageId()) {
-        m_counterRefresh.Start(CounterRefreshKind::CallLog, window);
+        StartCounterRefresh(&SmsCounters::ReadCallLog);
         return 0;
     }
     if (message == GoToSmsMessageId()) {
@@ -147,10 +155,7 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
         return 0;
     }
     if (message == NewSmsMessageId()) {
-        if (!m_smsBuffer)
-            MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
-        else
-            LogMessage(u"A new SMS was announced; it is counted once the messaging store is read.\n");
+        HandleNewSms();
         return 0;
     }
     if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
@@ -164,25 +169,6 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
         return 0;
     }
     return -1;
-}
-
-void ContactWindow::RefreshUnreadSmsCount()
-{
-    const std::optional<uint32_t> count = RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue);
-    if (!count || static_cast<int>(*count) == m_unreadSmsCount)
-        return;
-    m_unreadSmsCount = static_cast<int>(*count);
-    m_counterRefresh.Start(CounterRefreshKind::Sms, Handle());
-}
-
-void ContactWindow::CountIntoContactList(CounterRefreshKind, const std::atomic<bool>& stop)
-{
-    ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
-    if (!list || stop.load())
-        return;
-    // The counters change only under the list's own lock, the one the loading
-    // thread takes to add rows; the stores are read before it is taken.
-    SmartListControl::RowLock lock(*list);
 }
 
 void ContactWindow::HandleArguments(std::u16string_view commandLine)
@@ -224,9 +210,9 @@ void ContactWindow::BuildUi()
     AddChild(std::move(card));
     AddChild(std::move(container));
     AddChild(std::move(sms));
+    ConnectSmsScreens();
 
     ReadUnreadSmsCount();
-    m_counterRefresh.SetCountFunction([this](CounterRefreshKind kind, const std::atomic<bool>& stop) { CountIntoContactList(kind, stop); });
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
     BroadcastTransitionEnd(window);
@@ -244,9 +230,14 @@ std::unique_ptr<ContactDetailPanel> ContactWindow::CreateContactCard()
 
 std::unique_ptr<Panel> ContactWindow::CreateSmsScreen()
 {
-    auto sms = std::make_unique<Panel>(Handle(), u"smspanel");
+    auto sms = std::make_unique<SMSPanel>(Handle(), u"smspanel");
     sms->SetVisible(false);
     return sms;
+}
+
+SMSPanel* ContactWindow::SmsPanel() const
+{
+    return dynamic_cast<SMSPanel*>(m_smsScreen);
 }
 
 void ContactWindow::ReadUnreadSmsCount()
@@ -334,16 +325,18 @@ void ContactWindow::RefreshVisibleCard(ContactSmartListControl& list)
 
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    const auto left = [&] {
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        return static_cast<uint32_t>(std::max<int64_t>(rest, 0));
+    // Real time: a headless run's clock stands still while threads are waited for.
+    const auto start = std::chrono::steady_clock::now();
+    auto left = [&] {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return static_cast<uint32_t>(std::max<int64_t>(0, int64_t(milliseconds) - spent));
     };
-    // The counter refreshes first: they count into the list that the loading thread fills.
-    bool stopped = m_counterRefresh.Stop(milliseconds);
-    stopped = (!m_contactContainer || m_contactContainer->StopLoading(left())) && stopped;
+    bool ended = !m_contactContainer || m_contactContainer->StopLoading(milliseconds);
+    ended = m_refreshThreads.Wait(left()) && ended;
+    if (SMSPanel* panel = SmsPanel())
+        ended = panel->WaitForLoader(left()) && ended;
     // Actions started on threads of their own run to their end too.
-    return WaitForWorkerThreads(left()) && stopped;
+    return WaitForWorkerThreads(left()) && ended;
 }
 
 void ContactWindow::ShowContactList(WindowHandle, bool animate)

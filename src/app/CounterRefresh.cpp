@@ -1,72 +1,68 @@
 #include "app/CounterRefresh.h"
 
-#include "platform/files/SystemInfo.h"
-#include "platform/window/WindowSystem.h"
-
+#include <algorithm>
 #include <chrono>
 
 namespace nimbrel {
 
-CounterRefresh::CounterRefresh() = default;
-
-CounterRefresh::~CounterRefresh()
+bool CounterRefreshThreads::Done::WaitFor(uint32_t milliseconds)
 {
-    Stop(DefaultWaitBound);
+    std::unique_lock lock(mutex);
+    return signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done; });
 }
 
-void CounterRefresh::Start(CounterRefreshKind kind, WindowHandle window)
+CounterRefreshThreads::~CounterRefreshThreads()
 {
-    if (m_shared->stop.load())
-        return;
-    // The user interface waits here at most the bound; a refresh still
-    // running then goes on beside the new one.
-    if (m_previous)
-        m_previous.Wait(m_waitBound);
-    m_previous.Close();
-    std::erase_if(m_threads, [](const WorkerThread& thread) { return !thread.IsRunning(); });
-
-    WorkerThread thread = WorkerThread::Start([shared = m_shared, count = m_count, kind, window] {
-        {
-            std::lock_guard turn(shared->counting);
-            if (shared->stop.load())
-                return;
-            if (count)
-                count(kind, shared->stop);
-        }
-        if (!shared->stop.load())
-            PostMessage(window, RepaintRequestMessage, 0, 0);
-    });
-    if (!thread)
-        return;
-    ++m_started;
-    m_previous = thread;
-    m_threads.push_back(std::move(thread));
-}
-
-bool CounterRefresh::Stop(uint32_t milliseconds)
-{
-    m_shared->stop.store(true);
-    m_previous.Close();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    bool allEnded = true;
-    for (const WorkerThread& thread : m_threads) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (!thread.Wait(static_cast<uint32_t>(std::max<int64_t>(left, 0))))
-            allEnded = false;
+    Wait(ExitWaitMilliseconds);
+    for (Run& run : m_runs) {
+        if (run.done->WaitFor(0))
+            run.thread.join();
+        else
+            run.thread.detach();
     }
-    if (!allEnded)
-        DebugOutput(std::string_view("A counter refresh did not end in time."));
-    else
-        m_threads.clear();
-    return allEnded;
 }
 
-size_t CounterRefresh::RunningCount() const
+void CounterRefreshThreads::ForgetEnded()
 {
-    size_t running = 0;
-    for (const WorkerThread& thread : m_threads)
-        running += thread.IsRunning() ? 1 : 0;
-    return running;
+    std::erase_if(m_runs, [](Run& run) {
+        if (!run.done->WaitFor(0))
+            return false;
+        run.thread.join();
+        return true;
+    });
+}
+
+void CounterRefreshThreads::Start(std::function<void()> work)
+{
+    if (!m_runs.empty())
+        m_runs.back().done->WaitFor(m_startWait);
+    ForgetEnded();
+    auto done = std::make_shared<Done>();
+    std::thread thread([work = std::move(work), done] {
+        work();
+        std::lock_guard lock(done->mutex);
+        done->done = true;
+        done->signal.notify_all();
+    });
+    m_runs.push_back({ std::move(thread), std::move(done) });
+}
+
+bool CounterRefreshThreads::Wait(uint32_t milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Run& run : m_runs) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (!run.done->WaitFor(static_cast<uint32_t>(std::max<int64_t>(left, 0))))
+            return false;
+    }
+    ForgetEnded();
+    return true;
+}
+
+size_t CounterRefreshThreads::Running()
+{
+    ForgetEnded();
+    return m_runs.size();
 }
 
 }

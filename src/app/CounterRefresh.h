@@ -1,74 +1,63 @@
 #pragma once
 
-#include "platform/threads/WorkerThread.h"
-#include "platform/window/Messages.h"
-
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace nimbrel {
 
-// What a counter refresh counts: the SMS of the inbox or the call log.
-enum class CounterRefreshKind { Sms, CallLog };
+class ICountedContactList;
 
-// The SMS and call counters of the contact list, recounted on short-lived
-// worker threads so that reading the stores never blocks the interface
-// (`SmsCountRefreshThread`, `CallLogRefreshThread`). A refresh counts, then
-// asks its window for a whole repaint.
-//
-// Starting waits for the refresh started before, at most the wait bound;
-// when that runs out the new one starts anyway. Refreshes that overlap so
-// still count one after the other, never at once, and each stays among the
-// threads that Stop waits for.
-class CounterRefresh {
+// Ties the refresh threads to the list they count into: a thread reaches the
+// list only under the mutex, and the window cuts the tie before the list goes.
+struct CountingLink {
+    std::mutex mutex;
+    ICountedContactList* list { nullptr };
+};
+
+// The short-lived threads of the SMS and call-log refreshes. Starting one
+// first waits a bounded time for the one started before (of either kind), so
+// the user interface never blocks longer than that; one that is still running
+// then is let go and runs beside the new one.
+class CounterRefreshThreads {
 public:
-    static constexpr uint32_t DefaultWaitBound = 5000;
+    CounterRefreshThreads() = default;
+    // Waits for the threads at most ExitWaitMilliseconds in all and lets go of the rest.
+    ~CounterRefreshThreads();
+    CounterRefreshThreads(const CounterRefreshThreads&) = delete;
+    CounterRefreshThreads& operator=(const CounterRefreshThreads&) = delete;
 
-    // Counts one kind on the worker. It reads the stores outside the contact
-    // list's lock and changes rows and their counters only under the list's
-    // own lock (`SmartListControl::RowLock`), so it never changes the list at
-    // the same time as the loading thread; it returns soon once `stop` is set.
-    using CountFunction = std::function<void(CounterRefreshKind kind, const std::atomic<bool>& stop)>;
+    // Waits for the previous thread (at most StartWaitMilliseconds), then runs the work on a new one.
+    void Start(std::function<void()> work);
+    // Waits at most the milliseconds for every thread; true when none runs.
+    bool Wait(uint32_t milliseconds);
+    // Threads started and not yet seen to end.
+    size_t Running();
 
-    CounterRefresh();
-    ~CounterRefresh();
-    CounterRefresh(const CounterRefresh&) = delete;
-    CounterRefresh& operator=(const CounterRefresh&) = delete;
-
-    // Set before the first refresh (user interface thread); refreshes running keep the one they started with.
-    void SetCountFunction(CountFunction count) { m_count = std::move(count); }
-    void SetWaitBound(uint32_t milliseconds) { m_waitBound = milliseconds; }
-
-    // Waits for the previous refresh (at most the wait bound), then starts one
-    // that counts the kind and posts WM_USER+1000 (0, 0) to the window.
-    // Nothing once Stop has been called.
-    void Start(CounterRefreshKind kind, WindowHandle window);
-    // Asks every refresh started to stop and waits for them all, at most the
-    // given milliseconds in all; true when none runs any more.
-    bool Stop(uint32_t milliseconds);
-
-    // Refreshes started so far, and how many of them still run.
-    size_t StartedCount() const { return m_started; }
-    size_t RunningCount() const;
+    static constexpr uint32_t StartWaitMilliseconds = 5000;
+    static constexpr uint32_t ExitWaitMilliseconds = 2000;
+    // How long Start waits for the previous thread. Tests only.
+    void SetStartWaitForTests(uint32_t milliseconds) { m_startWait = milliseconds; }
 
 private:
-    // What the workers share with the refresh; it lives as long as the last of them.
-    struct Shared {
-        std::atomic<bool> stop { false };
-        // Held while a refresh counts: overlapping refreshes take turns.
-        std::mutex counting;
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool done { false };
+        bool WaitFor(uint32_t milliseconds);
     };
+    struct Run {
+        std::thread thread;
+        std::shared_ptr<Done> done;
+    };
+    void ForgetEnded();
 
-    std::shared_ptr<Shared> m_shared { std::make_shared<Shared>() };
-    CountFunction m_count;
-    uint32_t m_waitBound { DefaultWaitBound };
-    WorkerThread m_previous;
-    // Every refresh that may still run, the closed ones included.
-    std::vector<WorkerThread> m_threads;
-    size_t m_started { 0 };
+    std::vector<Run> m_runs;
+    uint32_t m_startWait { StartWaitMilliseconds };
 };
 
 }

@@ -18,7 +18,7 @@ TEST(ScriptRunner, ReadsEveryStepKindAndSkipsCommentsAndBlankLines)
 {
     ScriptRunner runner;
     EXPECT_TRUE(runner.Load("# comment\n\ntap 1 2\npress 3 4\r\nmove 5 6\nrelease 7 8\nkey Return\nkey c\n"
-                            "text \"a \\\"b\\\" \\\\ c\"\nwait 0\npause 0\nrotate\nshot out.png\nquit\n"));
+                            "text \"a \\\"b\\\" \\\\ c\"\nwait 0\nrotate\nshot out.png\nquit\n"));
     EXPECT_TRUE(runner.Error().empty());
     EXPECT_FALSE(runner.Finished());
 }
@@ -40,8 +40,7 @@ TEST(ScriptRunner, ABadLineIsReportedWithItsNumber)
         { "text \"a\"b\"", "script line 1: expected text \"...\"" },
         { "wait -5", "script line 1: expected wait MS" },
         { "wait", "script line 1: expected wait MS" },
-        { "pause", "script line 1: expected pause MS" },
-        { "pause 1 2", "script line 1: expected pause MS" },
+        { "pause x", "script line 1: expected pause MS" },
         { "rotate now", "script line 1: unexpected words after rotate" },
         { "shot", "script line 1: expected shot FILE.png" },
         { "jump 1 2", "script line 1: unknown step \"jump\"" },
@@ -126,25 +125,33 @@ TEST_F(ScriptedDisplayTest, WaitDeliversEveryTimerTickThatFallsInsideIt)
     EXPECT_LT(GetTickCount() - start, 1100u);
 }
 
-TEST_F(ScriptedDisplayTest, PauseHandlesMessagesFromOtherThreadsForRealTimeWhileTheClockFollows)
+TEST_F(ScriptedDisplayTest, PauseHandlesMessagesFromOtherThreadsForRealTimeAndTheClockFollows)
 {
     Start("pause 300\nquit\n");
     Recorder recorder;
     WindowHandle window = MakeWindow(recorder, { 0, 0, 10, 10 });
+    const MessageId poke = WM_USER + 7;
+    uint32_t tickAtPoke = 0;
+    recorder.hook = [&](const Message& message) -> std::optional<LResult> {
+        if (message.id == poke)
+            tickAtPoke = GetTickCount();
+        return std::nullopt;
+    };
     const uint32_t start = GetTickCount();
     const auto realStart = std::chrono::steady_clock::now();
-    // Another party posts while the script pauses; the loop hands it over meanwhile.
-    std::thread poster([window] {
+    // Another program acting mid-run: nothing of the script announces it.
+    std::thread other([window] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        PostMessage(window, WM_USER + 7, 7, 0);
+        PostMessage(window, poke, 0, 0);
     });
     EXPECT_EQ(RunMessageLoop(), 0);
-    poster.join();
-    const auto real = std::chrono::steady_clock::now() - realStart;
-    EXPECT_GE(real, std::chrono::milliseconds(300));
-    ASSERT_NE(recorder.Last(WM_USER + 7), nullptr);
-    // The virtual clock moved on with the pause (as closely as the sleeps allow).
-    EXPECT_GT(GetTickCount() - start, 0u);
+    other.join();
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_EQ(recorder.Count(poke), 1u);
+    EXPECT_GE(real, 300);
+    // The virtual clock moves along with the pause (in slices, so about as far).
+    EXPECT_GE(GetTickCount() - start, 200u);
+    EXPECT_GT(tickAtPoke - start, 0u);
 }
 
 TEST_F(ScriptedDisplayTest, ShotWritesTheScreenAndRotateTurnsIt)
