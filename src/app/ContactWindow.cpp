@@ -1,6 +1,7 @@
 #include "app/ContactWindow.h"
 
 #include "app/AppMessages.h"
+#include "contacts/PoomApplication.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -8,8 +9,14 @@
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
 #include "platform/window/Shell.h"
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactListItem.h"
+#include "screens/ContactCommands.h"
+#include "screens/ContactListHooks.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/GestureControl.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/TextRoutines.h"
@@ -104,7 +111,7 @@ ContactWindow::~ContactWindow()
         ContactWindowInstance = nullptr;
 }
 
-intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
+intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
 {
     const WindowHandle window = Handle();
     if (message == RefreshSmsCounterMessageId()) {
@@ -141,6 +148,11 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
             MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
         return 0;
     }
+    if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
+        HandleContactNotification(message, static_cast<ContactOid>(wParam));
+        // Noticed, not consumed: the window procedure goes on with it.
+        return -1;
+    }
     if (message == RepaintWholeWindowMessageId()) {
         // The watched value travels in the parameters; it is never a rectangle.
         InvalidateRect(window, nullptr);
@@ -170,9 +182,13 @@ void ContactWindow::BuildUi()
 {
     const WindowHandle window = Handle();
     SetContactScreenHost(this);
+    InstallCardHooks();
+    // The store's change notifications come to this window; without a store the list stays empty.
+    if (!StartPoom(window))
+        LogMessage(u"The contacts store could not be opened.");
 
     auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
-    std::unique_ptr<Panel> card = CreateContactCard();
+    std::unique_ptr<ContactDetailPanel> card = CreateContactCard();
     std::unique_ptr<Panel> sms = CreateSmsScreen();
     auto gesture = std::make_unique<GestureControl>(window, u"gesture");
     m_contactContainer = container.get();
@@ -194,9 +210,9 @@ void ContactWindow::BuildUi()
     WatchSystemState();
 }
 
-std::unique_ptr<Panel> ContactWindow::CreateContactCard()
+std::unique_ptr<ContactDetailPanel> ContactWindow::CreateContactCard()
 {
-    auto card = std::make_unique<Panel>(Handle(), u"contactdetail");
+    auto card = std::make_unique<ContactDetailPanel>(Handle(), u"contactdetail");
     card->SetVisible(false);
     return card;
 }
@@ -251,9 +267,50 @@ void ContactWindow::WatchSystemState()
     std::erase(m_watches, 0);
 }
 
-bool ContactWindow::StopWorkers(uint32_t)
+void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
 {
-    return true;
+    ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
+    if (!list)
+        return;
+    switch (message) {
+    case ContactItemCreatedMessage:
+    case ContactItemCreatedRemotelyMessage:
+        list->AddOrUpdateContact(oid);
+        break;
+    case ContactItemChangedMessage:
+    case ContactItemChangedRemotelyMessage:
+        list->AddOrUpdateContact(oid);
+        RefreshVisibleCard(*list);
+        break;
+    case ContactItemDeletedMessage:
+    case ContactItemDeletedRemotelyMessage:
+        list->RemoveContact(oid);
+        break;
+    default:
+        break;
+    }
+    if (IsTraceEnabled())
+        TraceLine("contacts", std::to_string(list->ContactCount()));
+}
+
+void ContactWindow::RefreshVisibleCard(ContactSmartListControl& list)
+{
+    if (!m_contactCard || !m_contactCard->IsVisible() || !m_contactCard->Contact())
+        return;
+    // The list's row of the contact, when it holds one; else the row the card has.
+    ListItemRef row;
+    {
+        SmartListControl::RowLock lock(list);
+        row = ListItemRef(list.FindByOid(m_contactCard->ShownOid()));
+    }
+    m_contactCard->SetContact(row ? static_cast<ContactListItem*>(row.Get()) : m_contactCard->Contact());
+    InvalidateRect(Handle(), nullptr);
+}
+
+bool ContactWindow::StopWorkers(uint32_t milliseconds)
+{
+    // The loading thread; the later workers join here as they arrive.
+    return !m_contactContainer || m_contactContainer->StopLoading(milliseconds);
 }
 
 void ContactWindow::ShowContactList(WindowHandle, bool animate)
@@ -278,7 +335,28 @@ void ContactWindow::ShowAllContacts(WindowHandle)
 
 void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16string& number, uint32_t numberProperty)
 {
+    if (!dynamic_cast<ContactListItem*>(item))
+        return;
+    TraceLine("sms", number);
+    // Held while the SMS page shows it: a row made for a typed number belongs to no list.
+    m_smsContact = ListItemRef(item);
     m_navigator.OpenSmsPanel(item, number, numberProperty);
+}
+
+void ContactWindow::InstallCardHooks()
+{
+    ContactListHooks hooks;
+    // Until the call pages exist, a call and the call dialog are only traced.
+    hooks.call = [](WindowHandle, const std::u16string& number, const std::u16string&) {
+        TraceLine("call", number);
+        LogMessage(u"Call %s", number);
+    };
+    hooks.editCallNumber = [](WindowHandle, ContactListItem&, const PhoneEntry& phone) {
+        TraceLine("calledit", phone.number);
+        LogMessage(u"Edit before calling %s", phone.number);
+    };
+    hooks.sendSms = [](WindowHandle window, const std::u16string& number) { SmsNumberAction(window, number).Execute(0, 0, 0); };
+    SetContactListHooks(std::move(hooks));
 }
 
 void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)

@@ -4,7 +4,11 @@
 #include "app/ScreenTransitions.h"
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactListItem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/FilterMenuPanel.h"
 #include "theme/DiagnosticLog.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
@@ -153,10 +157,12 @@ void ViewNavigator::OpenSmsPanel(IListItem* item, const std::u16string&, uint32_
 void ViewNavigator::OpenContactDetail(IListItem* item)
 {
     ContactContainerPanel* container = m_window.ContactContainer();
-    Panel* card = m_window.ContactCard();
+    ContactDetailPanel* card = m_window.ContactCard();
     Panel* sms = m_window.SmsScreen();
-    if (!item || !container || !card)
+    auto* contact = dynamic_cast<ContactListItem*>(item);
+    if (!contact || !container || !card)
         return;
+    card->SetContact(contact);
     const bool fromSms = IsShown(sms);
     container->SetVisible(false);
     card->SetVisible(true);
@@ -172,10 +178,20 @@ void ViewNavigator::OpenContactDetail(IListItem* item)
 void ViewNavigator::ToggleFilterMenu()
 {
     ContactContainerPanel* container = m_window.ContactContainer();
-    if (!container || !container->FilterMenu()) {
+    FilterMenuPanel* menu = container ? container->FilterMenu() : nullptr;
+    if (!menu) {
         LogMessage(u"The filter menu is not available.");
         return;
     }
+    if (menu->IsVisible()) {
+        // At the top level it closes toward the filter button; in a folder it goes up one level.
+        menu->GoBack();
+        return;
+    }
+    menu->ShowTopLevel();
+    menu->SetVisible(true);
+    SetShown(container->ContactList(), false);
+    Transitions().Genie(m_window.Handle(), container->Bounds(), menu->FilterButtonTarget());
 }
 
 }

@@ -1,20 +1,18 @@
 #include "ProgramFixture.h"
 
 #include "app/AppMessages.h"
+#include "contacts/ContactListItem.h"
 
 #include <random>
 
 namespace nimbrel::test {
 namespace {
 
-// A stand-in for a contact row: navigation only passes it on.
-class FakeRow {
-};
-
+// A contact row of no list, held for the whole run.
 IListItem* Row()
 {
-    static FakeRow row;
-    return reinterpret_cast<IListItem*>(&row);
+    static ListItemRef row(new ContactListItem(nullptr));
+    return row.Get();
 }
 
 class NavigationTest : public ProgramTest {
@@ -158,7 +156,7 @@ TEST_F(NavigationTest, ForwardedSwitchesChangeTheView)
     PostMessage(m_handle, GoToFavoriteMessageId(), 0, 0);
     Pump();
     EXPECT_EQ(Container().CurrentView(), ContactListView::Favorites);
-    EXPECT_EQ(GetWindowText(m_handle), u"Favorite Contacts");
+    EXPECT_EQ(GetWindowText(m_handle), u"Favorite");
     PostMessage(m_handle, GoToSmsMessageId(), 0, 0);
     Pump();
     EXPECT_EQ(Container().CurrentView(), ContactListView::Sms);

@@ -35,7 +35,13 @@ struct DisplayState {
     std::mutex captionMutex;
     std::u16string caption { detail::ProgramCaption };
     bool captionDirty { false };
+    // The queue of the display's thread, under the state's lock, so the end
+    // of a script hold can wake it from any thread.
+    std::weak_ptr<detail::ThreadQueue> queue;
 };
+
+std::atomic<int> g_scriptHolds { 0 };
+std::atomic<bool> g_holdEnded { false };
 
 DisplayState& Display()
 {
@@ -170,6 +176,10 @@ bool StartDisplay(const DisplayOptions& options)
             display.scriptError = display.script->Error();
     }
     display.thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue = detail::CurrentQueue();
+    }
     display.started = true;
     if (display.backend)
         PresentNow();
@@ -197,6 +207,10 @@ void StopDisplay()
         std::lock_guard lock(display.captionMutex);
         display.caption = detail::ProgramCaption;
         display.captionDirty = false;
+    }
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue.reset();
     }
     ResetScreenForTests();
     detail::ResetShellForTests();
@@ -243,6 +257,22 @@ std::u16string DisplayTitle()
 VirtualClock* DisplayClock()
 {
     return Display().clock.get();
+}
+
+ScriptHold::ScriptHold()
+{
+    g_scriptHolds.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ScriptHold::~ScriptHold()
+{
+    if (g_scriptHolds.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // Set before the wake, so a display thread about to wait sees it under the lock.
+    g_holdEnded.store(true, std::memory_order_release);
+    std::lock_guard lock(detail::GlobalState().mutex);
+    if (std::shared_ptr<detail::ThreadQueue> queue = Display().queue.lock())
+        queue->wake.notify_all();
 }
 
 std::string ScriptError()
@@ -315,6 +345,11 @@ void CaptionMayHaveChanged()
         ShowCaption();
 }
 
+bool TakeScriptHoldEnded()
+{
+    return g_holdEnded.exchange(false, std::memory_order_acq_rel);
+}
+
 bool DisplayIdle()
 {
     DisplayState& display = Display();
@@ -324,6 +359,8 @@ bool DisplayIdle()
     if (display.backend && display.backend->PumpEvents())
         return true;
     if (!display.script || display.scriptEnded)
+        return false;
+    if (g_scriptHolds.load(std::memory_order_acquire) > 0)
         return false;
     if (display.scriptError.empty() && !display.script->Finished()) {
         bool worked = display.script->Step(display.clock.get());

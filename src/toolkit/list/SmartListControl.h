@@ -92,6 +92,9 @@ public:
     // Filters the shown rows again (while the user types), keeping the offset.
     void NarrowFilter(ISmartListFilter* filter);
     ISmartListFilter* GetFilter() const;
+    // Takes the filter out without destroying it (it passes to the caller);
+    // every row is shown, as without a filter, until another is installed.
+    std::unique_ptr<ISmartListFilter> TakeFilter();
     bool HasFilter() const { return GetFilter() != nullptr; }
 
     // Gives up the list's reference without destroying the row, which then
@@ -176,6 +179,8 @@ protected:
         ContentChanged();
         return m_visibleItems;
     }
+    // All rows, for subclasses that sort them (under a `RowLock`).
+    std::vector<IListItem*>& MutableAllItems() { return m_allItems; }
     // Moves the offset without clamping, as the conversation screens do.
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
@@ -184,6 +189,11 @@ protected:
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
     void NotifyScrolled() const { m_scrollNotifyPending = true; }
+    // Told, under the lock, of every row that leaves all rows (by RemoveItem
+    // or by emptying the list), before its reference is given up; a subclass
+    // that keeps its own index of rows drops the row there. Not called while
+    // the list is destroyed.
+    virtual void OnItemRemoved(IListItem* row);
     // Expires when the list is destroyed: a handler that ran an action checks
     // it before touching the list again.
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
@@ -234,6 +244,7 @@ private:
     mutable std::atomic<const void*> m_lockOwner { nullptr };
     mutable int m_lockDepth { 0 };
     mutable bool m_scrollNotifyPending { false };
+    bool m_destroying { false };
     // Expires with the list, so a handler can tell that an action destroyed it.
     std::shared_ptr<int> m_lifeToken { std::make_shared<int>(0) };
 
