@@ -187,6 +187,9 @@ TEST_F(DialogTest, ADialogShownInPlaceOfAnotherCoversTheSameScreen)
     EXPECT_TRUE(firstDestroyed);
     second->Close();
     EXPECT_TRUE(m_screen->IsVisible());
+    PostMessage(Handle(), WM_NULL, 0, 0);
+    Pump();
+    EXPECT_TRUE(secondDestroyed);
 }
 
 // --- Confirmation sheets -------------------------------------------------------
