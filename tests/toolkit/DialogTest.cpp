@@ -167,6 +167,12 @@ TEST_F(DialogTest, ShowingWithoutAScreenAndClosingTwiceDoNoHarm)
     EXPECT_EQ(SimpleDialog::Show(std::make_unique<CountedDialog>(WindowHandle {}, &orphanDestroyed)), nullptr);
     EXPECT_TRUE(orphanDestroyed);
     EXPECT_TRUE(RecordedMessageBoxes().empty()) << "no error box for a dialog that was never the window's";
+
+    // The window frees the closed dialog it still holds: here, while the flag
+    // the dialog sets on its way out still lives.
+    delete m_window;
+    m_window = nullptr;
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(DialogTest, ADialogShownInPlaceOfAnotherCoversTheSameScreen)
@@ -182,6 +188,9 @@ TEST_F(DialogTest, ADialogShownInPlaceOfAnotherCoversTheSameScreen)
     EXPECT_TRUE(firstDestroyed);
     second->Close();
     EXPECT_TRUE(m_screen->IsVisible());
+    PostMessage(Handle(), WM_NULL, 0, 0);
+    Pump();
+    EXPECT_TRUE(secondDestroyed);
 }
 
 // --- Confirmation sheets -------------------------------------------------------
