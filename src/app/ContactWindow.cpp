@@ -1,6 +1,7 @@
 #include "app/ContactWindow.h"
 
 #include "app/AppMessages.h"
+#include "contacts/PoomApplication.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
 #include "platform/files/FileSystem.h"
@@ -12,6 +13,7 @@
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/GestureControl.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/TextRoutines.h"
@@ -113,7 +115,7 @@ ContactWindow::~ContactWindow()
         ContactWindowInstance = nullptr;
 }
 
-intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
+intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
 {
     const WindowHandle window = Handle();
     if (message == RefreshSmsCounterMessageId()) {
@@ -148,6 +150,11 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t, intptr_t)
         HandleNewSms();
         return 0;
     }
+    if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
+        HandleContactNotification(message, static_cast<ContactOid>(wParam));
+        // Noticed, not consumed: the window procedure goes on with it.
+        return -1;
+    }
     if (message == RepaintWholeWindowMessageId()) {
         // The watched value travels in the parameters; it is never a rectangle.
         InvalidateRect(window, nullptr);
@@ -177,6 +184,9 @@ void ContactWindow::BuildUi()
 {
     const WindowHandle window = Handle();
     SetContactScreenHost(this);
+    // The store's change notifications come to this window; without a store the list stays empty.
+    if (!StartPoom(window))
+        LogMessage(u"The contacts store could not be opened.");
 
     auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
     std::unique_ptr<Panel> card = CreateContactCard();
@@ -267,14 +277,39 @@ void ContactWindow::WatchSystemState()
     std::erase(m_watches, 0);
 }
 
+void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
+{
+    ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
+    if (!list)
+        return;
+    switch (message) {
+    case ContactItemCreatedMessage:
+    case ContactItemChangedMessage:
+    case ContactItemCreatedRemotelyMessage:
+    case ContactItemChangedRemotelyMessage:
+        list->AddOrUpdateContact(oid);
+        break;
+    case ContactItemDeletedMessage:
+    case ContactItemDeletedRemotelyMessage:
+        list->RemoveContact(oid);
+        break;
+    default:
+        break;
+    }
+}
+
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
     // Real time: a headless run's clock stands still while threads are waited for.
     const auto start = std::chrono::steady_clock::now();
-    bool ended = m_refreshThreads.Wait(milliseconds);
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto left = [&] {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return static_cast<uint32_t>(std::max<int64_t>(0, int64_t(milliseconds) - spent));
+    };
+    bool ended = !m_contactContainer || m_contactContainer->StopLoading(milliseconds);
+    ended = m_refreshThreads.Wait(left()) && ended;
     if (SMSPanel* panel = SmsPanel())
-        ended = panel->WaitForLoader(static_cast<uint32_t>(std::max<int64_t>(0, int64_t(milliseconds) - spent))) && ended;
+        ended = panel->WaitForLoader(left()) && ended;
     return ended;
 }
 

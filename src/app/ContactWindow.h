@@ -2,6 +2,7 @@
 
 #include "app/CounterRefresh.h"
 #include "app/ViewNavigator.h"
+#include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/Window.h"
 
@@ -101,6 +102,9 @@ private:
     void HandleNewSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).
     void StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&));
+    // The store's item notifications: a contact created or changed is read
+    // again into the list, a deleted one leaves it.
+    void HandleContactNotification(MessageId message, ContactOid oid);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();

@@ -7,6 +7,8 @@
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/FilterMenuPanel.h"
 #include "theme/DiagnosticLog.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
@@ -177,10 +179,20 @@ void ViewNavigator::OpenContactDetail(IListItem* item)
 void ViewNavigator::ToggleFilterMenu()
 {
     ContactContainerPanel* container = m_window.ContactContainer();
-    if (!container || !container->FilterMenu()) {
+    FilterMenuPanel* menu = container ? container->FilterMenu() : nullptr;
+    if (!menu) {
         LogMessage(u"The filter menu is not available.");
         return;
     }
+    if (menu->IsVisible()) {
+        // At the top level it closes toward the filter button; in a folder it goes up one level.
+        menu->GoBack();
+        return;
+    }
+    menu->ShowTopLevel();
+    menu->SetVisible(true);
+    SetShown(container->ContactList(), false);
+    Transitions().Genie(m_window.Handle(), container->Bounds(), menu->FilterButtonTarget());
 }
 
 }

@@ -3,6 +3,7 @@
 #include "contacts/ContactCache.h"
 #include "contacts/ContactFields.h"
 #include "contacts/ContactLoader.h"
+#include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
@@ -80,6 +81,12 @@ ContactListItem::ContactListItem(SmartListControl* owner)
 }
 
 ContactListItem::~ContactListItem() = default;
+
+void ContactListItem::SetSortKey(std::u16string key)
+{
+    SetSortBytes(key.empty() ? std::string() : NameCollationKey(key));
+    SetText(std::move(key));
+}
 
 bool ContactListItem::MatchesText(std::u16string_view)
 {
@@ -211,7 +218,8 @@ void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, cons
 
 void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
 {
-    SetSortKey(loaded.SortKey());
+    SetText(loaded.SortKey());
+    SetSortBytes(loaded.SortBytes());
     oid = loaded.oid;
     firstLine = std::move(loaded.firstLine);
     detailHeader = std::move(loaded.detailHeader);
@@ -262,6 +270,30 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))
         confirmed = false;
+}
+
+const std::u16string& ContactListItem::LowerCaseFirstLine() const
+{
+    if (!m_search)
+        m_search = std::make_unique<SearchTexts>();
+    if (m_search->firstLine != firstLine) {
+        m_search->firstLine = firstLine;
+        m_search->lowerFirstLine = LowerCaseText(firstLine);
+    }
+    return m_search->lowerFirstLine;
+}
+
+const std::vector<std::u16string>& ContactListItem::NormalizedNumbers() const
+{
+    if (!m_search)
+        m_search = std::make_unique<SearchTexts>();
+    if (m_search->phones != phones) {
+        m_search->phones = phones;
+        m_search->numbers.clear();
+        for (const PhoneEntry& entry : phones)
+            m_search->numbers.push_back(NormalizePhoneNumber(entry.number));
+    }
+    return m_search->numbers;
 }
 
 PhoneEntry ContactListItem::GetPhoneByType(uint32_t propertyId) const

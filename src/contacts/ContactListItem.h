@@ -2,6 +2,7 @@
 
 #include "contacts/PhoneEntry.h"
 #include "platform/contacts/ContactProperties.h"
+#include "platform/drawing/Geometry.h"
 #include "toolkit/list/BaseItem.h"
 
 #include <cstdint>
@@ -18,7 +19,9 @@ class ContactCacheWriter;
 class ContactCollection;
 class ContactItem;
 class ContactLoader;
+class ContactStore;
 class Image;
+class LightControl;
 
 // The program's record of one contact, which is also the contact's row in the
 // contact list: texts already formatted for display, the fields the filters
@@ -36,6 +39,10 @@ public:
     explicit ContactListItem(SmartListControl* owner);
     ~ContactListItem() override;
 
+    // The row as the owner list's settings place and style it: background,
+    // two lines, picture, favourite strip, the newest-event indicator and the
+    // counter text. Called under the list's lock; returns 1.
+    int Paint(PaintContext& context, const Rect& row, const Rect& clip, bool highlighted) override;
     bool MatchesText(std::u16string_view text) override;
     // Taps are handled by the contact list's item action.
     void OnClick(SmartListControl* list, int x, int y) override;
@@ -73,13 +80,40 @@ public:
     // damaged file, leaves it unconfirmed.
     void ReadCacheRecord(ContactCacheReader& reader);
 
+    // The first line in lower case and the numbers reduced to their digits
+    // and '+', as typing searches them; worked out again only after the first
+    // line or the phones changed. Read under the owner list's lock.
+    const std::u16string& LowerCaseFirstLine() const;
+    const std::vector<std::u16string>& NormalizedNumbers() const;
+
     // The first phone of that property (vector order); an empty entry when none.
     PhoneEntry GetPhoneByType(uint32_t propertyId) const;
     // The number to send SMS to (mobile, else SMS-capable, else the first).
     PhoneEntry GetSmsNumber() const;
 
     const std::u16string& SortKey() const { return Text(); }
-    void SetSortKey(std::u16string key) { SetText(std::move(key)); }
+    // Also computes the key's collation bytes, which the list sorts by.
+    void SetSortKey(std::u16string key);
+
+    // The size a list paints row pictures at: its "item.picture.box" (read
+    // afresh) against a row 200 wide and "item.height" high. User interface thread.
+    static Size PictureSizeFor(const LightControl& list);
+    // Decodes the contact's picture at that size outside the list's lock and
+    // swaps it in under the lock (the old one is freed after); rows without a
+    // contact get none. Any thread. True when the row has a picture now.
+    bool LoadPicture(ContactStore* store, Size size);
+    // The same at the owner list's size. User interface thread.
+    bool LoadPicture(ContactStore* store);
+    // Takes the picture away (under the list's lock).
+    void DropPicture();
+    // Writes the favourite flag to the contact; the row shows the flag only
+    // once the store took it. False (row unchanged) when the contact is gone
+    // or the write failed.
+    bool SetFavorite(bool flag, ContactStore& store);
+    // The contact's notes; empty when the contact or the notes are missing.
+    std::u16string GetNotes(ContactStore& store) const;
+    // Writes the notes and saves the contact; false when it is gone or the write failed.
+    bool SetNotes(std::u16string_view text, ContactStore& store);
     int32_t UnreadCount() const { return Word(0); }
     void SetUnreadCount(int32_t count) { SetWord(0, count); }
     int32_t SmsCount() const { return Word(1); }
@@ -112,13 +146,27 @@ public:
     std::u16string company;
     std::u16string categories;
     std::u16string city;
-    // Decoded at the row's picture size; null when none.
+    // Decoded at the row's picture size; null when none. Changed only under
+    // the owner list's lock, which painting holds.
     std::unique_ptr<Image> picture;
     bool favorite { false };
     // Most preferred last.
     std::vector<PhoneEntry> phones;
     // The record qualifies for the list.
     bool confirmed { true };
+
+private:
+    // The id, read under the owner list's lock (a loader may be changing it).
+    ContactOid LockedOid() const;
+
+    // What typing searches, with the texts it was made from.
+    struct SearchTexts {
+        std::u16string firstLine;
+        std::u16string lowerFirstLine;
+        std::vector<PhoneEntry> phones;
+        std::vector<std::u16string> numbers;
+    };
+    mutable std::unique_ptr<SearchTexts> m_search;
 };
 
 }

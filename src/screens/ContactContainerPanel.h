@@ -2,9 +2,15 @@
 
 #include "toolkit/Panel.h"
 
+#include <memory>
+
 namespace nimbrel {
 
+class ContactItemClickAction;
+class ContactSmartListControl;
+class FilterMenuPanel;
 class IconPanel;
+class LeftSearchPanel;
 
 // The views of the contact list that the icon bar, the swipe and the command
 // line switch between; Other is any filter of the filter menu or typed text.
@@ -14,7 +20,8 @@ enum class ContactListView { All, Favorites, Sms, Other };
 // letter strip, the icon bar, the filter menu and the phone pad below the
 // header. Children from the top: header, phone pad, icon bar, letter strip,
 // filter menu, contact list; each has the page's name as settings context.
-// The phone pad, the letter strip and the filter menu may be absent (null).
+// The phone pad is absent (null) until it exists. The header's title always
+// shows the caption of the list's filter.
 class ContactContainerPanel : public Panel {
 public:
     ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name);
@@ -24,32 +31,36 @@ public:
     // letter bubble survives a screen change.
     void OnTransitionStart() override;
 
-    LightControl* ContactList() const { return m_contactList; }
-    LightControl* IndexStrip() const { return m_indexStrip; }
+    ContactSmartListControl* ContactList() const { return m_contactList; }
+    LeftSearchPanel* IndexStrip() const { return m_indexStrip; }
     IconPanel* Icons() const { return m_iconPanel; }
-    LightControl* FilterMenu() const { return m_filterMenu; }
+    FilterMenuPanel* FilterMenu() const { return m_filterMenu; }
     LightControl* PhonePad() const { return m_phonePad; }
 
-    // The view the contact list shows now.
-    ContactListView CurrentView() const { return m_view; }
+    // The view the contact list's filter gives now.
+    ContactListView CurrentView() const;
     // Whether the list holds a filter at all (it always does).
-    bool HasListFilter() const { return true; }
+    bool HasListFilter() const;
     // Installs a fresh filter of the view (Other is not installed this way);
     // the header shows its caption.
     void ShowView(ContactListView view);
     // Ends a drag on the letter strip.
     void StopIndexTracking();
-    // Starts filling the contact list from the store.
+    // Starts filling the contact list from the store (the loading thread).
     void StartLoading();
+    // Asks the loading thread to stop and waits at most the milliseconds;
+    // true when it has ended.
+    bool StopLoading(uint32_t milliseconds);
 
 private:
     // Children of the page, owned through its child list.
-    LightControl* m_contactList { nullptr };
-    LightControl* m_indexStrip { nullptr };
+    ContactSmartListControl* m_contactList { nullptr };
+    LeftSearchPanel* m_indexStrip { nullptr };
     IconPanel* m_iconPanel { nullptr };
-    LightControl* m_filterMenu { nullptr };
+    FilterMenuPanel* m_filterMenu { nullptr };
     LightControl* m_phonePad { nullptr };
-    ContactListView m_view { ContactListView::All };
+    // The list's item action; the list does not own it.
+    std::unique_ptr<ContactItemClickAction> m_clickAction;
 };
 
 // The caption a view's filter shows in the header.

@@ -4,6 +4,7 @@
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/SymbolPadContainer.h"
 #include "toolkit/Window.h"

@@ -4,6 +4,7 @@
 #include "platform/text/TextFlags.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/IconButton.h"
 #include "screens/SymbolPadContainer.h"

@@ -1,4 +1,6 @@
 #include "ProgramFixture.h"
+#include "screens/IconPanel.h"
+#include "toolkit/list/LeftSearchPanel.h"
 
 #include "app/AppMessages.h"
 #include "app/WinMain.h"
@@ -92,15 +94,23 @@ TEST_F(ProgramTest, HandleArgumentsPostsTheSwitchOrShowsTheErrorBox)
 TEST_F(ProgramTest, BuildUiStacksThePagesWithOnlyTheListShowing)
 {
     ContactWindow& window = Open();
-    ASSERT_EQ(window.ChildCount(), 4u);
-    EXPECT_EQ(window.ChildAt(0), window.Gesture());
-    EXPECT_EQ(window.ChildAt(1), window.ContactCard());
-    EXPECT_EQ(window.ChildAt(2), window.ContactContainer());
-    EXPECT_EQ(window.ChildAt(3), window.SmsScreen());
-    EXPECT_EQ(window.ChildAt(0)->Name(), u"gesture");
-    EXPECT_EQ(window.ChildAt(1)->Name(), u"contactdetail");
-    EXPECT_EQ(window.ChildAt(2)->Name(), u"contactcontainer");
-    EXPECT_EQ(window.ChildAt(3)->Name(), u"smspanel");
+    // The two letter strips put their bubbles in front of every page; the
+    // bubbles only paint, they take no input.
+    std::vector<LightControl*> pages;
+    for (size_t i = 0; i < window.ChildCount(); ++i) {
+        if (!dynamic_cast<SearchFeedbackControl*>(window.ChildAt(i)))
+            pages.push_back(window.ChildAt(i));
+    }
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(window.ChildCount(), 6u);
+    EXPECT_EQ(pages[0], window.Gesture());
+    EXPECT_EQ(pages[1], window.ContactCard());
+    EXPECT_EQ(pages[2], window.ContactContainer());
+    EXPECT_EQ(pages[3], window.SmsScreen());
+    EXPECT_EQ(pages[0]->Name(), u"gesture");
+    EXPECT_EQ(pages[1]->Name(), u"contactdetail");
+    EXPECT_EQ(pages[2]->Name(), u"contactcontainer");
+    EXPECT_EQ(pages[3]->Name(), u"smspanel");
     EXPECT_EQ(VisiblePage(), "list");
     EXPECT_EQ(ContactWindowInstance, &window);
     EXPECT_EQ(GetContactScreenHost(), &window);
@@ -110,7 +120,7 @@ TEST_F(ProgramTest, BuildUiStacksThePagesWithOnlyTheListShowing)
     ASSERT_GE(page.ChildCount(), 3u);
     EXPECT_EQ(page.ChildAt(0), page.Header());
     std::vector<LightControl*> expected;
-    for (LightControl* child : { page.PhonePad(), static_cast<LightControl*>(page.Icons()), page.IndexStrip(), page.FilterMenu(), page.ContactList() })
+    for (LightControl* child : std::initializer_list<LightControl*> { page.PhonePad(), page.Icons(), page.IndexStrip(), page.FilterMenu(), page.ContactList() })
         if (child)
             expected.push_back(child);
     ASSERT_EQ(page.ChildCount(), expected.size() + 1);

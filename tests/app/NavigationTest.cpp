@@ -156,7 +156,7 @@ TEST_F(NavigationTest, ForwardedSwitchesChangeTheView)
     PostMessage(m_handle, GoToFavoriteMessageId(), 0, 0);
     Pump();
     EXPECT_EQ(Container().CurrentView(), ContactListView::Favorites);
-    EXPECT_EQ(GetWindowText(m_handle), u"Favorite Contacts");
+    EXPECT_EQ(GetWindowText(m_handle), u"Favorite");
     PostMessage(m_handle, GoToSmsMessageId(), 0, 0);
     Pump();
     EXPECT_EQ(Container().CurrentView(), ContactListView::Sms);

@@ -9,6 +9,8 @@
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/FilterMenuPanel.h"
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"

@@ -34,7 +34,7 @@ TEST(ProgramRun, AScriptedRunShowsTheListSwipesToFavouritesAndClosesFromThePad)
     const ProgramRun run = RunProgramProcess(home, "", script);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(HasLine(run, "caption Nimbrel Contact"));
-    EXPECT_TRUE(HasLine(run, "caption Favorite Contacts"));
+    EXPECT_TRUE(HasLine(run, "caption Favorite"));
 
     const Surface list = LoadPng(home.Path() + "/list.png");
     const Surface favorites = LoadPng(home.Path() + "/favorites.png");

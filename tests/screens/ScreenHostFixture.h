@@ -8,6 +8,8 @@
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/FilterMenuPanel.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/GestureControl.h"
 #include "support/TempFolder.h"

@@ -156,6 +156,11 @@ bool Statement::Step()
     return m_result == SQLITE_ROW;
 }
 
+bool Statement::IsDone() const
+{
+    return m_result == SQLITE_DONE;
+}
+
 bool Statement::Run()
 {
     Step();

@@ -86,6 +86,8 @@ public:
     Statement& BindNull(int index);
     // True while a row is available.
     bool Step();
+    // Whether the last Step reached the end of the rows (not an error).
+    bool IsDone() const;
     // Runs a statement that returns no rows; true when it completed.
     bool Run();
 

@@ -285,7 +285,24 @@ std::unique_ptr<ContactCollection> ContactStore::GetContacts()
     Statement all(*lease, "SELECT oid FROM contact ORDER BY oid");
     while (all.Step())
         oids.push_back(static_cast<ContactOid>(all.Integer(0)));
+    // A read that broke off is no list of the contacts: a caller would take the rest for deleted.
+    if (!all.IsDone())
+        return nullptr;
     return std::unique_ptr<ContactCollection>(new ContactCollection(shared_from_this(), std::move(oids)));
+}
+
+std::optional<std::vector<ContactOid>> ContactStore::ContactsWithPictures()
+{
+    auto lease = m_pool->Acquire();
+    if (!lease)
+        return std::nullopt;
+    std::vector<ContactOid> oids;
+    Statement with(*lease, "SELECT oid FROM picture WHERE length(data) > 0 ORDER BY oid");
+    while (with.Step())
+        oids.push_back(static_cast<ContactOid>(with.Integer(0)));
+    if (!with.IsDone())
+        return std::nullopt;
+    return oids;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,8 +62,11 @@ public:
     std::unique_ptr<ContactItem> GetItem(ContactOid oid);
     // A new, unsaved contact: id NoContactOid and no properties until Save.
     std::unique_ptr<ContactItem> CreateItem();
-    // The contacts that exist now, by ascending id.
+    // The contacts that exist now, by ascending id; null when they cannot be read.
     std::unique_ptr<ContactCollection> GetContacts();
+    // The ids of the contacts that have a picture now, ascending; nothing when
+    // they cannot be read.
+    std::optional<std::vector<ContactOid>> ContactsWithPictures();
 
     // Looks for changes made by other processes now, without waiting for the watcher.
     void CheckForOutsideChanges();

@@ -30,7 +30,13 @@ struct DisplayState {
     std::atomic<bool> frameDirty { false };
     Surface frame;
     Surface composed;
+    // The queue of the display's thread, under the state's lock, so the end
+    // of a script hold can wake it from any thread.
+    std::weak_ptr<detail::ThreadQueue> queue;
 };
+
+std::atomic<int> g_scriptHolds { 0 };
+std::atomic<bool> g_holdEnded { false };
 
 DisplayState& Display()
 {
@@ -149,6 +155,10 @@ bool StartDisplay(const DisplayOptions& options)
             display.scriptError = display.script->Error();
     }
     display.thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue = detail::CurrentQueue();
+    }
     display.started = true;
     if (display.backend)
         PresentNow();
@@ -172,6 +182,10 @@ void StopDisplay()
     display.scriptError.clear();
     display.started = false;
     display.thread = {};
+    {
+        std::lock_guard lock(detail::GlobalState().mutex);
+        display.queue.reset();
+    }
     ResetScreenForTests();
     detail::ResetShellForTests();
 }
@@ -210,6 +224,22 @@ VirtualClock* DisplayClock()
     return Display().clock.get();
 }
 
+ScriptHold::ScriptHold()
+{
+    g_scriptHolds.fetch_add(1, std::memory_order_acq_rel);
+}
+
+ScriptHold::~ScriptHold()
+{
+    if (g_scriptHolds.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // Set before the wake, so a display thread about to wait sees it under the lock.
+    g_holdEnded.store(true, std::memory_order_release);
+    std::lock_guard lock(detail::GlobalState().mutex);
+    if (std::shared_ptr<detail::ThreadQueue> queue = Display().queue.lock())
+        queue->wake.notify_all();
+}
+
 std::string ScriptError()
 {
     DisplayState& display = Display();
@@ -244,6 +274,11 @@ void FrameChanged(const Rect& screenRect)
         display.frameDirty = true;
 }
 
+bool TakeScriptHoldEnded()
+{
+    return g_holdEnded.exchange(false, std::memory_order_acq_rel);
+}
+
 bool DisplayIdle()
 {
     DisplayState& display = Display();
@@ -252,6 +287,8 @@ bool DisplayIdle()
     if (display.backend && display.backend->PumpEvents())
         return true;
     if (!display.script || display.scriptEnded)
+        return false;
+    if (g_scriptHolds.load(std::memory_order_acquire) > 0)
         return false;
     if (display.scriptError.empty() && !display.script->Finished()) {
         bool worked = display.script->Step(display.clock.get());

@@ -44,4 +44,15 @@ VirtualClock* DisplayClock();
 // The first failure of the script runner (empty while all is well).
 std::string ScriptError();
 
+// While a hold lives the script waits: its next step runs only once no hold
+// is left. A worker that fills the screen holds it until it is done, so a
+// scripted run sees what the worker made. Made and ended on any thread.
+class ScriptHold {
+public:
+    ScriptHold();
+    ~ScriptHold();
+    ScriptHold(const ScriptHold&) = delete;
+    ScriptHold& operator=(const ScriptHold&) = delete;
+};
+
 }

@@ -193,7 +193,7 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             lock.unlock();
             bool worked = DisplayIdle();
             lock.lock();
-            if (worked)
+            if (worked || TakeScriptHoldEnded())
                 continue;
             if (!queue->sent.empty() || !queue->posted.empty() || !queue->input.empty() || queue->quit)
                 continue;

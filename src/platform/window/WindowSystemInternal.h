@@ -116,6 +116,9 @@ void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except);
 // script steps, moving the virtual clock. Returns true when it did something,
 // so the queue must be looked at again; false means wait. Called without the lock.
 bool DisplayIdle();
+// Whether the last script hold ended since the last call (the display thread
+// then looks at its script again instead of waiting). Under the state's lock.
+bool TakeScriptHoldEnded();
 // Turns one pending back-end event into input; false when there was none (always headless).
 bool DisplayPollEvents();
 // How long the display thread may wait before its idle work must run again.

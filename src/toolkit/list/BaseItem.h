@@ -22,6 +22,11 @@ public:
 
     const std::u16string& Text() const { return m_text; }
     void SetText(std::u16string text) { m_text = std::move(text); }
+    // Bytes that order rows by their text with a plain byte comparison (a
+    // collation key of the text), for lists that sort many rows often; empty
+    // until whoever fills the text computes them.
+    const std::string& SortBytes() const { return m_sortBytes; }
+    void SetSortBytes(std::string bytes) { m_sortBytes = std::move(bytes); }
     // Out-of-range indexes read 0 and write nothing.
     int32_t Word(int index) const { return index >= 0 && index < WordCount ? m_words[index] : 0; }
     void SetWord(int index, int32_t value)
@@ -32,6 +37,7 @@ public:
 
 protected:
     std::u16string m_text;
+    std::string m_sortBytes;
     std::array<int32_t, WordCount> m_words {};
 };
 

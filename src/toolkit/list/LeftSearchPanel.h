@@ -68,6 +68,8 @@ public:
     Rect PlaceFeedback(int pointerY);
 
     bool IsTracking() const { return m_tracking; }
+    // Forgets a drag under way, so no letter bubble outlives a screen change.
+    void StopTracking() { m_tracking = false; }
     int PointerY() const { return m_pointerY; }
     char16_t CurrentLetter() const { return m_currentLetter; }
     char16_t CentreLetter() const { return m_centreLetter.load(); }

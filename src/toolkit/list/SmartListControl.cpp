@@ -83,6 +83,7 @@ SmartListControl::~SmartListControl()
     StopTimer(SpringTimerId());
     RowLock lock(*this);
     m_scrollAction = nullptr;
+    m_destroying = true;
     RemoveAllItemsExcept(nullptr);
     m_filter.reset();
 }
@@ -147,6 +148,7 @@ bool SmartListControl::RemoveItem(IListItem* row)
     if (held == m_allItems.end())
         return false;
     m_allItems.erase(held);
+    OnItemRemoved(row);
     if (auto shown = std::find(m_visibleItems.begin(), m_visibleItems.end(), row); shown != m_visibleItems.end())
         m_visibleItems.erase(shown);
     ClearTouchRow(row);
@@ -164,6 +166,10 @@ void SmartListControl::RemoveAllItemsExcept(IListItem* keep)
     ContentChanged();
     m_selectedIndex = -1;
     ClearTouchRow(nullptr);
+    if (!m_destroying) {
+        for (IListItem* row : rows)
+            OnItemRemoved(row);
+    }
     for (IListItem* row : rows) {
         if (row && row != keep)
             row->Release();
@@ -250,6 +256,14 @@ void SmartListControl::ClearFilter()
     m_visibleItems = m_allItems;
     ContentChanged();
     m_filter.reset();
+}
+
+std::unique_ptr<ISmartListFilter> SmartListControl::TakeFilter()
+{
+    RowLock lock(*this);
+    m_visibleItems = m_allItems;
+    ContentChanged();
+    return std::move(m_filter);
 }
 
 ISmartListFilter* SmartListControl::GetFilter() const
@@ -446,6 +460,8 @@ void SmartListControl::ResetSettingCache()
 }
 
 void SmartListControl::StartLoading() { }
+
+void SmartListControl::OnItemRemoved(IListItem*) { }
 
 void SmartListControl::OnItemsChanged() { }
 

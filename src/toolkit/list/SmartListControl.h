@@ -92,6 +92,9 @@ public:
     // Filters the shown rows again (while the user types), keeping the offset.
     void NarrowFilter(ISmartListFilter* filter);
     ISmartListFilter* GetFilter() const;
+    // Takes the filter out without destroying it (it passes to the caller);
+    // every row is shown, as without a filter, until another is installed.
+    std::unique_ptr<ISmartListFilter> TakeFilter();
     bool HasFilter() const { return GetFilter() != nullptr; }
 
     // Gives up the list's reference without destroying the row, which then
@@ -186,6 +189,11 @@ protected:
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
     void NotifyScrolled() const { m_scrollNotifyPending = true; }
+    // Told, under the lock, of every row that leaves all rows (by RemoveItem
+    // or by emptying the list), before its reference is given up; a subclass
+    // that keeps its own index of rows drops the row there. Not called while
+    // the list is destroyed.
+    virtual void OnItemRemoved(IListItem* row);
     // Expires when the list is destroyed: a handler that ran an action checks
     // it before touching the list again.
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
@@ -237,6 +245,7 @@ private:
     mutable std::atomic<const void*> m_lockOwner { nullptr };
     mutable int m_lockDepth { 0 };
     mutable bool m_scrollNotifyPending { false };
+    bool m_destroying { false };
     // Expires with the list, so a handler can tell that an action destroyed it.
     std::shared_ptr<int> m_lifeToken { std::make_shared<int>(0) };
 

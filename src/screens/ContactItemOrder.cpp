@@ -1,0 +1,74 @@
+#include "screens/ContactItemOrder.h"
+
+#include "contacts/NameCollation.h"
+#include "toolkit/list/BaseItem.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace nimbrel {
+
+namespace {
+
+// Compares two rows that may not be BaseItems; true/false when that decides, nothing otherwise.
+template<typename Less>
+bool WithBaseItems(IListItem* a, IListItem* b, Less less)
+{
+    auto* x = dynamic_cast<BaseItem*>(a);
+    auto* y = dynamic_cast<BaseItem*>(b);
+    if (!x || !y)
+        return x != nullptr && y == nullptr;
+    return less(*x, *y);
+}
+
+uint64_t EventTime(const BaseItem& row)
+{
+    return static_cast<uint32_t>(row.Word(3)) | (static_cast<uint64_t>(static_cast<uint32_t>(row.Word(4))) << 32);
+}
+
+}
+
+bool SortKeyLess(const BaseItem& a, const BaseItem& b)
+{
+    if (!a.SortBytes().empty() && !b.SortBytes().empty())
+        return a.SortBytes() < b.SortBytes();
+    return CompareNames(a.Text(), b.Text()) < 0;
+}
+
+bool ContactItemLess(const BaseItem& a, const BaseItem& b)
+{
+    const bool aEmpty = a.Text().empty();
+    const bool bEmpty = b.Text().empty();
+    if (aEmpty && bEmpty) {
+        if (a.Word(2) != b.Word(2))
+            return a.Word(2) > b.Word(2);
+        return std::less<const BaseItem*>()(&a, &b);
+    }
+    if (aEmpty != bEmpty)
+        return aEmpty;
+    return SortKeyLess(a, b);
+}
+
+bool ContactItemLess(IListItem* a, IListItem* b)
+{
+    return WithBaseItems(a, b, [](const BaseItem& x, const BaseItem& y) { return ContactItemLess(x, y); });
+}
+
+bool SmsItemLess(IListItem* a, IListItem* b)
+{
+    return WithBaseItems(a, b, [](const BaseItem& x, const BaseItem& y) {
+        const bool xUnread = x.Word(0) > 0;
+        const bool yUnread = y.Word(0) > 0;
+        if (xUnread != yUnread)
+            return xUnread;
+        const uint64_t xTime = EventTime(x);
+        const uint64_t yTime = EventTime(y);
+        if (xTime != yTime)
+            return xTime > yTime;
+        if (x.Word(1) != y.Word(1))
+            return x.Word(1) > y.Word(1);
+        return SortKeyLess(x, y);
+    });
+}
+
+}

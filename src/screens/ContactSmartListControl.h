@@ -1,0 +1,194 @@
+#pragma once
+
+#include "platform/contacts/ContactProperties.h"
+#include "toolkit/Action.h"
+#include "toolkit/list/SmartListControl.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace nimbrel {
+
+class BaseItem;
+class ContactListItem;
+class ContactLoader;
+class ContactLoadingThread;
+class ContactStore;
+class ControlItem;
+class FallbackRowAction;
+class LettersFilterItem;
+struct ContactListLink;
+
+// The contact list (type "contactlist"): contact rows, the new-contact row,
+// SMS rows and letter separators, always through a filter (clearing installs
+// AllContactsFilterItem), kept in name order after every change. It finds
+// rows by store id and by phone number, adds, reloads and removes single
+// contacts when the store reports a change, filters as the user types and
+// offers three fallback rows (add, call, SMS the typed text) when typing
+// leaves nothing. Its rows arrive from the loading thread (StartLoading).
+//
+// Threads: the loading thread and, later, the counting threads change the
+// rows under the list's lock (SmartListControl::RowLock), which every
+// operation here takes; FindByOid and FindByPhoneNumber return rows that stay
+// valid only while the caller holds that lock, or a reference (ListItemRef)
+// taken under it. A row leaves the list by RemoveItem (its reference passes to
+// the caller, who releases it); the list's index by id and its phone cache
+// forget a row whenever it leaves, so neither ever hands out a row that is gone.
+class ContactSmartListControl : public SmartListControl {
+public:
+    // The typed-key modes change after this pause between keys.
+    static constexpr int32_t TypingPauseMilliseconds = 4000;
+    // The longest letter jump.
+    static constexpr int JumpMilliseconds = 400;
+
+    ContactSmartListControl(WindowHandle ownerWindow, std::u16string_view name);
+    // Stops the loading thread (waiting for it a bounded time) and deletes the fallback rows.
+    ~ContactSmartListControl() override;
+
+    void Layout(const Rect& reference) override;
+    int Paint(PaintContext& context, const Rect& clip) override;
+    // Typing filters, a single key or a strip letter jumps (see the source).
+    Rect OnKey(int virtualKey, char16_t character) override;
+    void ResetSettingCache() override;
+
+    void ClearFilter() override;
+    void SetFilter(ISmartListFilter* filter) override;
+    // Only BaseItem rows (contact rows, separators) are taken; any other row
+    // is freed at once.
+    void AddItem(IListItem* row) override;
+    void InsertItem(int index, IListItem* row) override;
+    // Starts the loading thread on the program's store, once.
+    void StartLoading() override;
+    // A long press on a contact with numbers opens the call dialog for its preferred number.
+    void OnItemLongPress(IListItem* row, int x, int y) override;
+    // Sorts the shown rows, then all rows, by ContactItemLess, then lets the
+    // filter order the shown rows.
+    void OnItemsChanged() override;
+
+    // Filters all rows again under the current filter without touching the
+    // caption: what the loading thread does when rows arrived.
+    void ReapplyFilter();
+
+    // The first row, in list order, of any contact kind with the id; null when none.
+    ContactListItem* FindByOid(ContactOid oid);
+    // The first row, in list order, that ties to the number, skipping `excluded`;
+    // remembered per exact number text while the row stays in the list.
+    ContactListItem* FindByPhoneNumber(std::u16string_view number, const IListItem* excluded);
+    // The store reported a contact created or changed: its row is read again
+    // (or added), SMS rows of its numbers fold into it, it grows into view.
+    void AddOrUpdateContact(ContactOid oid);
+    // The store reported a contact deleted: its row collapses and leaves.
+    void RemoveContact(ContactOid oid);
+    // Shows the add-contact, call and SMS rows for the typed text, in this order.
+    void ShowFallbackRows(std::u16string_view text);
+
+    // The store the list reads: the program's store unless another was set.
+    std::shared_ptr<ContactStore> Store() const;
+    void SetStore(std::shared_ptr<ContactStore> store);
+    // The formats and reads rows are made with, from the list's settings
+    // (made again after a settings reset). User interface thread.
+    std::shared_ptr<const ContactLoader> Loader();
+
+    // Starts the loading thread with the list's settings and the given cache
+    // file; false when it runs already or cannot start.
+    bool StartLoadingFrom(std::u16string_view cacheFile);
+    // Asks the loading thread to stop and waits for it at most the given
+    // milliseconds; true when it has ended (or never ran).
+    bool StopLoading(uint32_t milliseconds);
+    bool IsLoading() const;
+    // Called on the loading thread when it ends, with the contact rows then listed.
+    void SetLoadedListener(std::function<void(int contactRows)> listener);
+
+    // The newest counted call and SMS times (file times) of the SMS and call
+    // counting; read and written under the list's lock.
+    uint64_t LastCallTime() const;
+    void SetLastCallTime(uint64_t time);
+    uint64_t LastSmsTime() const;
+    void SetLastSmsTime(uint64_t time);
+
+    // Typing state.
+    char16_t LastTypedChar() const;
+    static constexpr char16_t NoTypedChar = 0xFFFF;
+    // The typed filter while one is installed; null otherwise.
+    LettersFilterItem* TypedFilter() const;
+    // The list's bounds as the loading thread reads them.
+    Rect SharedBounds() const;
+
+    ControlItem* CallRow() const { return m_callRow.get(); }
+    ControlItem* SmsRow() const { return m_smsRow.get(); }
+    ControlItem* AddContactRow() const { return m_addContactRow.get(); }
+    bool IsFallbackRow(const IListItem* row) const;
+
+    // Contact rows (rows of a stored contact) among the shown or all rows.
+    int ShownContactCount() const;
+    int ContactCount() const;
+
+protected:
+    void OnItemRemoved(IListItem* row) override;
+    // Runs on the user interface thread after the user or the program changed
+    // the filter (a view, a typed key), not after the loading thread's refilters.
+    virtual void OnFilterChanged();
+
+private:
+    void Index(IListItem* row);
+    bool AcceptsRow(IListItem* row);
+    void SortRows(std::vector<IListItem*>& rows);
+    bool RowLess(IListItem* a, IListItem* b) const;
+    int FallbackRank(const IListItem* row) const;
+    void MergeSharedNumbers(ContactListItem& row);
+    Rect TypeKey(int virtualKey, char16_t character, uint32_t now, int32_t elapsed);
+    Rect JumpToLetter(int virtualKey, char16_t character, uint32_t now);
+    std::unique_ptr<LettersFilterItem> TakeTypedFilter();
+    void FilterChanged();
+
+    std::shared_ptr<ContactStore> m_store;
+    bool m_storeSet { false };
+    std::shared_ptr<const ContactLoader> m_loader;
+
+    // By store id, the rows of all rows with that id, in no order.
+    std::unordered_map<ContactOid, std::vector<ContactListItem*>> m_byOid;
+    // Number text as looked up -> the row found; and each row's texts, to forget them.
+    std::unordered_map<std::u16string, ContactListItem*> m_phoneCache;
+    std::unordered_map<const IListItem*, std::vector<std::u16string>> m_phoneCacheKeys;
+
+    uint64_t m_lastCallTime { 0 };
+    uint64_t m_lastSmsTime { 0 };
+    char16_t m_lastTypedChar { NoTypedChar };
+    uint32_t m_lastKeyTick { 0xFFFFFFFF };
+    bool m_hadKey { false };
+    int m_filterChangeDepth { 0 };
+    bool m_tracedRows { false };
+
+    std::unique_ptr<ControlItem> m_callRow;
+    std::unique_ptr<ControlItem> m_addContactRow;
+    std::unique_ptr<ControlItem> m_smsRow;
+    FallbackRowAction* m_callRowAction { nullptr };
+    FallbackRowAction* m_smsRowAction { nullptr };
+    FallbackRowAction* m_addContactRowAction { nullptr };
+
+    mutable std::mutex m_boundsMutex;
+    Rect m_sharedBounds {};
+    std::function<void(int)> m_loadedListener;
+    std::shared_ptr<ContactListLink> m_link;
+    std::unique_ptr<ContactLoadingThread> m_loading;
+};
+
+// The item action of the main contact list: the new-contact row adds a
+// contact, an SMS row (or any row in the SMS view) opens its conversation,
+// any other contact row its card; other rows open nothing.
+class ContactItemClickAction : public ItemAction {
+public:
+    explicit ContactItemClickAction(ContactSmartListControl& list);
+    void Execute(IListItem* row, int x, int y) override;
+
+private:
+    ContactSmartListControl& m_list;
+};
+
+}
