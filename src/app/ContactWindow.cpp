@@ -4,6 +4,7 @@
 #include "contacts/PoomApplication.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
+#include "phone/PhonePad.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -206,6 +207,8 @@ void ContactWindow::BuildUi()
         m_countingLink->list = CountedContactList();
     }
 
+    InstallPhoneHooks();
+
     ReadUnreadSmsCount();
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
@@ -346,11 +349,6 @@ void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)
 void ContactWindow::ToggleFilterMenu(WindowHandle)
 {
     m_navigator.ToggleFilterMenu();
-}
-
-void ContactWindow::TogglePhonePad(WindowHandle)
-{
-    LogMessage(u"The phone pad is not available yet.");
 }
 
 void ContactWindow::OpenOptions(WindowHandle)

@@ -15,6 +15,9 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactListItem;
+class PhonePadKeys;
+struct PhoneEntry;
 struct CountingLink;
 class GestureControl;
 class ICountedContactList;
@@ -33,8 +36,9 @@ class SmsCounters;
 // Hooks for the pages still to come: the card and the SMS screen are plain
 // panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
 // and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
-// a contact row opens them; `OpenOptions` and `TogglePhonePad` open the
-// options dialog and the phone pad once they exist.
+// a contact row opens them; `OpenOptions` opens the options dialog once it
+// exists. `TogglePhonePad` slides the contact page's phone pad in or out, and
+// the pages' call hooks place calls or open the number-editing call dialog.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -98,6 +102,14 @@ protected:
     virtual ICountedContactList* CountedContactList();
 
 private:
+    // Places a call at once (fade, call, pause, back to the list).
+    void PlaceCall(WindowHandle window, const std::u16string& number, const std::u16string& name);
+    // The number-editing call dialog for one of the contact's numbers.
+    void EditNumberBeforeCall(ContactListItem& contact, const PhoneEntry& number);
+    // The main pad's key table; null before its first layout.
+    std::shared_ptr<const PhonePadKeys> PhonePadKeyTable() const;
+    // The pages' call hooks and the list's key table come from here.
+    void InstallPhoneHooks();
     // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer".
     void HandleNewSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).

@@ -18,6 +18,7 @@
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "theme/UserSettings.h"
 #include "toolkit/list/SmartListControl.h"
 

@@ -11,6 +11,7 @@
 #include "platform/text/TextFlags.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactScreenHost.h"
+#include "screens/ContactSmartListControl.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"

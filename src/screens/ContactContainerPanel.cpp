@@ -1,5 +1,6 @@
 #include "screens/ContactContainerPanel.h"
 
+#include "phone/PhonePad.h"
 #include "screens/ContactListFilters.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
@@ -27,12 +28,19 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
         header->SetTitle(ContactListViewCaption(ContactListView::All));
     }
 
+    auto phonePad = std::make_unique<nimbrel::PhonePad>(ownerWindow, u"phonepad");
+    m_phonePad = phonePad.get();
+    m_phonePad->SetVisible(false);
+    // The loading thread's filters may be reading the pad's key table while a layout replaces it.
+    m_phonePad->SetKeyTableGuard(m_contactList);
+
     auto iconPanel = std::make_unique<IconPanel>(ownerWindow, u"iconpanel");
     m_iconPanel = iconPanel.get();
     auto filterMenu = std::make_unique<FilterMenuPanel>(ownerWindow, u"filters", m_contactList);
     m_filterMenu = filterMenu.get();
     m_filterMenu->SetVisible(false);
 
+    AddChild(std::move(phonePad));
     AddChild(std::move(iconPanel));
     AddChild(std::move(indexStrip));
     AddChild(std::move(filterMenu));
