@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "contacts/PoomApplication.h"
+#include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
 #include "phone/PhonePad.h"
@@ -202,10 +203,7 @@ void ContactWindow::BuildUi()
     AddChild(std::move(card));
     AddChild(std::move(container));
     AddChild(std::move(sms));
-    {
-        std::lock_guard lock(m_countingLink->mutex);
-        m_countingLink->list = CountedContactList();
-    }
+    ConnectSmsScreens();
 
     InstallPhoneHooks();
 
@@ -305,7 +303,7 @@ bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
     // Real time: a headless run's clock stands still while threads are waited for.
     const auto start = std::chrono::steady_clock::now();
-    const auto left = [&] {
+    auto left = [&] {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         return static_cast<uint32_t>(std::max<int64_t>(0, int64_t(milliseconds) - spent));
     };

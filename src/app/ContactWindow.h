@@ -15,6 +15,7 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactListCounting;
 class ContactListItem;
 class PhonePadKeys;
 struct PhoneEntry;
@@ -110,6 +111,9 @@ private:
     std::shared_ptr<const PhonePadKeys> PhonePadKeyTable() const;
     // The pages' call hooks and the list's key table come from here.
     void InstallPhoneHooks();
+    // Ties the counters to the contact list (its loading thread's recount and
+    // the refreshes) and gives the conversation screen its hooks.
+    void ConnectSmsScreens();
     // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer".
     void HandleNewSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).
@@ -126,6 +130,8 @@ private:
     // Read by the badge on the user interface thread, changed by conversations.
     std::atomic<int> m_unreadSmsCount { 0 };
     std::shared_ptr<SmsCounters> m_counters;
+    // The contact list as the counters see it; null before BuildUi.
+    std::unique_ptr<ContactListCounting> m_countedList;
     // Ties the refresh threads to the counted list; cut when the window goes.
     std::shared_ptr<CountingLink> m_countingLink;
     // Pages, owned through the window's child list.

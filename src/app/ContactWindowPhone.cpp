@@ -4,7 +4,6 @@
 
 #include "app/ContactWindow.h"
 
-#include "messaging/SMSPanel.h"
 #include "phone/CallAction.h"
 #include "phone/PhoneCallEditPanel.h"
 #include "phone/PhonePad.h"
@@ -51,15 +50,8 @@ void ContactWindow::InstallPhoneHooks()
         EditNumberBeforeCall(contact, number);
     };
     hooks.phonePadKeys = [this] { return PhonePadKeyTable(); };
+    // The conversation screen's "Call Number" entries reach `hooks.call` too.
     SetContactListHooks(std::move(hooks));
-
-    if (SMSPanel* conversation = SmsPanel()) {
-        SmsPanelHooks smsHooks = conversation->Hooks();
-        smsHooks.call = [this](WindowHandle window, const std::u16string& number, const std::u16string& name) {
-            PlaceCall(window, number, name);
-        };
-        conversation->SetHooks(std::move(smsHooks));
-    }
 }
 
 }

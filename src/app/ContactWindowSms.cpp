@@ -4,8 +4,11 @@
 #include "app/ContactWindow.h"
 
 #include "contacts/ContactListItem.h"
+#include "contacts/ContactPicture.h"
+#include "graphics/Image.h"
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPISession.h"
+#include "messaging/ContactListCounting.h"
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
@@ -18,6 +21,7 @@
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactListHooks.h"
 #include "screens/ContactSmartListControl.h"
 #include "theme/UserSettings.h"
 #include "toolkit/list/SmartListControl.h"
@@ -55,7 +59,39 @@ void ContactWindow::RefreshUnreadSmsCount()
 
 ICountedContactList* ContactWindow::CountedContactList()
 {
-    return nullptr;
+    return m_countedList.get();
+}
+
+void ContactWindow::ConnectSmsScreens()
+{
+    ContactSmartListControl* contactList = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
+    if (contactList)
+        m_countedList = std::make_unique<ContactListCounting>(*contactList);
+    {
+        std::lock_guard lock(m_countingLink->mutex);
+        m_countingLink->list = CountedContactList();
+    }
+    // The loading thread recounts after each stage of filling the list.
+    ContactListHooks hooks = GetContactListHooks();
+    hooks.recountSmsAndCalls = [counters = m_counters](ContactSmartListControl& list) {
+        ContactListCounting counted(list);
+        counters->RecountSmsAndCalls(counted);
+    };
+    SetContactListHooks(std::move(hooks));
+
+    if (SMSPanel* panel = SmsPanel()) {
+        SmsPanelHooks smsHooks;
+        smsHooks.addContact = [](WindowHandle window, const std::u16string& number) { HookAddContact(window, number); };
+        smsHooks.call = [](WindowHandle window, const std::u16string& number, const std::u16string& name) {
+            HookCall(window, number, name);
+        };
+        if (contactList) {
+            smsHooks.loadPicture = [store = contactList->Store()](const ContactListItem& contact, int width, int height) {
+                return LoadContactPicture(store.get(), contact.oid, width, height);
+            };
+        }
+        panel->SetHooks(std::move(smsHooks));
+    }
 }
 
 void ContactWindow::StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&))
@@ -113,7 +149,7 @@ void ContactWindow::HandleNewSms()
     }
     InvalidateRect(window, nullptr);
     if (m_contactContainer) {
-        if (auto* list = dynamic_cast<SmartListControl*>(m_contactContainer->ContactList()))
+        if (ContactSmartListControl* list = m_contactContainer->ContactList())
             list->ScrollToTopAnimated();
     }
 }

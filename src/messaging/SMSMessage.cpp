@@ -10,6 +10,7 @@
 #include "platform/messaging/MessageSession.h"
 #include "platform/text/TextFlags.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/ContactSmartListControl.h"
 #include "theme/Background.h"
@@ -68,7 +69,7 @@ void ChangeContact(ContactListItem* contact, Change change)
 void MainListChanged()
 {
     if (ContactContainerPanel* screen = HostMainContactScreen()) {
-        if (auto* list = dynamic_cast<SmartListControl*>(screen->ContactList()))
+        if (ContactSmartListControl* list = screen->ContactList())
             list->OnItemsChanged();
     }
 }
