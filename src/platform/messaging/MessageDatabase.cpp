@@ -1,6 +1,7 @@
 #include "platform/messaging/MessageDatabase.h"
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/TextEncoding.h"
 #include "platform/messaging/MessageProperties.h"
 
 #include <algorithm>
@@ -205,8 +206,12 @@ Statement& Statement::Bind(int index, int64_t value)
 
 Statement& Statement::Bind(int index, std::u16string_view text)
 {
-    if (m_statement)
-        sqlite3_bind_text16(m_statement, index, text.data(), static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    // Converted here rather than by SQLite, which joins a lone surrogate with the
+    // character after it and drops a leading U+FEFF: a broken half becomes U+FFFD.
+    if (m_statement) {
+        std::string utf8 = ToUtf8(text);
+        sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
     return *this;
 }
 
@@ -253,10 +258,7 @@ int64_t Statement::Integer(int column) const { return sqlite3_column_int64(m_sta
 
 std::u16string Statement::Text(int column) const
 {
-    auto* text = static_cast<const char16_t*>(sqlite3_column_text16(m_statement, column));
-    if (!text)
-        return {};
-    return std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(m_statement, column)) / sizeof(char16_t));
+    return ColumnText(m_statement, column);
 }
 
 std::vector<uint8_t> Statement::Blob(int column) const
@@ -290,6 +292,14 @@ bool Transaction::Commit()
         return true;
     m_connection.Execute("ROLLBACK");
     return false;
+}
+
+std::u16string ColumnText(sqlite3_stmt* statement, int column)
+{
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text)
+        return {};
+    return FromUtf8(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
 }
 
 bool EnsureDatabaseFile(const std::string& path)

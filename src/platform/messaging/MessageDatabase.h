@@ -101,6 +101,9 @@ private:
     bool m_nested { false };
 };
 
+// A text column read as UTF-8 and converted by our own rules; empty for NULL.
+std::u16string ColumnText(sqlite3_stmt* statement, int column);
+
 // Creates the file (mode 0600) when it is missing; false when it cannot be
 // made or the path names something other than a regular file.
 bool EnsureDatabaseFile(const std::string& path);

@@ -66,11 +66,8 @@ PropValue ReadPropColumn(sqlite3_stmt* statement, int column, PropTag tag)
             return PropValue::Time(tag, FileTime { sqlite3_column_int64(statement, column) });
         break;
     case proptype::Unicode:
-        if (stored == SQLITE_TEXT) {
-            auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
-            size_t units = static_cast<size_t>(sqlite3_column_bytes16(statement, column)) / sizeof(char16_t);
-            return PropValue::Text(tag, text ? std::u16string(text, units) : std::u16string());
-        }
+        if (stored == SQLITE_TEXT)
+            return PropValue::Text(tag, ColumnText(statement, column));
         break;
     case proptype::Binary:
         if (stored == SQLITE_BLOB) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
@@ -150,5 +151,98 @@ TEST_F(MessageStoreSharingTest, AWriterWaitsForAnotherWhoHoldsTheLockBriefly)
     EXPECT_FALSE(id.empty()) << "the busy database was waited for, not taken as a failure";
 }
 
+
+// A writer killed at any point (tools/modem at kill -9, the program crashing)
+// leaves whole messages only; the next process to log on sets "Count" right.
+TEST_F(MessageStoreSharingTest, AWriterKilledMidWriteLeavesOnlyWholeMessagesAndTheNextLogonSetsTheCount)
+{
+    int roundsDone = 0;
+    // Killed after a few rounds and a little more, so the signal falls inside a write.
+    for (int kill = 0; kill < 3; ++kill) {
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(progress[0]);
+            auto registry = std::make_shared<RegistryStore>(m_folder.Path() + "/registry.db");
+            std::unique_ptr<MessageSession> own;
+            std::unique_ptr<MessageFolder> inbox, sent;
+            if (MessageSession::Logon(DatabasePath(), registry, own) < 0 || own->OpenSmsFolder(tags::InboxEntryId, inbox) < 0
+                || own->OpenSmsFolder(tags::SentMailEntryId, sent) < 0)
+                _exit(2);
+            for (int i = 0;; ++i) {
+                std::unique_ptr<MessageItem> received;
+                const PropValue values[] = {
+                    PropValue::Text(tags::Subject, std::u16string(200 + i % 50, u'r')),
+                    PropValue::Text(tags::SenderEmailAddress, u"+49151"),
+                    PropValue::Number(tags::MessageFlags, 0),
+                    PropValue::Time(tags::CreationTime, Minute(i)),
+                };
+                if (inbox->CreateMessage(received) < 0 || received->SetProps(values) < 0 || received->SaveChanges() < 0)
+                    _exit(3);
+                // Read at once by a lone SetProps, as the conversation screen does.
+                const PropValue read[] = { PropValue::Number(tags::MessageFlags, i % 2 ? msgflags::Read : 0) };
+                std::unique_ptr<MessageItem> copy;
+                const PropRow recipient[] = { { PropValue::Number(tags::RecipientType, RecipientTo),
+                    PropValue::Text(tags::EmailAddress, u"+49151"), PropValue::Text(tags::DisplayName, u"Anna") } };
+                const PropValue sentValues[] = { PropValue::Text(tags::Subject, u"answer"),
+                    PropValue::Number(tags::MessageFlags, 0x25), PropValue::Time(tags::CreationTime, Minute(i)) };
+                if (received->SetProps(read) < 0 || sent->CreateMessage(copy) < 0 || copy->AddRecipients(recipient) < 0
+                    || copy->SetProps(sentValues) < 0 || copy->SaveChanges() < 0)
+                    _exit(3);
+                char tick = 1;
+                if (write(progress[1], &tick, 1) != 1)
+                    _exit(4);
+            }
+        }
+        close(progress[1]);
+        int rounds = 0;
+        char tick = 0;
+        while (rounds < 5 + 7 * kill && read(progress[0], &tick, 1) == 1)
+            ++rounds;
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * kill));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // The writer ran ahead of what was read: its later rounds count too.
+        while (read(progress[0], &tick, 1) == 1)
+            ++rounds;
+        close(progress[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ran until killed, exit " << WEXITSTATUS(status);
+        roundsDone += rounds;
+    }
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(raw);
+
+    auto session = Logon();
+    ASSERT_TRUE(session);
+    for (PropTag folderTag : { tags::InboxEntryId, tags::SentMailEntryId }) {
+        auto folder = Folder(*session, folderTag);
+        std::unique_ptr<MessageTable> table;
+        ASSERT_EQ(folder->GetContentsTable(table), results::Ok);
+        const PropTag columns[] = { tags::Subject, tags::MessageFlags, tags::CreationTime };
+        table->SetColumns(columns);
+        std::vector<PropRow> rows;
+        int64_t count = 0;
+        while (table->QueryRows(100, rows) == results::Ok && !rows.empty()) {
+            for (const PropRow& row : rows) {
+                ++count;
+                for (const PropValue& value : row)
+                    EXPECT_FALSE(value.IsError()) << "a message was stored without all of its values";
+            }
+        }
+        EXPECT_GE(count, roundsDone) << "every round reported done is kept";
+        EXPECT_LE(count, roundsDone + 3) << "at most one more message per killed writer";
+    }
+    EXPECT_EQ(RegistryCount(), static_cast<uint32_t>(session->CountUnreadInbox()));
+}
 }
 }

@@ -192,6 +192,47 @@ TEST_F(MessageStoreTest, SetPropsOnAStoredMessageCommitsAllItsValuesAtOnceOrNone
     EXPECT_GT(values[2].time.ticks, Minute(1).ticks);
 }
 
+TEST_F(MessageStoreTest, HostileTextsComeBackAsStoredAndABrokenSurrogateSwallowsNoNeighbour)
+{
+    struct Case {
+        std::u16string stored;
+        std::u16string expected;
+    };
+    const std::u16string nul(u"a\0b", 3);
+    const Case cases[] = {
+        { u"", u"" },
+        { nul, nul },
+        { u"line\r\nnext\ttab", u"line\r\nnext\ttab" },
+        { u"\U0001F600 \u0645\u0631\u062D\u0628\u0627 \u4F60\u597D", u"\U0001F600 \u0645\u0631\u062D\u0628\u0627 \u4F60\u597D" },
+        { u"\uFEFFbom", u"\uFEFFbom" },
+        // A concatenated SMS may be cut inside a pair: the half becomes U+FFFD, the next character stays.
+        { std::u16string { 0xD83D, u'A', u'B' }, u"\uFFFDAB" },
+        { std::u16string { u'A', 0xDE00, u'B' }, u"A\uFFFDB" },
+        { std::u16string { u'A', 0xD83D }, u"A\uFFFD" },
+        { std::u16string(70000, u'\u00E9'), std::u16string(70000, u'\u00E9') },
+    };
+    auto session = Logon();
+    for (const Case& test : cases) {
+        auto id = AddReceived(*session, test.stored, test.stored, Minute(1));
+        ASSERT_FALSE(id.empty());
+        auto reader = Logon();
+        std::unique_ptr<MessageItem> message;
+        ASSERT_EQ(reader->OpenEntry(id, message), results::Ok);
+        const PropTag asked[] = { tags::Subject, tags::SenderEmailAddress };
+        PropRow values;
+        message->GetProps(asked, values);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_TRUE(values[0].text == test.expected) << "subject of " << test.stored.size() << " units";
+        EXPECT_TRUE(values[1].text == test.expected) << "sender of " << test.stored.size() << " units";
+    }
+    // The table reads the same texts as the message does.
+    auto inbox = Folder(*session, tags::InboxEntryId);
+    auto subjects = Subjects(*inbox);
+    ASSERT_EQ(subjects.size(), std::size(cases));
+    for (size_t i = 0; i < subjects.size(); ++i)
+        EXPECT_TRUE(subjects[i] == cases[i].expected) << i;
+}
+
 TEST_F(MessageStoreTest, ACreatedMessageWaitsForSaveChangesAndLeavesNothingWhenDropped)
 {
     auto session = Logon();
