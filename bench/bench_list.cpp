@@ -249,6 +249,23 @@ void LoadFrameSettings()
         store.ParseLine(line);
 }
 
+// The measured loops, apart, so that callgrind can count each.
+__attribute__((noinline)) void AttachEveryRow(std::vector<std::unique_ptr<PlainRow>>& rows, SmartListControl& list, const Rect& area)
+{
+    std::vector<IListItem*> held;
+    for (auto& row : rows) {
+        held.push_back(row.get());
+        row->Attach(&list, area);
+    }
+    benchmark::DoNotOptimize(held.data());
+}
+
+__attribute__((noinline)) void AddEveryRow(std::vector<std::unique_ptr<PlainRow>>& rows, SmartListControl& list)
+{
+    for (auto& row : rows)
+        list.AddItem(row.get());
+}
+
 // The baseline of filling: a vector push and one attach per row.
 void BM_FillBaseline(benchmark::State& state)
 {
@@ -257,14 +274,8 @@ void BM_FillBaseline(benchmark::State& state)
     SmartListControl list({}, u"contacts");
     list.SetBounds({ 0, HeaderHeight, Width, Height });
     const Rect area = list.Bounds();
-    for (auto _ : state) {
-        std::vector<IListItem*> held;
-        for (auto& row : rows) {
-            held.push_back(row.get());
-            row->Attach(&list, area);
-        }
-        benchmark::DoNotOptimize(held.data());
-    }
+    for (auto _ : state)
+        AttachEveryRow(rows, list, area);
     state.counters["rows"] = ManyRows;
 }
 BENCHMARK(BM_FillBaseline);
@@ -278,8 +289,7 @@ void BM_FillByAddItem(benchmark::State& state)
         auto list = std::make_unique<SmartListControl>(WindowHandle {}, u"contacts");
         list->SetBounds({ 0, HeaderHeight, Width, Height });
         state.ResumeTiming();
-        for (auto& row : rows)
-            list->AddItem(row.get());
+        AddEveryRow(rows, *list);
         state.PauseTiming();
         // The rows belong to the benchmark: hand the references back before the list goes.
         for (auto& row : rows)
@@ -299,19 +309,26 @@ public:
     int GetMaxCount() override { return ManyRows; }
 };
 
-// The baseline of filtering: the same test over the rows in a plain loop.
+// The baseline of filtering: the same filter over the rows in a plain loop,
+// called through its interface as the list calls it.
+__attribute__((noinline)) void FilterEveryRow(std::vector<std::unique_ptr<PlainRow>>& rows, ISmartListFilter& filter)
+{
+    std::vector<IListItem*> shown;
+    for (auto& row : rows) {
+        if (filter.Accepts(row.get()))
+            shown.push_back(row.get());
+    }
+    benchmark::DoNotOptimize(shown.data());
+}
+
 void BM_FilterBaseline(benchmark::State& state)
 {
     auto rows = MakeRows();
-    EvenFilter filter;
-    for (auto _ : state) {
-        std::vector<IListItem*> shown;
-        for (auto& row : rows) {
-            if (filter.Accepts(row.get()))
-                shown.push_back(row.get());
-        }
-        benchmark::DoNotOptimize(shown.data());
-    }
+    auto filter = std::make_unique<EvenFilter>();
+    ISmartListFilter* through = filter.get();
+    benchmark::DoNotOptimize(through);
+    for (auto _ : state)
+        FilterEveryRow(rows, *through);
     state.counters["rows"] = ManyRows;
 }
 BENCHMARK(BM_FilterBaseline);

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang libclang-rt-14-dev
-    zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev libgif-dev
+    zlib1g-dev libminizip-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libgif-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
     fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf
     libsqlite3-dev libicu-dev libsdl2-dev

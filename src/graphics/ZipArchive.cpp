@@ -3,6 +3,7 @@
 #include "graphics/ZipSource.h"
 #include "platform/files/TextEncoding.h"
 
+#include <libdeflate.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ constexpr int32_t HandleKindRead = 1;
 // Deflate cannot expand data by more than about 1032 to 1; a member that
 // claims more is damaged or hostile and is refused before anything is allocated.
 constexpr uint64_t MaxDeflateRatio = 1032;
+constexpr int MethodStored = 0;
+constexpr int MethodDeflated = 8;
+// A buffer for compressed data larger than this is given back after use.
+constexpr size_t KeptRawBufferSize = 1 << 20;
 
 // The zip library's file callbacks, forwarding to the ZipSource that stands in for the file name.
 voidpf OpenCallback(voidpf, const void* source, int)
@@ -119,6 +124,8 @@ public:
     struct Entry {
         unz64_file_pos position {};
         ZipEntryInfo info;
+        uint32_t crc { 0 };
+        int method { -1 };
         bool usable { false };
         bool encrypted { false };
     };
@@ -129,6 +136,8 @@ public:
             CloseEntry();
             unzClose(m_zip);
         }
+        if (m_decompressor)
+            libdeflate_free_decompressor(m_decompressor);
     }
 
     bool Open(std::u16string_view path)
@@ -150,6 +159,7 @@ public:
         m_zip = unzOpen2_64(source, &functions);
         if (!m_zip)
             return IsEmptyArchive(path);
+        m_source = source;
         if (!BuildIndex()) {
             unzClose(m_zip);
             m_zip = nullptr;
@@ -173,6 +183,8 @@ public:
     {
         if (index < 0)
             return ZipResult::BadArgument;
+        if (index != m_currentEntry && index < EntryCount() && CanExtractWhole(m_entries[static_cast<size_t>(index)], destination, length))
+            return ExtractWhole(index, static_cast<char*>(destination));
         if (index != m_currentEntry) {
             CloseEntry();
             if (index >= EntryCount())
@@ -210,6 +222,63 @@ public:
     }
 
 private:
+    // A whole member asked for in one call, stored or deflated, is read as it
+    // lies in the archive and inflated in one pass; other reads go through the
+    // zip library piece by piece.
+    static bool CanExtractWhole(const Entry& entry, const void* destination, size_t length)
+    {
+        if (!entry.usable || entry.encrypted || length < static_cast<size_t>(entry.info.uncompressedSize))
+            return false;
+        if (!destination && entry.info.uncompressedSize > 0)
+            return false;
+        return entry.method == MethodDeflated || (entry.method == MethodStored && entry.info.compressedSize == entry.info.uncompressedSize);
+    }
+
+    ZipResult ExtractWhole(int index, char* destination)
+    {
+        CloseEntry();
+        const Entry& entry = m_entries[static_cast<size_t>(index)];
+        int method = 0;
+        int level = 0;
+        if (unzGoToFilePos64(m_zip, &entry.position) != UNZ_OK || unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK)
+            return ZipResult::InflateError;
+        m_currentEntry = index;
+        size_t size = static_cast<size_t>(entry.info.uncompressedSize);
+        size_t compressed = static_cast<size_t>(entry.info.compressedSize);
+        bool complete;
+        if (entry.method == MethodStored) {
+            complete = ReadRaw(destination, compressed);
+        } else {
+            if (m_rawCapacity < compressed) {
+                m_raw = std::make_unique_for_overwrite<char[]>(compressed);
+                m_rawCapacity = compressed;
+            }
+            if (!m_decompressor)
+                m_decompressor = libdeflate_alloc_decompressor();
+            complete = m_decompressor && ReadRaw(m_raw.get(), compressed)
+                && libdeflate_deflate_decompress(m_decompressor, m_raw.get(), compressed, destination, size, nullptr) == LIBDEFLATE_SUCCESS;
+            if (m_rawCapacity > KeptRawBufferSize) {
+                m_raw.reset();
+                m_rawCapacity = 0;
+            }
+        }
+        CloseEntry();
+        // The check sum is checked here: the library checks none on a read of the data as it lies.
+        if (!complete || libdeflate_crc32(0, destination, size) != entry.crc)
+            return ZipResult::InflateError;
+        return ZipResult::Ok;
+    }
+
+    // Reads `size` bytes of the open entry's data as it lies in the archive,
+    // straight from the file (the library would copy them a byte at a time).
+    bool ReadRaw(char* destination, size_t size)
+    {
+        auto start = static_cast<int64_t>(unzGetCurrentFileZStreamPos64(m_zip));
+        if (start <= 0 || m_source->Seek(start, int(ZipSource::Origin::Begin)) != 0)
+            return false;
+        return m_source->Read(destination, 1, size) == size;
+    }
+
     // Walks the central directory once and keeps every entry's position, so
     // any entry can be reached directly, in any order. False when the
     // directory is damaged.
@@ -269,6 +338,8 @@ private:
                 entry.info.accessTime = entry.info.creationTime = entry.info.writeTime = *utc;
         }
         entry.encrypted = (info.flag & 1) != 0;
+        entry.method = static_cast<int>(info.compression_method);
+        entry.crc = static_cast<uint32_t>(info.crc);
         entry.usable = SizesArePlausible(info);
         if (entry.usable) {
             entry.info.compressedSize = static_cast<int32_t>(info.compressed_size);
@@ -288,9 +359,14 @@ private:
     }
 
     unzFile m_zip { nullptr };
+    // The file under the archive; the library owns it.
+    ZipSource* m_source { nullptr };
     int m_currentEntry { -1 };
     int64_t m_archiveSize { -1 };
     std::vector<Entry> m_entries;
+    libdeflate_decompressor* m_decompressor { nullptr };
+    std::unique_ptr<char[]> m_raw;
+    size_t m_rawCapacity { 0 };
 };
 
 ZipHandle::ZipHandle() = default;

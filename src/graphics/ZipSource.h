@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,8 @@ class ZipSource {
 public:
     enum class Origin { Begin = 0, Current = 1, End = 2 };
 
-    // Opens a file by system path; null when it cannot be opened.
+    // Opens a file by system path; null when it cannot be opened. A small
+    // file is read whole and closed at once.
     static ZipSource* Open(std::u16string_view path);
     // Takes an open stream (owned or not).
     ZipSource(std::FILE* file, bool ownsFile);
@@ -43,10 +45,12 @@ private:
     bool m_readError { false };
     int64_t m_initialOffset { 0 };
     bool m_ownsFile { true };
+    // The whole file is in the window; there is no open file.
+    bool m_inMemory { false };
     // Absolute positions in the file.
     int64_t m_position { 0 };
     int64_t m_fileSize { 0 };
-    std::vector<char> m_window; // allocated once; m_windowLength bytes of it hold the file from m_windowStart
+    std::unique_ptr<char[]> m_window; // made by the first read; m_windowLength bytes of it hold the file from m_windowStart
     size_t m_windowLength { 0 };
     int64_t m_windowStart { 0 };
 };

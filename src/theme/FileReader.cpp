@@ -32,10 +32,18 @@ FileReader::FileReader(std::u16string_view path)
         m_wide = true;
         m_swap = true;
     } else {
-        // Not a prefix: those bytes are the start of the text.
+        // Not a prefix: those bytes are the start of the text, unless they
+        // begin the UTF-8 byte-order mark, which is no text of the file.
         m_bytes.assign(reinterpret_cast<const char*>(prefix), n);
         if (n < 2)
             m_atEnd = true;
+        else if (prefix[0] == 0xEF && prefix[1] == 0xBB) {
+            int third = std::fgetc(m_file);
+            if (third == 0xBF)
+                m_bytes.clear();
+            else if (third != EOF)
+                m_bytes.push_back(static_cast<char>(third));
+        }
     }
 }
 

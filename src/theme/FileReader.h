@@ -10,7 +10,7 @@ namespace nimbrel {
 // Reads the program's text files line by line. A file that begins with a
 // byte-order prefix (FF FE or FE FF) is UTF-16 of that order; any other file
 // is 8-bit text, read as UTF-8 when the line is valid UTF-8 and as
-// Windows-1252 otherwise.
+// Windows-1252 otherwise; a UTF-8 byte-order mark before it is skipped.
 //
 // A path without any "\" names a file in the program folder.
 //

@@ -5,6 +5,7 @@
 #include "theme/ThemeOption.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -42,12 +43,14 @@ SettingsStore::WriteLock::~WriteLock()
 
 const StoredSetting* SettingsStore::Pick(const Table::Entry* entry) const
 {
+    // A lookup that finds its key reads one line of memory for the entry and its common value.
+    static_assert(sizeof(Table::Entry) == 64);
     if (!entry)
         return nullptr;
-    auto orientation = m_landscape.load(std::memory_order_relaxed) ? Orientation::Landscape : Orientation::Portrait;
-    if (const StoredSetting* oriented = entry->value.values[static_cast<size_t>(orientation)])
-        return oriented;
-    return entry->value.values[static_cast<size_t>(Orientation::Common)];
+    const OrientedValues& values = entry->value;
+    if (uint32_t oriented = m_landscape.load(std::memory_order_relaxed) ? values.landscape : values.portrait)
+        return &OrientedSetting(oriented);
+    return values.hasCommon ? &values.common : nullptr;
 }
 
 const StoredSetting* SettingsStore::FindValue(std::u16string_view fullKey) const
@@ -57,16 +60,23 @@ const StoredSetting* SettingsStore::FindValue(std::u16string_view fullKey) const
 
 namespace {
 
-// Whether a key is the given pieces joined.
-bool IsJoined(std::u16string_view key, std::initializer_list<std::u16string_view> pieces)
+// Whether a stored key is the given pieces joined (plain memory comparisons).
+template<typename... Pieces>
+bool IsJoined(std::u16string_view stored, Pieces... pieces)
 {
-    for (std::u16string_view piece : pieces) {
-        if (key.substr(0, piece.size()) != piece)
-            return false;
-        key.remove_prefix(piece.size());
-    }
-    return key.empty();
+    const char16_t* at = stored.data();
+    auto same = [&at](std::u16string_view piece) {
+        bool equal = piece.empty() || std::memcmp(at, piece.data(), piece.size() * sizeof(char16_t)) == 0;
+        at += piece.size();
+        return equal;
+    };
+    // The table compared the lengths already.
+    return (same(pieces) && ...);
 }
+
+constexpr std::u16string_view Dot = u".";
+constexpr std::u16string_view StarPiece = u".*.";
+constexpr std::u16string_view DefaultPiece = u"default.";
 
 }
 
@@ -75,33 +85,41 @@ const StoredSetting* SettingsStore::Resolve(std::u16string_view context, std::u1
 {
     // Each part is hashed once; the candidates' hashes are combined from them
     // and a candidate key is compared piece by piece only when its hash matches.
-    static const HashedText dot = HashedText::Of(u".");
-    static const HashedText dotStar = HashedText::Of(u".*");
-    static const HashedText defaultWord = HashedText::Of(u"default");
-    const HashedText dotKey = dot.Then(HashedText::Of(key));
+    static const HashedText dot = HashedText::Of(Dot);
+    static const HashedText star = HashedText::Of(StarPiece);
+    static const HashedText defaultWord = HashedText::Of(DefaultPiece);
+    const HashedText keyHash = HashedText::Of(key);
     const HashedText typeHash = HashedText::Of(type);
-    const HashedText named = typeHash.Then(dot).Then(HashedText::Of(name)).Then(dotKey);
-    const HashedText starred = typeHash.Then(dotStar).Then(dotKey);
+    const HashedText typeDot = typeHash.Then(dot);
+    const HashedText dotKey = dot.Then(keyHash);
+    const HashedText named = typeDot.Then(HashedText::Of(name)).Then(dotKey);
+    const HashedText starred = typeHash.Then(star).Then(keyHash);
 
     const Table::Entry* entry = nullptr;
-    const StoredSetting* setting = nullptr;
-    auto attempt = [&](HashedText candidate, std::initializer_list<std::u16string_view> pieces) {
-        entry = m_table.Find(candidate.Scrambled(), candidate.length, [pieces](std::u16string_view stored) { return IsJoined(stored, pieces); });
-        setting = Pick(entry);
-        return setting != nullptr;
+    auto find = [&](HashedText candidate, auto matches) {
+        entry = m_table.Find(candidate.Scrambled(), candidate.length, matches);
+        return Pick(entry);
     };
 
-    bool found = (name.empty() && attempt(typeHash.Then(dotKey), { type, u".", key }));
-    if (!found && !context.empty()) {
+    const StoredSetting* setting = nullptr;
+    if (name.empty())
+        setting = find(typeDot.Then(keyHash), [&](std::u16string_view stored) { return IsJoined(stored, type, Dot, key); });
+    if (!setting && !context.empty()) {
         const HashedText contextDot = HashedText::Of(context).Then(dot);
-        found = attempt(contextDot.Then(named), { context, u".", type, u".", name, u".", key })
-            || attempt(contextDot.Then(starred), { context, u".", type, u".*.", key });
+        setting = find(contextDot.Then(named),
+            [&](std::u16string_view stored) { return IsJoined(stored, context, Dot, type, Dot, name, Dot, key); });
+        if (!setting)
+            setting = find(contextDot.Then(starred), [&](std::u16string_view stored) { return IsJoined(stored, context, Dot, type, StarPiece, key); });
     }
-    found = found || attempt(named, { type, u".", name, u".", key }) || attempt(starred, { type, u".*.", key })
-        || attempt(defaultWord.Then(dotKey), { u"default.", key });
+    if (!setting)
+        setting = find(named, [&](std::u16string_view stored) { return IsJoined(stored, type, Dot, name, Dot, key); });
+    if (!setting)
+        setting = find(starred, [&](std::u16string_view stored) { return IsJoined(stored, type, StarPiece, key); });
+    if (!setting)
+        setting = find(defaultWord.Then(keyHash), [&](std::u16string_view stored) { return IsJoined(stored, DefaultPiece, key); });
     if (fullKey)
-        *fullKey = found ? std::u16string(entry->key) : std::u16string();
-    return found ? setting : nullptr;
+        *fullKey = setting ? std::u16string(entry->key) : std::u16string();
+    return setting;
 }
 
 const StoredSetting* SettingsStore::ResolveKey(std::u16string_view context, std::u16string_view type, std::u16string_view name,
@@ -151,14 +169,16 @@ const SettingValue* SettingsStore::GetParsedValue(ValueKind kind, ValueFactory f
         }
         return value;
     }
-    if (SettingValue* value = setting->m_parsed[slot].load(std::memory_order_acquire))
+    if (SettingValue* value = setting->Parsed(kind))
         return value;
     // Two readers may ask for the same entry at once: the second waits and takes the first one's object.
     std::lock_guard lock(m_parseMutex);
-    SettingValue* value = setting->m_parsed[slot].load(std::memory_order_relaxed);
+    auto& parsed = setting->ParsedSlots().values[slot];
+    SettingValue* value = parsed.load(std::memory_order_relaxed);
     if (!value) {
         value = factory(setting->Text()).release();
-        setting->m_parsed[slot].store(value, std::memory_order_release);
+        parsed.store(value, std::memory_order_release);
+        m_parsedSettings.push_back(const_cast<StoredSetting*>(setting));
     }
     return value;
 }
@@ -213,7 +233,11 @@ std::vector<std::pair<std::u16string, std::u16string>> SettingsStore::SortedEntr
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
     m_table.ForEachEntry([&](const Table::Entry& entry) {
-        if (const StoredSetting* value = entry.value.values[static_cast<size_t>(orientation)])
+        const OrientedValues& values = entry.value;
+        uint32_t oriented = orientation == Orientation::Landscape ? values.landscape : values.portrait;
+        const StoredSetting* value = orientation == Orientation::Common ? (values.hasCommon ? &values.common : nullptr)
+                                                                        : (oriented ? &OrientedSetting(oriented) : nullptr);
+        if (value)
             entries.emplace_back(entry.key, value->Text());
     });
     std::sort(entries.begin(), entries.end());

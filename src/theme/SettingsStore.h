@@ -6,6 +6,7 @@
 #include "theme/Font.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingKeyTable.h"
+#include "theme/SettingVariables.h"
 #include "theme/StoredSetting.h"
 #include "theme/ValueGrammar.h"
 
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,8 +138,9 @@ public:
     // Every line of one member of the open theme archive; false when it is missing or unreadable.
     bool LoadThemeFile(std::u16string_view member);
     // Every line of a settings member's content: UTF-16 little-endian after
-    // FF FE when it begins with 0xFF, else 8-bit text (UTF-8 when valid,
-    // otherwise Windows-1252). A line ends at CR, LF or CR LF.
+    // FF FE when it begins with 0xFF, else 8-bit text (after a UTF-8 byte-order
+    // mark, if any), each line read as UTF-8 when it is valid UTF-8 and as
+    // Windows-1252 otherwise. A line ends at CR, LF or CR LF.
     void LoadSettingsBytes(std::string_view bytes);
     // The toolkit's built-in lines, then the provider's AddDefaults when a provider is set.
     void AddToolkitDefaults();
@@ -189,20 +192,43 @@ public:
         std::u16string_view context, std::u16string_view type, std::u16string_view name, std::u16string_view key) const;
 
     // Longest text that "$" substitution may make.
-    static constexpr size_t MaxExpandedLength = 65536;
+    static constexpr size_t MaxExpandedLength = SettingVariables::MaxExpandedLength;
     // How deep option members may load one another.
     static constexpr int MaxOptionDepth = 8;
+    // A settings member larger than this is no settings file.
+    static constexpr int32_t MaxSettingsMemberSize = 32 << 20;
 
     uint32_t LoadStartTick() const { return m_loadStartTick; }
     uint64_t LoadStartMemory() const { return m_loadStartMemory; }
 
+    // Settings made and characters of text kept since the last clear (load statistics and tests).
+    size_t SettingCount() const { return m_settingCount; }
+    size_t TextSize() const { return m_table.TextSize(); }
+
     // The entries of one orientation in key order (dump and tests).
     std::vector<std::pair<std::u16string, std::u16string>> SortedEntries(Orientation orientation) const;
-    const std::vector<std::pair<std::u16string, std::u16string>>& Variables() const { return m_variables; }
+    const std::vector<std::pair<std::u16string, std::u16string>>& Variables() const { return m_variables.List(); }
 
 private:
+    // The values of one key: the common one lives in the table's entry, so
+    // most lookups read a single line of memory; orientation values are rare
+    // and live in the store's chunks (numbered from 1; 0 is none).
     struct OrientedValues {
-        std::array<StoredSetting*, 3> values {};
+        StoredSetting common;
+        uint32_t portrait { 0 };
+        uint32_t landscape { 0 };
+        bool hasCommon { false };
+
+        // Ready for a key of a new load (the store dropped the parsed objects at its clear).
+        void Reset()
+        {
+            common.m_text = nullptr;
+            common.m_length = 0;
+            common.m_capacity = 0;
+            portrait = 0;
+            landscape = 0;
+            hasCommon = false;
+        }
     };
     using Table = SettingKeyTable<OrientedValues>;
 
@@ -224,14 +250,48 @@ private:
         return std::make_unique<T>(text);
     }
 
+    // A member's content, kept between loads; one per depth of option loading.
+    struct MemberBuffer {
+        std::unique_ptr<char[]> data;
+        size_t capacity { 0 };
+        size_t size { 0 };
+    };
+    enum class MemberRead {
+        Loaded,
+        Missing,
+        Refused,
+    };
+
     const StoredSetting* Pick(const Table::Entry* entry) const;
     const StoredSetting* Resolve(std::u16string_view context, std::u16string_view type, std::u16string_view name,
         std::u16string_view key, std::u16string* fullKey) const;
-    bool Expand(std::u16string& value, bool untilNoDollar) const;
-    void DefineVariable(std::u16string_view name, std::u16string value);
+    void DefineVariable(std::u16string_view name, std::u16string_view value);
     void DeclareOption(std::u16string_view key, std::u16string_view value);
+    // Stores a value under a key (orientation prefix included), replacing an earlier one.
+    void Store(std::u16string_view key, std::u16string_view value);
+    // A line of plain ASCII without "$" and without option declaration, split
+    // and hashed, the key without its orientation prefix.
+    struct AsciiLine {
+        std::string_view key;
+        std::string_view value;
+        uint64_t hash { 0 };
+        Orientation orientation { Orientation::Common };
+    };
+    void StoreAscii(const AsciiLine& line);
+    // The setting of an entry for one orientation, given the value's text,
+    // just made in the table's text (it is moved into the earlier value's room when it fits).
+    StoredSetting& SettingFor(Table::Entry& entry, Orientation orientation, size_t length, char16_t* text);
+    void PreloadIfMarked(StoredSetting& setting, bool marked);
+    // The lines of 8-bit member text: plain ASCII lines are stored straight from the bytes.
+    void ParseEightBitLines(std::string_view bytes);
+    MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer);
     void CloseArchive();
-    StoredSetting& AddSetting(std::u16string_view text);
+    // A new orientation setting and its number.
+    uint32_t AddOrientedSetting();
+    StoredSetting& OrientedSetting(uint32_t number) const
+    {
+        return m_settingChunks[(number - 1) / SettingChunkSize][(number - 1) % SettingChunkSize];
+    }
     void ClearSettings();
     void SetLandscapeFlag(bool landscape);
 
@@ -249,22 +309,24 @@ private:
     std::u16string m_themeFileName;
     std::unordered_map<std::u16string, ZipEntryInfo> m_themeEntries;
     Table m_table;
-    // Every setting made since the last clear; a replaced one stays here, unused, until then.
-    // The chunks stay across a clear, so a reload makes no allocation per setting.
+    // Every orientation setting made since the last clear; a later value for
+    // the same key reuses its setting. The chunks stay across a clear, so a
+    // reload makes no allocation per setting.
     static constexpr size_t SettingChunkSize = 512;
     std::vector<std::unique_ptr<StoredSetting[]>> m_settingChunks;
+    size_t m_orientedCount { 0 };
     size_t m_settingCount { 0 };
-    std::vector<std::pair<std::u16string, std::u16string>> m_variables;
+    // The settings that have had a parsed object made since the last clear (guarded by m_parseMutex).
+    mutable std::vector<StoredSetting*> m_parsedSettings;
+    SettingVariables m_variables;
     std::vector<std::unique_ptr<ThemeOption>> m_options;
 
-    // Members being loaded, lower-cased: a member never loads itself again through an option.
-    std::vector<std::u16string> m_loadingMembers;
-    struct MemberBuffers {
-        std::string bytes;
-        std::u16string text;
-    };
-    std::deque<MemberBuffers> m_memberBuffers;
-    int m_optionDepth { 0 };
+    // How deep members are loading one another through options (0: a member the load order reads).
+    size_t m_memberDepth { 0 };
+    // Members loaded, lower-cased, since the load order last read a member:
+    // options load each of them at most once, however they fan out.
+    std::unordered_set<std::u16string> m_readMembers;
+    std::deque<MemberBuffer> m_memberBuffers;
 
     uint32_t m_loadStartTick { 0 };
     uint64_t m_loadStartMemory { 0 };

@@ -64,6 +64,36 @@ size_t SplitStringViews(std::u16string_view text, std::u16string_view separator,
     return count;
 }
 
+namespace {
+
+char16_t MemberKeyCharacter(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 32);
+    return c == u'/' ? u'\\' : c;
+}
+
+}
+
+std::u16string ThemeMemberKey(std::u16string_view name)
+{
+    std::u16string key(name);
+    for (char16_t& c : key)
+        c = MemberKeyCharacter(c);
+    return key;
+}
+
+bool SameThemeMember(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (MemberKeyCharacter(a[i]) != MemberKeyCharacter(b[i]))
+            return false;
+    }
+    return true;
+}
+
 bool IsWhiteSpace(char16_t c)
 {
     switch (c) {

@@ -23,6 +23,11 @@ int SplitString(std::u16string_view text, std::u16string_view separator, std::ve
 // `capacity` of them and returns how many pieces there are in all.
 size_t SplitStringViews(std::u16string_view text, std::u16string_view separator, std::u16string_view* pieces, size_t capacity);
 
+// Theme member names compare without regard to case (ASCII and Latin-1
+// letters) or to the kind of folder separator: the key of a name under that rule.
+std::u16string ThemeMemberKey(std::u16string_view name);
+bool SameThemeMember(std::u16string_view a, std::u16string_view b);
+
 // White space of the settings files: a fixed table (tab, line breaks, space,
 // no-break and the other Unicode spaces), independent of the locale.
 bool IsWhiteSpace(char16_t c);

@@ -43,10 +43,11 @@ std::u16string ThemeOption::GetCurrentValue() const
     case Kind::PickOne:
         break;
     }
+    // Choices name members, which compare without regard to case: the stored
+    // choice picks the choice that names the same member, as it is declared.
     std::u16string value = GetUserSettings().Get(m_key, m_choices.front());
-    if (std::find(m_choices.begin(), m_choices.end(), value) == m_choices.end())
-        return m_choices.front();
-    return value;
+    auto chosen = std::find_if(m_choices.begin(), m_choices.end(), [&](const std::u16string& choice) { return SameThemeMember(choice, value); });
+    return chosen != m_choices.end() ? *chosen : m_choices.front();
 }
 
 bool ThemeOption::SaveChoice(std::u16string_view value)

@@ -19,6 +19,21 @@ bool HasLineBreak(std::u16string_view text)
     return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
+bool HasOuterWhiteSpace(std::u16string_view text)
+{
+    return !text.empty() && (IsWhiteSpace(text.front()) || IsWhiteSpace(text.back()));
+}
+
+// Whether an entry written as key=value comes back from the file as it was:
+// the file's lines are trimmed, split at the first "=", and skipped when
+// they begin with "#".
+bool CanBeWritten(std::u16string_view key, std::u16string_view value)
+{
+    if (key.empty() || key.front() == u'#' || key.find(u'=') != std::u16string_view::npos)
+        return false;
+    return !HasLineBreak(key) && !HasLineBreak(value) && !HasOuterWhiteSpace(key) && !HasOuterWhiteSpace(value);
+}
+
 }
 
 UserSettings::UserSettings()
@@ -91,7 +106,7 @@ std::u16string UserSettings::Get(std::u16string_view key, std::u16string_view de
 
 bool UserSettings::Set(std::u16string_view key, std::u16string_view value)
 {
-    if (key.empty() || key.find(u'=') != std::u16string_view::npos || HasLineBreak(key) || HasLineBreak(value))
+    if (!CanBeWritten(key, value))
         return false;
     std::lock_guard lock(m_mutex);
     ForgetCachedBooleans();

@@ -36,9 +36,10 @@ public:
 
     // The stored value, or the default when the key is absent.
     std::u16string Get(std::u16string_view key, std::u16string_view defaultValue);
-    // Stores a value in memory only. Refuses (returns false) an empty key, a
-    // key holding "=" and a key or value holding CR or LF, which the file
-    // could not give back as they were.
+    // Stores a value in memory only. Refuses (returns false) what the file
+    // could not give back as it was: an empty key, a key holding "=" or
+    // beginning with "#", a key or value holding CR or LF or beginning or
+    // ending with white space.
     bool Set(std::u16string_view key, std::u16string_view value);
 
     // True exactly when the value is "1" (the default counts as "1" or "0").

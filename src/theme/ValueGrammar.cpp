@@ -6,6 +6,8 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace nimbrel {
@@ -77,8 +79,32 @@ int32_t ReadLeadingInteger(std::u16string_view text)
 
 bool HasPixelUnit(std::u16string_view text)
 {
-    size_t p = text.find(u'p');
-    return p != std::u16string_view::npos && p >= 1;
+    // The first "p" stands at index 1 or later: the text does not begin with
+    // one and holds one. Every integer lookup asks, so four characters are
+    // looked at in each step (a character equal to "p" gives a zero lane).
+    if (text.empty() || text[0] == u'p')
+        return false;
+    constexpr uint64_t Ones = 0x0001000100010001ull;
+    constexpr uint64_t Highs = 0x8000800080008000ull;
+    auto holdsP = [](const char16_t* four) {
+        uint64_t word;
+        std::memcpy(&word, four, sizeof word);
+        word ^= Ones * u'p';
+        return ((word - Ones) & ~word & Highs) != 0;
+    };
+    const size_t size = text.size();
+    if (size < 4) {
+        for (size_t i = 1; i < size; ++i) {
+            if (text[i] == u'p')
+                return true;
+        }
+        return false;
+    }
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        if (holdsP(text.data() + i))
+            return true;
+    }
+    return holdsP(text.data() + size - 4);
 }
 
 int32_t ScaleForScreen(int64_t value)

@@ -97,6 +97,17 @@ TEST_F(FileReaderTest, EightBitLinesAreUtf8WhenValidElseWindows1252)
     EXPECT_EQ(Read("caf\xE9 \x80\n"), (Lines { u"caf\u00e9 \u20ac\n" }));
 }
 
+TEST_F(FileReaderTest, AUtf8ByteOrderMarkIsSkipped)
+{
+    EXPECT_EQ(Read("\xEF\xBB\xBFk=v\n"), (Lines { u"k=v\n" }));
+    EXPECT_EQ(Read("\xEF\xBB\xBF" "caf\xC3\xA9\n"), (Lines { u"caf\u00e9\n" }));
+    EXPECT_EQ(Read("\xEF\xBB\xBF"), Lines {});
+    // Only a whole mark at the very start is one.
+    EXPECT_EQ(Read("\xEF\xBBx\n"), (Lines { u"\u00ef\u00bbx\n" }));
+    EXPECT_EQ(Read("\xEF\xBB"), (Lines { u"\u00ef\u00bb" }));
+    EXPECT_EQ(Read("k=v\n\xEF\xBB\xBFx\n"), (Lines { u"k=v\n", u"\ufeffx\n" }));
+}
+
 TEST_F(FileReaderTest, NulBytesAndALoneCarriageReturnStayInTheLine)
 {
     EXPECT_EQ(Read(std::string("a\0b\rc\n", 6)), (Lines { std::u16string(u"a\0b\rc\n", 6) }));

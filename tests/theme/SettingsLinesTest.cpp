@@ -79,6 +79,11 @@ TEST_F(SettingsLines, VariablesAreSubstitutedInDefinitionOrder)
         { "unknown variable stays", { u"$a=1", u"default.v=$b" }, u"$b" },
         { "no variables at all", { u"default.v=cost $5" }, u"cost $5" },
         { "a variable line needs no equals after its name", { u"$=x", u"default.v=$" }, u"x" },
+        { "a substituted value brings in a later variable", { u"$a=$b", u"$b=1", u"default.v=$a" }, u"1" },
+        { "a name made by a substitution counts for later variables", { u"$p=$", u"$q=Q", u"default.v=$pq" }, u"Q" },
+        { "but not for earlier ones", { u"$q=Q", u"$p=$", u"default.v=$pq" }, u"$q" },
+        { "a redefinition keeps the first definition's place", { u"$b=1", u"$a=$b", u"$b=2", u"default.v=$a$b" }, u"12" },
+        { "names with odd characters", { u"$a b=1", u"$$=2", u"default.v=$a b$$" }, u"12" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -113,6 +118,62 @@ TEST_F(SettingsLines, ExpansionIsCappedAndTheEarlierValueStays)
     EXPECT_EQ(Utf8(store.FindValue(u"default.v")->Text()), "$a$a$a");
     std::string log = m_folder.Read("log.txt");
     EXPECT_NE(log.find("Can't replace setting for: default.v=$a$a$a\n"), std::string::npos);
+}
+
+TEST_F(SettingsLines, ExpansionHasABudgetPerLoad)
+{
+    // Each line would make 60,000 characters: far more in all than a load may make.
+    std::string lines = "$big=" + std::string(60000, 'x') + "\r\n";
+    for (int i = 0; i < 1000; ++i)
+        lines += "k" + std::to_string(i) + "=$big\r\n";
+    m_folder.Write("settings.ini", lines);
+    SettingsStore store;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        store.LoadTheme(u"Missing.zip");
+        store.LoadFile(u"settings.ini");
+        size_t expanded = 0;
+        for (int i = 0; i < 1000; ++i) {
+            std::u16string_view text = store.FindValue(u"k" + FromUtf8(std::to_string(i)))->Text();
+            if (text == u"$big")
+                continue;
+            EXPECT_EQ(text.size(), 60000u);
+            ++expanded;
+        }
+        // A new load has the whole budget again.
+        EXPECT_GT(expanded, 10u);
+        EXPECT_LE(expanded * 60000, SettingVariables::WorkBudget);
+        EXPECT_EQ(Utf8(store.FindValue(u"k999")->Text()), "$big");
+    }
+}
+
+TEST_F(SettingsLines, AThousandChainedVariablesGiveTheirValues)
+{
+    // Each name ends in "_", so none begins another.
+    auto name = [](int i) { return u"$v" + FromUtf8(std::to_string(i)) + u"_"; };
+    SettingsStore store;
+    store.ParseLine(name(0) + u"=x");
+    for (int i = 1; i < 1000; ++i)
+        store.ParseLine(name(i) + u"=" + name(i - 1) + u"y");
+    store.ParseLine(u"k.last=" + name(999));
+    store.ParseLine(u"k.two=" + name(1) + name(0));
+    EXPECT_EQ(Utf8(store.FindValue(u"k.last")->Text()), "x" + std::string(999, 'y'));
+    EXPECT_EQ(Utf8(store.FindValue(u"k.two")->Text()), "xyx");
+}
+
+TEST_F(SettingsLines, ALaterValueForAKeyTakesNoNewRoom)
+{
+    SettingsStore store;
+    store.ParseLine(u"k.a=" + std::u16string(1000, u'a'));
+    size_t settings = store.SettingCount();
+    size_t text = store.TextSize();
+    for (int i = 0; i < 10000; ++i) {
+        store.ParseLine(u"k.a=" + std::u16string(static_cast<size_t>(i % 1000), u'b'));
+        store.LoadSettingsBytes("k.a=" + std::string(static_cast<size_t>(i % 1000), 'c'));
+    }
+    EXPECT_EQ(store.SettingCount(), settings);
+    EXPECT_EQ(store.TextSize(), text);
+    EXPECT_EQ(store.FindValue(u"k.a")->Text(), std::u16string(999, u'c'));
 }
 
 TEST_F(SettingsLines, LeftoverDollarIsLoggedInDeveloperModeOnly)
@@ -192,6 +253,11 @@ TEST_F(SettingsLines, ThemeMemberLinesEndAtCrLfOrCrLf)
         { "UTF-16 odd byte count", Utf16Member(u"a=1\nb=2") + "x", { { u"a", u"1" }, { u"b", u"2" } } },
         { "8-bit Windows-1252", "a=caf\xE9\r\n", { { u"a", u"caf\u00E9" } } },
         { "8-bit UTF-8", "a=caf\xC3\xA9\r\n", { { u"a", u"caf\u00E9" } } },
+        { "8-bit lines decoded each on its own", "a=caf\xC3\xA9\r\nb=caf\xE9\r\nc=\xC3\xA9t\xC3\xA9\n",
+            { { u"a", u"caf\u00E9" }, { u"b", u"caf\u00E9" }, { u"c", u"\u00E9t\u00E9" } } },
+        { "UTF-8 byte-order mark", "\xEF\xBB\xBF" "a=1\r\nb=2", { { u"a", u"1" }, { u"b", u"2" } } },
+        { "byte-order mark before 8-bit text", "\xEF\xBB\xBF" "a=caf\xC3\xA9", { { u"a", u"caf\u00E9" } } },
+        { "white space and comments around plain lines", "  a=1  \r\n\t# b=2\r\n\xC2\xA0 c=3\r\n", { { u"a", u"1" }, { u"c", u"3" } } },
         { "NUL inside", std::string("a=1\0x\nb=2", 9), { { u"b", u"2" } } },
     };
     for (const auto& test : cases) {
@@ -271,6 +337,31 @@ TEST_F(SettingsLines, DamagedMemberLoadsNothingAndTheNextLoadWorks)
     store.LoadTheme(u"T.zip");
     EXPECT_NE(store.FindValue(u"c"), nullptr);
     EXPECT_EQ(store.FindValue(u"a"), nullptr);
+}
+
+TEST_F(SettingsLines, ARefusedMemberIsLoggedOnceInDeveloperMode)
+{
+    ZipWriter writer(m_folder.Path() + "/T.zip");
+    ZipMemberOptions damaged;
+    damaged.claimedCrc = 0x12345678;
+    writer.Add("settings.ini", "a=1\r\n", damaged);
+    writer.Add("vga.ini", "c=3\r\ncustom.settings.big=big.ini\r\n");
+    // Larger than any settings file may be; zeros pack small.
+    writer.Add("big.ini", std::string(size_t(SettingsStore::MaxSettingsMemberSize) + 1, '\0'));
+    ASSERT_TRUE(writer.Close());
+    GetUserSettings().Set(u"big", u"big.ini");
+    UseScreen(480, 640);
+    SettingsStore store;
+    store.LoadTheme(u"T.zip");
+    EXPECT_FALSE(m_folder.Exists("log.txt"));
+    DeveloperMode(true);
+    GetUserSettings().Set(u"big", u"big.ini");
+    store.LoadTheme(u"T.zip");
+    // "vga.ini" is read twice and loads "big.ini" each time; a missing member is no fault.
+    EXPECT_EQ(m_folder.Read("log.txt"), "Can't load settings: big.ini\n"
+                                        "Can't load settings: settings.ini\n"
+                                        "Can't load settings: big.ini\n");
+    EXPECT_NE(store.FindValue(u"c"), nullptr);
 }
 
 TEST_F(SettingsLines, PreloadValuesAreParsedAtLoadOnlyWithAnArchiveOpen)

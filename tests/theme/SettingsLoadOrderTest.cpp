@@ -80,6 +80,36 @@ TEST_F(SettingsLoadOrder, UserSettingsChooseTheThemeAndTheLanguage)
     EXPECT_EQ(Utf8(store.FindValue(u"k.folder")->Text()), "folder");
 }
 
+TEST_F(SettingsLoadOrder, AnEmptyThemeOrLanguageSettingLoadsNone)
+{
+    struct Case {
+        const char* userSettings;
+        bool theme;
+        const char* language; // k.lang after the load
+    };
+    const Case cases[] = {
+        { "theme=\r\n", false, "english" },
+        { "language=\r\n", true, "vga" },
+        { "theme=\r\nlanguage=\r\n", false, nullptr },
+        { "", true, "english" },
+    };
+    WriteAllSources();
+    UseScreen(480, 640);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.userSettings);
+        m_folder.Write("usersetting.ini", test.userSettings);
+        GetUserSettings().Load();
+        SettingsStore store;
+        store.Load(nullptr, u"Dream.zip");
+        EXPECT_EQ(store.ThemeArchive() != nullptr, test.theme);
+        EXPECT_EQ(Utf8(store.ThemeFileName()), test.theme ? "Dream.zip" : "");
+        const StoredSetting* language = store.FindValue(u"k.lang");
+        EXPECT_EQ(language ? Utf8(language->Text()) : std::string(), test.language ? test.language : "");
+        // The program folder's "settings.ini" loads in every case.
+        EXPECT_EQ(Utf8(store.FindValue(u"k.folder")->Text()), "folder");
+    }
+}
+
 TEST_F(SettingsLoadOrder, MissingSourcesAreSkipped)
 {
     SettingsStore store;
@@ -145,6 +175,24 @@ TEST_F(SettingsLoadOrder, ThemeLoadStartsFromAnEmptyStoreAndReopensTheArchive)
     EXPECT_EQ(store.FindValue(u"k.extra"), nullptr);
     EXPECT_NE(store.FindValue(u"k.b"), nullptr);
     EXPECT_EQ(clears, 2);
+}
+
+TEST_F(SettingsLoadOrder, AUtf8ByteOrderMarkStartsNoLine)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    WriteTheme("Dream.zip", { { "settings.ini", mark + "k.theme=theme\r\n" } });
+    m_folder.Write("english.lang.ini", mark + "k.lang=english\r\n");
+    m_folder.Write("settings.ini", mark + "k.folder=folder\r\n");
+    m_folder.Write("usersetting.ini", mark + "fullscreen=0\r\n");
+    GetUserSettings().Load();
+    SettingsStore store;
+    store.Load(nullptr, u"Dream.zip");
+    for (auto [key, value] : { std::pair { u"k.theme", "theme" }, { u"k.lang", "english" }, { u"k.folder", "folder" } }) {
+        const StoredSetting* setting = store.FindValue(key);
+        ASSERT_NE(setting, nullptr) << Utf8(key);
+        EXPECT_EQ(Utf8(setting->Text()), value);
+    }
+    EXPECT_FALSE(GetUserSettings().IsFullScreen());
 }
 
 TEST_F(SettingsLoadOrder, PlainFilesReadUtf16OfEitherOrder)

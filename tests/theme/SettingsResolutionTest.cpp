@@ -332,6 +332,19 @@ TEST(SettingKeyTable, JoinedHashesEqualTheHashOfTheJoinedText)
     std::u16string longKey(1000, u'x');
     HashedText longJoined = HashedText::Of(std::u16string_view(longKey).substr(0, 300)).Then(HashedText::Of(std::u16string_view(longKey).substr(300)));
     EXPECT_EQ(longJoined.Scrambled(), HashedText::Of(longKey).Scrambled());
+
+    // Every length and every split point: the loads hash keys as bytes, the lookups as UTF-16 pieces.
+    std::string ascii;
+    for (int length = 0; length <= 40; ++length) {
+        std::u16string wide = FromUtf8(ascii);
+        HashedText whole16 = HashedText::Of(wide);
+        EXPECT_EQ(HashedText::Of(ascii).hash, whole16.hash) << length;
+        for (int split = 0; split <= length; ++split) {
+            HashedText parts = HashedText::Of(std::u16string_view(wide).substr(0, split)).Then(HashedText::Of(std::u16string_view(wide).substr(split)));
+            ASSERT_EQ(parts.hash, whole16.hash) << length << " split at " << split;
+        }
+        ascii.push_back(static_cast<char>('a' + length % 26));
+    }
 }
 
 TEST(SettingKeyTable, KeepsEveryEntryAcrossGrowth)

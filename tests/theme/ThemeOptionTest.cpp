@@ -2,6 +2,8 @@
 
 #include "theme/ThemeOption.h"
 
+#include <map>
+
 namespace nimbrel::test {
 namespace {
 
@@ -22,6 +24,8 @@ TEST_F(ThemeOptions, KindAndCurrentValueFollowTheChoices)
         { "pick one, no choice yet", u"blue.ini,red.ini", nullptr, K::PickOne, u"blue.ini" },
         { "pick one, chosen", u"blue.ini,red.ini", u"red.ini", K::PickOne, u"red.ini" },
         { "pick one, stale choice", u"blue.ini,red.ini", u"green.ini", K::PickOne, u"blue.ini" },
+        { "pick one, chosen in other case", u"blue.ini,red.ini", u"RED.INI", K::PickOne, u"red.ini" },
+        { "pick one, other separator and case", u"sub/blue.ini,sub/Red.ini", u"SUB\\red.ini", K::PickOne, u"sub/Red.ini" },
         { "pick one, empty choice", u"blue.ini,red.ini", u"", K::PickOne, u"blue.ini" },
         { "on/off, off", u"big.ini", nullptr, K::OnOff, u"" },
         { "on/off, on", u"big.ini", u"big.ini", K::OnOff, u"big.ini" },
@@ -62,6 +66,65 @@ TEST_F(ThemeOptions, DeclarationLoadsTheChosenMemberWhereItStands)
     EXPECT_EQ(Utf8(GetUserSettings().Get(u"colors", u"")), "red.ini");
     store.LoadTheme(u"Dream.zip");
     EXPECT_EQ(Utf8(store.FindValue(u"k.a")->Text()), "red");
+}
+
+TEST_F(ThemeOptions, AStoredChoiceInAnotherCaseLoadsThatMember)
+{
+    WriteTheme("Dream.zip",
+        {
+            { "settings.ini", "custom.settings.colors=blue.ini,red.ini\r\n" },
+            { "blue.ini", "k.a=blue\r\n" },
+            { "Red.ini", "k.a=red\r\n" },
+        });
+    GetUserSettings().Set(u"colors", u"RED.INI");
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    EXPECT_EQ(Utf8(store.FindValue(u"k.a")->Text()), "red");
+    // The same choice picked again in the options is no change.
+    EXPECT_FALSE(store.SaveThemeOptions([](const ThemeOption&) { return std::u16string(u"red.ini"); }));
+}
+
+TEST_F(ThemeOptions, FannedOutOptionsLoadEachMemberOncePerRead)
+{
+    // Every member declares four options that all choose the next member, nine
+    // deep: without a bound the last member would load 4^8 times. Each load of
+    // member m<i> adds an "x" to the variable $m<i>.
+    std::string top;
+    for (int j = 0; j < 4; ++j)
+        top += "custom.settings.top" + std::to_string(j) + "=m1.ini,none.ini\r\n";
+    std::vector<std::pair<std::string, std::string>> members = { { "settings.ini", top } };
+    for (int i = 1; i <= 9; ++i) {
+        std::string member = "$m" + std::to_string(i) + "=$m" + std::to_string(i) + "x\r\n";
+        for (int j = 0; j < 4; ++j)
+            member += "custom.settings.o" + std::to_string(i) + "_" + std::to_string(j) + "=m" + std::to_string(i + 1) + ".ini,none.ini\r\n";
+        members.emplace_back("m" + std::to_string(i) + ".ini", member);
+    }
+    WriteTheme("Dream.zip", members);
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    std::map<std::u16string, std::u16string> variables(store.Variables().begin(), store.Variables().end());
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(Utf8(variables[u"$m" + FromUtf8(std::to_string(i))]), "$m" + std::to_string(i) + "x") << i;
+    EXPECT_EQ(variables.count(u"$m9"), 0u) << "nine deep is past the nesting bound";
+    EXPECT_EQ(store.ThemeOptions().size(), 4u + 8 * 4);
+}
+
+TEST_F(ThemeOptions, TheResolutionMemberReadAgainLoadsItsOptionMemberAgain)
+{
+    // The load order reads "vga.ini" before and after "settings.ini": the member
+    // its option chooses applies both times, so it overrides "settings.ini".
+    WriteTheme("Dream.zip",
+        {
+            { "vga.ini", "custom.settings.colors=blue.ini,red.ini\r\n" },
+            { "settings.ini", "k.a=theme\r\nk.b=theme\r\n" },
+            { "blue.ini", "k.a=blue\r\n" },
+        });
+    UseScreen(480, 640);
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    EXPECT_EQ(Utf8(store.FindValue(u"k.a")->Text()), "blue");
+    EXPECT_EQ(Utf8(store.FindValue(u"k.b")->Text()), "theme");
+    EXPECT_EQ(store.ThemeOptions().size(), 1u);
 }
 
 TEST_F(ThemeOptions, EmptyOptionKeyDeclaresNothingButTheLineIsStored)

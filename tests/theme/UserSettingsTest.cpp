@@ -100,12 +100,44 @@ TEST_F(UserSettingsTest, AFailedSaveKeepsTheOldFileAndTheValuesInMemory)
 
 TEST_F(UserSettingsTest, SetRefusesWhatTheFileCouldNotGiveBack)
 {
-    WriteFile("theme=Night.zip\n");
-    for (auto [key, value] : { std::pair<std::u16string, std::u16string> { u"theme", u"a\nb=c" }, { u"theme", u"a\rb" },
-             { u"the\nme", u"x" }, { u"a=b", u"x" }, { u"", u"x" } })
-        EXPECT_FALSE(settings.Set(key, value));
-    EXPECT_EQ(settings.Get(u"theme", u""), u"Night.zip");
-    EXPECT_EQ(settings.Get(u"b", u"absent"), u"absent");
+    struct Case {
+        std::u16string key;
+        std::u16string value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { u"theme", u"a\nb=c", false },
+        { u"theme", u"a\rb", false },
+        { u"the\nme", u"x", false },
+        { u"a=b", u"x", false },
+        { u"", u"x", false },
+        { u" theme", u"x", false },
+        { u"theme ", u"x", false },
+        { u"\u00A0theme", u"x", false },
+        { u"#theme", u"x", false },
+        { u"theme", u" x", false },
+        { u"theme", u"x\t", false },
+        { u"theme", u"x\u3000", false },
+        { u"the me", u"a b", true },
+        { u"theme#", u"#x=y", true },
+        { u"theme", u"", true },
+        { u"th\u00e9me", u"caf\u00e9", true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.key.begin(), test.key.end()) + "=" + std::string(test.value.begin(), test.value.end()));
+        WriteFile("theme=Night.zip\n");
+        UserSettings written;
+        EXPECT_EQ(written.Set(test.key, test.value), test.accepted);
+        if (!test.accepted) {
+            EXPECT_EQ(written.Get(u"theme", u""), u"Night.zip");
+            EXPECT_EQ(written.Get(u"b", u"absent"), u"absent");
+            continue;
+        }
+        // What is accepted comes back from the file as it was.
+        ASSERT_TRUE(written.Save());
+        UserSettings read;
+        EXPECT_EQ(read.Get(test.key, u"absent"), test.value);
+    }
 }
 
 TEST_F(UserSettingsTest, LoadReplacesUnsavedValuesWithTheFile)
@@ -151,10 +183,18 @@ TEST_F(UserSettingsTest, ReadersOnAnotherThreadSeeWholeValuesWhileTheFileIsReloa
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(UserSettingsGlobal, TheProcessWideInstanceIsOne)
+TEST(UserSettingsGlobal, TheProcessWideSettingsAreTheProgramFoldersFile)
 {
-    EXPECT_EQ(&GetUserSettings(), &GetUserSettings());
-    EXPECT_EQ(DefaultThemeFile, u"Dream.zip");
+    test::TempFolder folder;
+    test::ScopedProgramFolder home(folder.Path());
+    folder.Write("usersetting.ini", "\xEF\xBB\xBFtheme=Night.zip\r\n");
+    UserSettings& settings = GetUserSettings();
+    settings.ResetForTests();
+    EXPECT_EQ(settings.Get(u"theme", DefaultThemeFile), u"Night.zip") << "loaded on first use, the byte-order mark skipped";
+    EXPECT_TRUE(settings.Set(u"language", u"german.lang.ini"));
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(folder.Read("usersetting.ini"), "language=german.lang.ini\r\ntheme=Night.zip\r\n");
+    settings.ResetForTests();
 }
 
 }

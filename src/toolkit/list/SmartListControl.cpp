@@ -11,11 +11,20 @@
 #include "toolkit/list/ListSlots.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace nimbrel {
 
 namespace {
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // "noitem.text" centred, word-wrapped, without prefix processing.
 constexpr uint32_t NoItemTextFormat = TextFlags::Center | TextFlags::WordBreak | TextFlags::NoPrefix;
@@ -35,9 +44,20 @@ void ForEachHostedControl(const std::vector<IListItem*>& rows, Each each)
 
 void SmartListControl::TakeRows() const
 {
-    // One exchange takes a free lock; a taker that finds it held sleeps on it.
-    while (m_locked.exchange(true, std::memory_order_acquire))
-        m_locked.wait(true, std::memory_order_relaxed);
+    // One exchange takes a free lock. A taker that finds it held spins a
+    // little (the holder is usually done within microseconds), then lets
+    // other threads run, then sleeps in short naps.
+    for (int attempt = 0; m_locked.exchange(true, std::memory_order_acquire); ++attempt) {
+        while (m_locked.load(std::memory_order_relaxed)) {
+            if (attempt < 64)
+                CpuRelax();
+            else if (attempt < 1000)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ++attempt;
+        }
+    }
     m_lockOwner.store(ThreadTag(), std::memory_order_relaxed);
     m_lockDepth = 1;
 }
@@ -51,7 +71,6 @@ void SmartListControl::GiveRows() const
     }
     m_lockOwner.store(nullptr, std::memory_order_relaxed);
     m_locked.store(false, std::memory_order_release);
-    m_locked.notify_one();
     // The listener runs without the lock, as every action does.
     if (listener)
         listener->Execute(0, 0, 0);
@@ -213,15 +232,21 @@ void SmartListControl::SetFilter(ISmartListFilter* filter)
         m_filter.reset(filter);
     m_visibleItems.clear();
     const int64_t maxCount = m_filter->GetMaxCount();
+    int64_t height = 0;
     for (IListItem* row : m_allItems) {
-        if (m_filter->Accepts(row))
+        if (m_filter->Accepts(row)) {
             m_visibleItems.push_back(row);
+            height += row->Height();
+        }
         if (static_cast<int64_t>(m_visibleItems.size()) > maxCount)
             break;
     }
     ShowCaption();
-    OnItemsChanged();
+    // The rows were added up while filtering; a subclass that changes them
+    // below makes the sum stale again.
     ContentChanged();
+    m_contentHeight = static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX / 2));
+    OnItemsChanged();
     SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
 }
 

@@ -199,7 +199,6 @@ protected:
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
 
 private:
-    friend class RowLock;
 
     void Construct();
     // Taken again by the thread that holds it, the lock is only counted.

@@ -1,0 +1,193 @@
+// Loads whole themes: the input is either a zip archive as it stands, or a
+// list of members that is packed into one. Every load path runs on it: the
+// members in the load order, theme options choosing members (and choosing
+// again after the user picks another choice), "$" variables, the language
+// file, the program folder's "settings.ini" and the user settings; then
+// everything stored is looked up.
+//
+// Member list: text before the first "@@" line is "settings.ini"; each line
+// "@@name" starts a member of that name. A name ending in "!" is stored
+// without compression; "/usersetting.ini", "/english.lang.ini" and
+// "/settings.ini" are files of the program folder instead.
+
+#include "platform/files/FileSystem.h"
+#include "platform/files/Screen.h"
+#include "theme/DiagnosticLog.h"
+#include "theme/SettingsStore.h"
+#include "theme/ThemeOption.h"
+#include "theme/UserSettings.h"
+#include "theme/ValueGrammar.h"
+
+#include <minizip/zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace nimbrel;
+
+struct Member {
+    std::string name;
+    std::string content;
+};
+
+constexpr const char* PlainFiles[] = { "usersetting.ini", "english.lang.ini", "settings.ini" };
+
+std::string g_folder;
+
+void RemoveProgramFolder()
+{
+    for (const char* name : { "Dream.zip", "usersetting.ini", "english.lang.ini", "settings.ini", "log.txt" })
+        std::remove((g_folder + "/" + name).c_str());
+    rmdir(g_folder.c_str());
+}
+
+// A folder of its own for the whole run, removed when the run ends.
+const std::string& ProgramFolderForRuns()
+{
+    if (g_folder.empty()) {
+        char pattern[] = "/tmp/nimbrel-fuzz-theme-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        g_folder = pattern;
+        setenv("NIMBREL_HOME", g_folder.c_str(), 1);
+        ResetFoldersForTests();
+        std::atexit(RemoveProgramFolder);
+    }
+    return g_folder;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+std::vector<Member> SplitMembers(std::string_view input)
+{
+    std::vector<Member> members { { "settings.ini", {} } };
+    size_t start = 0;
+    while (start <= input.size()) {
+        size_t end = input.find('\n', start);
+        std::string_view line = input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start + 1);
+        if (line.starts_with("@@")) {
+            std::string_view name = line.substr(2);
+            while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+                name.remove_suffix(1);
+            members.push_back({ std::string(name), {} });
+        } else {
+            members.back().content += line;
+        }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return members;
+}
+
+void WriteArchive(const std::string& path, const std::vector<Member>& members)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return;
+    for (const Member& member : members) {
+        std::string name = member.name;
+        bool stored = !name.empty() && name.back() == '!';
+        if (stored)
+            name.pop_back();
+        if (name.starts_with("/"))
+            continue;
+        zip_fileinfo info {};
+        if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : 1) != ZIP_OK)
+            continue;
+        zipWriteInFileInZip(zip, member.content.data(), static_cast<unsigned>(member.content.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+void LookUpEverything(SettingsStore& store)
+{
+    for (bool landscape : { false, true }) {
+        store.SetLandscape(landscape);
+        size_t looked = 0;
+        for (auto orientation : { SettingsStore::Orientation::Common, SettingsStore::Orientation::Landscape }) {
+            for (const auto& [key, value] : store.SortedEntries(orientation)) {
+                if (++looked > 300)
+                    break;
+                std::u16string_view k(key);
+                size_t dot = k.find(u'.');
+                std::u16string_view type = dot == std::u16string_view::npos ? k : k.substr(0, dot);
+                std::u16string_view property = dot == std::u16string_view::npos ? std::u16string_view() : k.substr(dot + 1);
+                store.GetInt(u"ctx", type, u"", property);
+                store.GetFloat({}, type, u"x", property);
+                store.GetColor({}, type, u"x", property);
+                store.GetText({}, type, {}, property);
+                store.GetBox({}, type, u"x", property)->Resolve(Rect { 0, 0, 480, 640 });
+            }
+        }
+    }
+    for (const auto& [name, value] : store.Variables()) {
+        if (value.size() > SettingsStore::MaxExpandedLength)
+            std::abort();
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& folder = ProgramFolderForRuns();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (const char* name : PlainFiles)
+        std::remove((folder + "/" + name).c_str());
+    std::string archive = folder + "/Dream.zip";
+    if (input.starts_with("PK")) {
+        WriteFile(archive, input);
+    } else {
+        std::vector<Member> members = SplitMembers(input);
+        WriteArchive(archive, members);
+        for (const Member& member : members) {
+            for (const char* name : PlainFiles) {
+                if (member.name == std::string("/") + name)
+                    WriteFile(folder + "/" + name, member.content);
+            }
+        }
+    }
+
+    // Both screen sizes, so both resolution members are read.
+    SetScreenSize(size % 2 ? Size { 240, 320 } : Size { 480, 640 });
+    ResetVgaScreenForTests();
+    ResetLogForTests();
+    GetUserSettings().ResetForTests();
+    GetUserSettings().Load();
+
+    SettingsStore store;
+    store.LoadTheme(u"Dream.zip");
+    store.LoadFile(u"english.lang.ini");
+    store.LoadFile(u"settings.ini");
+    LookUpEverything(store);
+
+    // The user picks the last choice of every option; the theme loads again with them.
+    if (!store.ThemeOptions().empty()) {
+        store.SaveThemeOptions([](const ThemeOption& option) {
+            return option.Choices().empty() ? std::u16string() : option.Choices().back();
+        });
+        store.LoadTheme(u"Dream.zip");
+        LookUpEverything(store);
+    }
+
+    ResetLogForTests();
+    GetUserSettings().ResetForTests();
+    return 0;
+}
