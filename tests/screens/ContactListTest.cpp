@@ -198,6 +198,18 @@ TEST_F(ContactListTest, TypingThatLeavesNothingOffersTheThreeRowsAndTheirButtons
         button->Click(0, 0, 0);
     }
     EXPECT_EQ(m_hooks, (Names { "add xyz", "call xyz", "sms xyz" }));
+
+    // Tapped through the window, as a finger does: the tap's own reference on the row goes, the row stays.
+    m_hooks.clear();
+    List().Layout(m_window->GetClientBounds());
+    const Rect bounds = List().Bounds();
+    for (int i = 0; i < 2; ++i) {
+        const Point at = ClientToScreen(m_handle, { bounds.left + 40, bounds.top + List().CallRow()->Height() + 5 });
+        InjectPointer(PointerAction::Press, at);
+        InjectPointer(PointerAction::Release, at);
+        Pump();
+    }
+    EXPECT_EQ(m_hooks, (Names { "call xyz", "call xyz" }));
     Backspace();
     Backspace();
     Backspace();
