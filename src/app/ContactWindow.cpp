@@ -5,6 +5,7 @@
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
+#include "messaging/SmsSending.h"
 #include "phone/PhonePad.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
@@ -311,6 +312,8 @@ bool ContactWindow::StopWorkers(uint32_t milliseconds)
     ended = m_refreshThreads.Wait(left()) && ended;
     if (SMSPanel* panel = SmsPanel())
         ended = panel->WaitForLoader(left()) && ended;
+    // A send under way still files its copy; one hung in the phone is not waited for.
+    WaitForSmsSends(left());
     return ended;
 }
 

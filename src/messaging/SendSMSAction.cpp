@@ -4,6 +4,7 @@
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsSmartListControl.h"
+#include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactScreenHost.h"
@@ -119,10 +120,18 @@ void SendSMSAction::Execute(intptr_t, intptr_t, intptr_t)
 
     ++m_state->started;
     auto send = std::make_unique<DirectSendSMSAction>(m_state, std::move(request));
+    NoteSmsSendStarted();
+    // A scripted run takes its next step once the outcome is on the screen.
+    auto hold = std::make_shared<ScriptHold>();
     try {
-        // Nobody waits for a send: one that hangs in the phone must not hold up the screen or the exit.
-        std::thread([send = std::move(send)] { ActionThreadProc(send.get()); }).detach();
+        // The screen never waits for a send; the exit waits only a while (one that hangs in the phone is left).
+        std::thread([send = std::move(send), hold]() mutable {
+            ActionThreadProc(send.get());
+            hold.reset();
+            NoteSmsSendEnded();
+        }).detach();
     } catch (const std::system_error&) {
+        NoteSmsSendEnded();
         m_state->sending = false;
         panel->SendProgress()->Finish();
     }

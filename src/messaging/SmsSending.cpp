@@ -14,7 +14,10 @@
 #include "toolkit/Window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 namespace nimbrel {
 
@@ -47,6 +50,19 @@ void ShowServiceError()
     auto show = [main] { MessageBox(main, SmsServiceErrorText, u"Error", MB_OK); };
     if (!RunOnWindowThread(main, show))
         show();
+}
+
+struct SendWorkers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running { 0 };
+};
+
+// Never destroyed: a hung worker may still end after the program's statics are gone.
+SendWorkers& Workers()
+{
+    static auto* workers = new SendWorkers;
+    return *workers;
 }
 
 std::vector<uint8_t> Utf16LeBytes(std::u16string_view text)
@@ -145,6 +161,37 @@ std::u16string SendFailureText(std::u16string_view failureText, HResult result)
         text += static_cast<char16_t>(*c);
     text += u')';
     return text;
+}
+
+void NoteSmsSendStarted()
+{
+    SendWorkers& workers = Workers();
+    std::lock_guard lock(workers.mutex);
+    ++workers.running;
+}
+
+void NoteSmsSendEnded()
+{
+    SendWorkers& workers = Workers();
+    {
+        std::lock_guard lock(workers.mutex);
+        --workers.running;
+    }
+    workers.ended.notify_all();
+}
+
+bool WaitForSmsSends(uint32_t milliseconds)
+{
+    SendWorkers& workers = Workers();
+    std::unique_lock lock(workers.mutex);
+    return workers.ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return workers.running == 0; });
+}
+
+int RunningSmsSends()
+{
+    SendWorkers& workers = Workers();
+    std::lock_guard lock(workers.mutex);
+    return workers.running;
 }
 
 std::u16string SmsCounterText(std::u16string_view text)

@@ -55,6 +55,15 @@ MAPIRow FileSentCopy(std::u16string_view recipientName, std::u16string_view numb
 // lower-case hexadecimal in parentheses ("... (80004005)").
 std::u16string SendFailureText(std::u16string_view failureText, HResult result);
 
+// Send workers running in the process. The exit waits a bounded time for
+// them, so a send in progress still files its copy; one that hangs in the
+// phone is not waited for any longer.
+void NoteSmsSendStarted();
+void NoteSmsSendEnded();
+// True once no send runs, false when the wait (real time) ran out first.
+bool WaitForSmsSends(uint32_t milliseconds);
+int RunningSmsSends();
+
 // The compose line's counter: "(left/160)" while the text fits one SMS
 // ("(left/70)" once a unit is above 0xFF), else "(left in the last part/parts)".
 std::u16string SmsCounterText(std::u16string_view text);
