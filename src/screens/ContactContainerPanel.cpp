@@ -1,6 +1,7 @@
 #include "screens/ContactContainerPanel.h"
 
 #include "phone/PhonePad.h"
+#include "platform/window/WindowSystem.h"
 #include "screens/ContactListFilters.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
@@ -24,7 +25,12 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
     m_clickAction = std::make_unique<ContactItemClickAction>(*m_contactList);
     m_contactList->SetItemClickAction(m_clickAction.get());
     if (HeaderLabel* header = Header()) {
-        m_contactList->SetCaptionLabel(header, [header](std::u16string_view caption) { header->SetTitle(caption); });
+        m_contactList->SetCaptionLabel(header, [this, header](std::u16string_view caption) {
+            header->SetTitle(caption);
+            // The window's caption follows the page's title while the page shows (typing included).
+            if (IsVisible())
+                SetWindowText(OwnerWindow(), caption);
+        });
         header->SetTitle(ContactListViewCaption(ContactListView::All));
     }
 
