@@ -300,6 +300,13 @@ void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
     }
 }
 
+namespace {
+
+// How long the exit gives a send under way.
+constexpr uint32_t SmsSendExitWaitMilliseconds = 1000;
+
+}
+
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
     // Real time: a headless run's clock stands still while threads are waited for.
@@ -312,8 +319,8 @@ bool ContactWindow::StopWorkers(uint32_t milliseconds)
     ended = m_refreshThreads.Wait(left()) && ended;
     if (SMSPanel* panel = SmsPanel())
         ended = panel->WaitForLoader(left()) && ended;
-    // A send under way still files its copy; one hung in the phone is not waited for.
-    WaitForSmsSends(left());
+    // A send under way gets a moment to file its copy; one hung in the phone is not waited for.
+    WaitForSmsSends(std::min(left(), SmsSendExitWaitMilliseconds));
     return ended;
 }
 

@@ -7,7 +7,9 @@
 #include "messaging/SmsSmartListControl.h"
 #include "platform/messaging/MessageDatabase.h"
 #include "platform/messaging/ModemRecords.h"
+#include "platform/files/Clock.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/Display.h"
 #include "platform/window/Shell.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/Button.h"
@@ -275,6 +277,22 @@ TEST_F(SmsSendingTest, ASendFinishesForItsContactWhenTheScreenMovedOnMeanwhile)
     EXPECT_EQ(sends[0].text, u"For Anna");
     EXPECT_EQ(BubbleCount(), carlsBubbles) << "no bubble in Carl's conversation";
     EXPECT_EQ(SentCopies(), std::vector<std::u16string> { u"For Anna" });
+}
+
+TEST_F(SmsSendingTest, TheBarHidesAfterFifteenSecondsWhileASlowSendStillRuns)
+{
+    SetSendDelay(ModemDatabase(), 1500);
+    LongPressSend(u"Slow");
+    ProgressBar& bar = *Panel().SendProgress();
+    for (int step = 0; step < 8; ++step) {
+        DisplayClock()->Advance(2500);
+        Pump();
+    }
+    EXPECT_FALSE(bar.IsVisible());
+    EXPECT_TRUE(Send().IsSending()) << "the send is still waiting in the phone";
+    ASSERT_TRUE(WaitForSend());
+    SetSendDelay(ModemDatabase(), 0);
+    EXPECT_EQ(LastBubble()->UnwrappedText(), u"Slow");
 }
 
 TEST_F(SmsSendingTest, TheCounterLabelFollowsTheComposeText)
