@@ -26,9 +26,10 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
     m_contactList->SetItemClickAction(m_clickAction.get());
     if (HeaderLabel* header = Header()) {
         m_contactList->SetCaptionLabel(header, [this, header](std::u16string_view caption) {
+            const std::u16string before = header->Title();
             header->SetTitle(caption);
-            // The window's caption follows the page's title while the page shows (typing included).
-            if (IsVisible())
+            // A window caption that shows the page's title keeps showing it as typing changes it.
+            if (IsVisible() && before != caption && GetWindowText(OwnerWindow()) == before)
                 SetWindowText(OwnerWindow(), caption);
         });
         header->SetTitle(ContactListViewCaption(ContactListView::All));
