@@ -4,6 +4,7 @@
 #include "app/ViewNavigator.h"
 #include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
+#include "toolkit/list/IListItem.h"
 #include "toolkit/Window.h"
 
 #include <atomic>
@@ -15,8 +16,10 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactDetailPanel;
 class ContactListCounting;
 class ContactListItem;
+class ContactSmartListControl;
 class PhonePadKeys;
 struct PhoneEntry;
 struct CountingLink;
@@ -34,12 +37,12 @@ class SmsCounters;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the card and the SMS screen are plain
-// panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
-// and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
-// a contact row opens them; `OpenOptions` opens the options dialog once it
-// exists. `TogglePhonePad` slides the contact page's phone pad in or out, and
-// the pages' call hooks place calls or open the number-editing call dialog.
+// Hooks for the pages still to come: `OpenOptions` opens the options dialog
+// once it exists. The card and the SMS screen are built by `CreateContactCard`
+// and `CreateSmsScreen`; `OpenSmsPanel` is where a contact row opens the
+// conversation. `TogglePhonePad` slides the contact page's phone pad in or
+// out, and the pages' call hooks (ContactListHooks) place calls or open the
+// number-editing call dialog.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -55,7 +58,7 @@ public:
 
     // The pages; null before BuildUi.
     ContactContainerPanel* ContactContainer() const { return m_contactContainer; }
-    Panel* ContactCard() const { return m_contactCard; }
+    ContactDetailPanel* ContactCard() const { return m_contactCard; }
     Panel* SmsScreen() const { return m_smsScreen; }
     GestureControl* Gesture() const { return m_gesture; }
 
@@ -97,7 +100,7 @@ public:
 
 protected:
     // The page "contactdetail" and the page "smspanel", hidden.
-    virtual std::unique_ptr<Panel> CreateContactCard();
+    virtual std::unique_ptr<ContactDetailPanel> CreateContactCard();
     virtual std::unique_ptr<Panel> CreateSmsScreen();
     // The contact list the counters count into; null while there is none to count.
     virtual ICountedContactList* CountedContactList();
@@ -118,9 +121,13 @@ private:
     void HandleNewSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).
     void StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&));
+    // Fills the contact list's hooks for the pages still to come.
+    void InstallCardHooks();
     // The store's item notifications: a contact created or changed is read
     // again into the list, a deleted one leaves it.
     void HandleContactNotification(MessageId message, ContactOid oid);
+    // Shows the visible card's contact again after the store changed it.
+    void RefreshVisibleCard(ContactSmartListControl& list);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
@@ -136,7 +143,9 @@ private:
     std::shared_ptr<CountingLink> m_countingLink;
     // Pages, owned through the window's child list.
     ContactContainerPanel* m_contactContainer { nullptr };
-    Panel* m_contactCard { nullptr };
+    ContactDetailPanel* m_contactCard { nullptr };
+    // The contact the SMS page shows, held while it shows it.
+    ListItemRef m_smsContact;
     Panel* m_smsScreen { nullptr };
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;

@@ -4,9 +4,10 @@
 
 #include "app/ContactWindow.h"
 
-#include "phone/CallAction.h"
+#include "phone/PlaceCallAction.h"
 #include "phone/PhoneCallEditPanel.h"
 #include "phone/PhonePad.h"
+#include "platform/window/Trace.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactListHooks.h"
 #include "screens/PhonePadKeys.h"
@@ -22,11 +23,13 @@ void ContactWindow::TogglePhonePad(WindowHandle)
 
 void ContactWindow::PlaceCall(WindowHandle window, const std::u16string& number, const std::u16string& name)
 {
-    CallAction(window, number, name).Execute(0, 0, 0);
+    TraceLine("call", number);
+    PlaceCallAction(window, number, name).Execute(0, 0, 0);
 }
 
 void ContactWindow::EditNumberBeforeCall(ContactListItem& contact, const PhoneEntry& number)
 {
+    TraceLine("calledit", number.number);
     OpenPhoneCallEditPanel(GetMainWindowHandle(), m_contactContainer, &contact, number);
 }
 

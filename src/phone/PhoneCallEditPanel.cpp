@@ -1,7 +1,7 @@
 #include "phone/PhoneCallEditPanel.h"
 
 #include "contacts/ContactListItem.h"
-#include "phone/CallAction.h"
+#include "phone/PlaceCallAction.h"
 #include "phone/PhonePad.h"
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Label.h"

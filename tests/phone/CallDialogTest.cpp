@@ -1,7 +1,7 @@
 #include "PhoneFixture.h"
 
 #include "messaging/SMSPanel.h"
-#include "phone/CallAction.h"
+#include "phone/PlaceCallAction.h"
 #include "phone/KeyTyping.h"
 #include "phone/PhoneCallEditPanel.h"
 #include "platform/window/InputPanel.h"
@@ -224,10 +224,10 @@ TEST_F(CallDialogTest, ACallActionDialsAsGivenPausesAndReturnsToTheListWhateverT
         m_transitions.calls.clear();
         const size_t before = Dialed().size();
         const uint32_t start = GetTickCount();
-        CallAction action(m_handle, c.number, c.name_);
+        PlaceCallAction action(m_handle, c.number, c.name_);
         action.Execute(0, 0, 0);
         Pump();
-        EXPECT_GE(GetTickCount() - start, CallAction::PauseMilliseconds) << c.name;
+        EXPECT_GE(GetTickCount() - start, PlaceCallAction::PauseMilliseconds) << c.name;
         const std::vector<DialedCallRecord> dialed = Dialed();
         ASSERT_EQ(dialed.size(), before + 1) << c.name;
         EXPECT_EQ(dialed.back().destination, c.number) << c.name;

@@ -1,4 +1,4 @@
-#include "phone/CallAction.h"
+#include "phone/PlaceCallAction.h"
 
 #include "platform/files/Clock.h"
 #include "platform/messaging/PhoneCalls.h"
@@ -16,21 +16,21 @@ HResult MakePhoneCall(const std::u16string& number, const std::optional<std::u16
     return PhoneMakeCall(request);
 }
 
-CallAction::CallAction(WindowHandle ownerWindow, std::u16string_view number, std::u16string_view calledParty)
+PlaceCallAction::PlaceCallAction(WindowHandle ownerWindow, std::u16string_view number, std::u16string_view calledParty)
     : m_number(number)
     , m_calledParty(calledParty)
     , m_ownerWindow(ownerWindow)
 {
 }
 
-HResult CallAction::PlaceCall(const std::u16string& number, const std::u16string& calledParty)
+HResult PlaceCallAction::PlaceCall(const std::u16string& number, const std::u16string& calledParty)
 {
     // The screen goes dark first; the phone's own call screen takes over after it.
     FadeWindowToColor(m_ownerWindow);
     return MakePhoneCall(number, calledParty);
 }
 
-void CallAction::Execute(intptr_t, intptr_t, intptr_t)
+void PlaceCallAction::Execute(intptr_t, intptr_t, intptr_t)
 {
     // Copies: the call or the list coming back may free the control that holds this action.
     const std::u16string number = m_number;

@@ -11,11 +11,12 @@ namespace nimbrel {
 
 // Dials a known number at once: the owner window fades, the call is placed,
 // the window waits two seconds and goes back to the contact list, whatever
-// the phone answered. Call buttons, the list's call row and the SMS screen's
-// "Call Number" entries hold one. Running it changes nothing in it.
-class CallAction final : public Action {
+// the phone answered. The contact list's call hook runs one, so the card's
+// call buttons, the list's call row and the SMS screen's "Call Number"
+// entries all dial through it. Running it changes nothing in it.
+class PlaceCallAction final : public Action {
 public:
-    CallAction(WindowHandle ownerWindow, std::u16string_view number, std::u16string_view calledParty);
+    PlaceCallAction(WindowHandle ownerWindow, std::u16string_view number, std::u16string_view calledParty);
     void Execute(intptr_t a, intptr_t b, intptr_t c) override;
 
     // Fades the owner window, then places the call; the phone's answer.
