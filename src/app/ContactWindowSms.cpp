@@ -128,15 +128,16 @@ void ContactWindow::HandleNewSms()
     if (!message)
         return;
 
-    // The same message announced again is counted and shown once.
-    if (m_counters->CountSmsMessage(CountedContactList(), *message)) {
+    // The same message announced again, or counted already by a recount of
+    // the Inbox, is counted once; the open conversation shows it either way
+    // (once: a bubble it holds already is not added again).
+    if (m_counters->CountSmsMessage(CountedContactList(), *message))
         ++m_unreadSmsCount;
-        SMSPanel* panel = SmsPanel();
-        ContactListItem* contact = panel ? panel->Contact() : nullptr;
-        if (panel && panel->IsVisible() && contact && ContactMatches(*contact, record->sender)) {
-            auto* bubble = new SMSMessage(panel->ConversationList(), contact, *message, message->GetEntryId(), false);
-            panel->AppendBubble(bubble);
-        }
+    SMSPanel* panel = SmsPanel();
+    ContactListItem* contact = panel ? panel->Contact() : nullptr;
+    if (panel && panel->IsVisible() && contact && ContactMatches(*contact, record->sender)) {
+        auto* bubble = new SMSMessage(panel->ConversationList(), contact, *message, message->GetEntryId(), false);
+        panel->AppendBubble(bubble);
     }
     message.reset();
     session.reset();

@@ -241,6 +241,14 @@ void SMSPanel::AppendBubble(SMSMessage* bubble)
     Invalidate(m_conversationList->Bounds());
 }
 
+void SMSPanel::Layout(const Rect& reference)
+{
+    Panel::Layout(reference);
+    // The loader keeps a short conversation at the bottom by the panel's height.
+    std::lock_guard lock(m_link->mutex);
+    m_link->panelBounds = Bounds();
+}
+
 void SMSPanel::OnTransitionStart()
 {
     SetShown(IsVisible());

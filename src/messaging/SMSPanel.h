@@ -56,6 +56,8 @@ public:
     // the screen can no longer reach it.
     ~SMSPanel() override;
 
+    // The ContainerPanel layout; the loader learns the new size.
+    void Layout(const Rect& reference) override;
     void OnTransitionStart() override;
     // Names the window, starts or ends editing and the counter timer; the
     // children are not told.

@@ -7,6 +7,7 @@
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
 #include "platform/messaging/CallLog.h"
+#include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageSession.h"
 #include "theme/UserSettings.h"
 #include "toolkit/list/SmartListControl.h"
@@ -20,14 +21,21 @@ std::string EntryIdKey(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId)
+CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId, const MAPIRow* tableRow = nullptr)
 {
     CountedSms counted;
     counted.entryId = EntryIdKey(entryId);
-    counted.sender = message.GetSenderAddress();
+    // A pass has the sender and the read flag from the folder's table already,
+    // which spares two reads of every message.
+    if (tableRow && !tableRow->senderAddress.empty()) {
+        counted.sender = tableRow->senderAddress;
+        counted.read = (tableRow->messageFlags & msgflags::Read) != 0;
+    } else {
+        counted.sender = message.GetSenderAddress();
+        counted.read = message.IsRead();
+    }
     counted.senderName = message.GetSenderName();
     counted.subject = message.GetSubject();
-    counted.read = message.IsRead();
     FileTime time;
     // A message without a time counts as the oldest, never as the end of a pass.
     if (message.GetTime(time))
@@ -76,7 +84,7 @@ bool SmsCounters::ReadInbox(std::vector<CountedSms>& messages, uint64_t& lastSms
                 lastSmsTime = static_cast<uint64_t>(changed.ticks);
             first = false;
         }
-        messages.push_back(ReadMessage(*message, row.entryId));
+        messages.push_back(ReadMessage(*message, row.entryId, &row));
     }
     return true;
 }

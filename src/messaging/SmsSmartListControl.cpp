@@ -88,6 +88,16 @@ int SmsSmartListControl::GetContentHeight()
     return SmartListControl::GetContentHeight();
 }
 
+void SmsSmartListControl::AddItemAtTop(IListItem* row)
+{
+    if (!row)
+        return;
+    RowLock lock(*this);
+    if (row->Height() == -1)
+        row->Attach(this, Bounds());
+    SmartListControl::AddItemAtTop(row);
+}
+
 void SmsSmartListControl::OnItemLongPress(IListItem* row, int, int)
 {
     auto* bubble = dynamic_cast<SMSMessage*>(row);

@@ -39,6 +39,9 @@ public:
     int Paint(PaintContext& context, const Rect& clip) override;
     void ResetSettingCache() override;
     int GetContentHeight() override;
+    // Measures the row first, so a bottom-anchored list keeps the rows in view
+    // where they are by its true height.
+    void AddItemAtTop(IListItem* row) override;
     // A long press on a bubble toggles its read state.
     void OnItemLongPress(IListItem* row, int x, int y) override;
     // Sorts the shown and all rows by time, oldest first (equal times keep their order).
