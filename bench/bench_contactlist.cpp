@@ -108,12 +108,9 @@ public:
         LoadContacts(Params(), stop);
         Pump();
     }
+    // The window stays: at exit the display's per-thread queues are already gone.
     ~Fixture()
     {
-        delete m_window;
-        StopDisplay();
-        SetContactListHooks({});
-        GetSettingsStore().Clear();
         m_store.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
