@@ -7,9 +7,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace nimbrel::test {
 namespace {
+
+// Real size in the normal build; under the sanitizers, which slow the program
+// down many times, a store still many cache batches long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int GeneratedContacts = 2000;
+#else
+constexpr int GeneratedContacts = 10000;
+#endif
 
 // The first "rows N" line of a run: the first paint that showed contacts; -1 when none did.
 int FirstPaintedRows(const ProgramRun& run)
@@ -35,7 +44,8 @@ bool SameRightOfTheStrip(const std::string& a, const std::string& b)
     return true;
 }
 
-// The program on a store of 10,000 generated contacts with names in a dozen
+// The program on a store of 10,000 generated contacts (2,000 under the
+// sanitizers) with names in a dozen
 // scripts: a first start reads the store and writes the cache, a second
 // start paints from the cache first; both end on the same list, sorted,
 // filtered by typed Latin and Cyrillic text alike.
@@ -43,7 +53,7 @@ TEST(ProgramOnContacts, TenThousandGeneratedContactsLoadFromTheStoreThenFromTheC
 {
     TempFolder home;
     const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
-    ASSERT_EQ(std::system(("NIMBREL_HOME='" + home.Path() + "' '" + tool + "' generate 10000 --seed 3 > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("NIMBREL_HOME='" + home.Path() + "' '" + tool + "' generate " + std::to_string(GeneratedContacts) + " --seed 3 > /dev/null").c_str()), 0);
     const std::string script = "shot all.png\n"
                                "text \"mü\"\n"
                                "wait 100\n"
