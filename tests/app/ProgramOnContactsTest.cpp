@@ -45,10 +45,9 @@ bool SameRightOfTheStrip(const std::string& a, const std::string& b)
 }
 
 // The program on a store of 10,000 generated contacts (2,000 under the
-// sanitizers) with names in a dozen
-// scripts: a first start reads the store and writes the cache, a second
-// start paints from the cache first; both end on the same list, sorted,
-// filtered by typed Latin and Cyrillic text alike.
+// sanitizers) with names in a dozen scripts: a first start reads the store
+// and writes the cache, a second start paints from the cache first; both end
+// on the same list, sorted, filtered by typed Latin and Cyrillic text alike.
 TEST(ProgramOnContacts, TenThousandGeneratedContactsLoadFromTheStoreThenFromTheCacheToTheSameList)
 {
     TempFolder home;
