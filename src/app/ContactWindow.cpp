@@ -9,8 +9,13 @@
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
 #include "platform/window/Shell.h"
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactListItem.h"
+#include "screens/ContactCommands.h"
+#include "screens/ContactListHooks.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/GestureControl.h"
 #include "theme/DiagnosticLog.h"
@@ -177,12 +182,13 @@ void ContactWindow::BuildUi()
 {
     const WindowHandle window = Handle();
     SetContactScreenHost(this);
+    InstallCardHooks();
     // The store's change notifications come to this window; without a store the list stays empty.
     if (!StartPoom(window))
         LogMessage(u"The contacts store could not be opened.");
 
     auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
-    std::unique_ptr<Panel> card = CreateContactCard();
+    std::unique_ptr<ContactDetailPanel> card = CreateContactCard();
     std::unique_ptr<Panel> sms = CreateSmsScreen();
     auto gesture = std::make_unique<GestureControl>(window, u"gesture");
     m_contactContainer = container.get();
@@ -204,9 +210,9 @@ void ContactWindow::BuildUi()
     WatchSystemState();
 }
 
-std::unique_ptr<Panel> ContactWindow::CreateContactCard()
+std::unique_ptr<ContactDetailPanel> ContactWindow::CreateContactCard()
 {
-    auto card = std::make_unique<Panel>(Handle(), u"contactdetail");
+    auto card = std::make_unique<ContactDetailPanel>(Handle(), u"contactdetail");
     card->SetVisible(false);
     return card;
 }
@@ -268,10 +274,13 @@ void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
         return;
     switch (message) {
     case ContactItemCreatedMessage:
-    case ContactItemChangedMessage:
     case ContactItemCreatedRemotelyMessage:
+        list->AddOrUpdateContact(oid);
+        break;
+    case ContactItemChangedMessage:
     case ContactItemChangedRemotelyMessage:
         list->AddOrUpdateContact(oid);
+        RefreshVisibleCard(*list);
         break;
     case ContactItemDeletedMessage:
     case ContactItemDeletedRemotelyMessage:
@@ -280,6 +289,22 @@ void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
     default:
         break;
     }
+    if (IsTraceEnabled())
+        TraceLine("contacts", std::to_string(list->ContactCount()));
+}
+
+void ContactWindow::RefreshVisibleCard(ContactSmartListControl& list)
+{
+    if (!m_contactCard || !m_contactCard->IsVisible() || !m_contactCard->Contact())
+        return;
+    // The list's row of the contact, when it holds one; else the row the card has.
+    ListItemRef row;
+    {
+        SmartListControl::RowLock lock(list);
+        row = ListItemRef(list.FindByOid(m_contactCard->ShownOid()));
+    }
+    m_contactCard->SetContact(row ? static_cast<ContactListItem*>(row.Get()) : m_contactCard->Contact());
+    InvalidateRect(Handle(), nullptr);
 }
 
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
@@ -310,7 +335,28 @@ void ContactWindow::ShowAllContacts(WindowHandle)
 
 void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16string& number, uint32_t numberProperty)
 {
+    if (!dynamic_cast<ContactListItem*>(item))
+        return;
+    TraceLine("sms", number);
+    // Held while the SMS page shows it: a row made for a typed number belongs to no list.
+    m_smsContact = ListItemRef(item);
     m_navigator.OpenSmsPanel(item, number, numberProperty);
+}
+
+void ContactWindow::InstallCardHooks()
+{
+    ContactListHooks hooks;
+    // Until the call pages exist, a call and the call dialog are only traced.
+    hooks.call = [](WindowHandle, const std::u16string& number, const std::u16string&) {
+        TraceLine("call", number);
+        LogMessage(u"Call %s", number);
+    };
+    hooks.editCallNumber = [](WindowHandle, ContactListItem&, const PhoneEntry& phone) {
+        TraceLine("calledit", phone.number);
+        LogMessage(u"Edit before calling %s", phone.number);
+    };
+    hooks.sendSms = [](WindowHandle window, const std::u16string& number) { SmsNumberAction(window, number).Execute(0, 0, 0); };
+    SetContactListHooks(std::move(hooks));
 }
 
 void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)

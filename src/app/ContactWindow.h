@@ -3,6 +3,7 @@
 #include "app/ViewNavigator.h"
 #include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
+#include "toolkit/list/IListItem.h"
 #include "toolkit/Window.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactDetailPanel;
+class ContactSmartListControl;
 class GestureControl;
 class Panel;
 class SharedMemory;
@@ -24,11 +27,12 @@ class SharedMemory;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the card and the SMS screen are plain
-// panels built by `CreateContactCard` and `CreateSmsScreen`, which the card
-// and the SMS screen replace; `OpenContactDetail` and `OpenSmsPanel` are where
-// a contact row opens them; `OpenOptions` and `TogglePhonePad` open the
-// options dialog and the phone pad once they exist.
+// Hooks for the pages still to come: the SMS screen is a plain panel built by
+// `CreateSmsScreen`, which the SMS screen replaces; `OpenSmsPanel` is where a
+// contact row opens it (it prints "sms NUMBER" with NIMBREL_TRACE=1), and the
+// calls and the number-editing call dialog go through the contact list's
+// hooks (ContactListHooks; traced as "call NUMBER" and "calledit NUMBER"); `OpenOptions` and `TogglePhonePad` open the options
+// dialog and the phone pad once they exist.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -44,7 +48,7 @@ public:
 
     // The pages; null before BuildUi.
     ContactContainerPanel* ContactContainer() const { return m_contactContainer; }
-    Panel* ContactCard() const { return m_contactCard; }
+    ContactDetailPanel* ContactCard() const { return m_contactCard; }
     Panel* SmsScreen() const { return m_smsScreen; }
     GestureControl* Gesture() const { return m_gesture; }
 
@@ -77,13 +81,17 @@ public:
 
 protected:
     // The page "contactdetail" and the page "smspanel", hidden.
-    virtual std::unique_ptr<Panel> CreateContactCard();
+    virtual std::unique_ptr<ContactDetailPanel> CreateContactCard();
     virtual std::unique_ptr<Panel> CreateSmsScreen();
 
 private:
+    // Fills the contact list's hooks for the pages still to come.
+    void InstallCardHooks();
     // The store's item notifications: a contact created or changed is read
     // again into the list, a deleted one leaves it.
     void HandleContactNotification(MessageId message, ContactOid oid);
+    // Shows the visible card's contact again after the store changed it.
+    void RefreshVisibleCard(ContactSmartListControl& list);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
     void CreateSmsBuffer();
@@ -93,7 +101,9 @@ private:
     int m_unreadSmsCount { 0 };
     // Pages, owned through the window's child list.
     ContactContainerPanel* m_contactContainer { nullptr };
-    Panel* m_contactCard { nullptr };
+    ContactDetailPanel* m_contactCard { nullptr };
+    // The contact the SMS page shows, held while it shows it.
+    ListItemRef m_smsContact;
     Panel* m_smsScreen { nullptr };
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;

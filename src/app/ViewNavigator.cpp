@@ -4,7 +4,9 @@
 #include "app/ScreenTransitions.h"
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactListItem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
 #include "theme/DiagnosticLog.h"
@@ -155,10 +157,12 @@ void ViewNavigator::OpenSmsPanel(IListItem* item, const std::u16string&, uint32_
 void ViewNavigator::OpenContactDetail(IListItem* item)
 {
     ContactContainerPanel* container = m_window.ContactContainer();
-    Panel* card = m_window.ContactCard();
+    ContactDetailPanel* card = m_window.ContactCard();
     Panel* sms = m_window.SmsScreen();
-    if (!item || !container || !card)
+    auto* contact = dynamic_cast<ContactListItem*>(item);
+    if (!contact || !container || !card)
         return;
+    card->SetContact(contact);
     const bool fromSms = IsShown(sms);
     container->SetVisible(false);
     card->SetVisible(true);

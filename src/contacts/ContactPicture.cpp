@@ -6,6 +6,7 @@
 #include "graphics/PictureStream.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/UserFiles.h"
 #include "theme/Box.h"
 #include "toolkit/LightControl.h"
 #include "toolkit/list/ListSlots.h"
@@ -54,14 +55,11 @@ PictureStoreResult StoreContactPicture(ContactItem& item, std::u16string_view pa
 {
     if (path.empty())
         return PictureStoreResult::Unreadable;
-    if (!FileExists(path))
-        return PictureStoreResult::Unreadable;
-    // Read in pieces, never more than the store takes plus one piece.
-    std::optional<std::string> bytes = ReadWholeFile(path, MaxContactPictureBytes);
-    if (!bytes) {
-        std::optional<int64_t> size = FileSize(path);
-        return size && *size > static_cast<int64_t>(MaxContactPictureBytes) ? PictureStoreResult::TooLarge : PictureStoreResult::Unreadable;
-    }
+    // A regular file only: a pipe or a device would block or never end.
+    ReadFileResult read = ReadFileResult::Unreadable;
+    std::optional<std::string> bytes = ReadRegularFile(path, MaxContactPictureBytes, &read);
+    if (!bytes)
+        return read == ReadFileResult::TooLarge ? PictureStoreResult::TooLarge : PictureStoreResult::Unreadable;
     if (bytes->empty() || !Decodes(*bytes))
         return PictureStoreResult::NotAPicture;
 

@@ -23,7 +23,7 @@ std::unique_ptr<Image> LoadContactPicture(ContactStore* store, ContactOid oid, i
 enum class PictureStoreResult {
     Stored,
     NoContact,
-    // The file cannot be read, or its path is too long for the system.
+    // The file cannot be read, is no regular file, or its path is too long for the system.
     Unreadable,
     // Larger than MaxContactPictureBytes.
     TooLarge,

@@ -1,5 +1,6 @@
 #include "toolkit/BorderPanel.h"
 
+#include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/Background.h"
 #include "toolkit/RelativeButton.h"
@@ -51,6 +52,12 @@ BorderPanel* BorderPanel::ShowMenu(ContainerPanel& owner, std::unique_ptr<MenuNo
     auto created = std::make_unique<BorderPanel>(owner.OwnerWindow(), root->Text());
     BorderPanel& menu = *created;
     const std::vector<MenuNode*> page = PaginateMenuEntries(root->Children(), menu.m_moreEntries);
+    if (IsTraceEnabled()) {
+        std::u16string entries = root->Text() + u":";
+        for (size_t i = 0; i < page.size(); ++i)
+            entries += (i == 0 ? u" " : u"|") + page[i]->Text();
+        TraceLine("menu", entries);
+    }
     menu.m_root = std::move(root);
 
     const int buttonWidth = menu.GetInt(u"buttonwidth", -1);

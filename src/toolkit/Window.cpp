@@ -8,6 +8,7 @@
 #include "platform/ipc/InstanceChannel.h"
 #include "platform/files/Screen.h"
 #include "platform/window/Shell.h"
+#include "platform/window/Trace.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/window/WindowSystem.h"
@@ -15,7 +16,9 @@
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
+#include "toolkit/ConfirmDialog.h"
 #include "toolkit/ContainerPanel.h"
+#include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
 
 #include <algorithm>
@@ -379,7 +382,25 @@ void Window::EndMessage()
             m_deleteAfterMessage.clear();
             retired.clear();
         }
+        if (IsTraceEnabled())
+            TraceTopScreen();
     }
+}
+
+void Window::TraceTopScreen()
+{
+    // The screen on top: the first visible page, dialog or confirmation sheet.
+    const std::u16string* top = nullptr;
+    for (const auto& child : m_children) {
+        if (child && child->IsVisible() && (dynamic_cast<Panel*>(child.get()) || dynamic_cast<ConfirmDialog*>(child.get()))) {
+            top = &child->Name();
+            break;
+        }
+    }
+    if (!top || *top == m_tracedScreen)
+        return;
+    m_tracedScreen = *top;
+    TraceLine("panel", m_tracedScreen);
 }
 
 bool Window::PostToRunningInstance(std::u16string_view messageName, uintptr_t wParam, intptr_t lParam)

@@ -129,6 +129,8 @@ protected:
     bool PostToRunningInstance(std::u16string_view messageName, uintptr_t wParam, intptr_t lParam);
 
 private:
+    // With NIMBREL_TRACE=1: "panel NAME" when the screen on top has changed.
+    void TraceTopScreen();
 
     std::vector<std::unique_ptr<LightControl>> m_children;
     std::u16string m_name;
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<InstanceChannel> m_instanceChannel;
     bool m_closeRequested { false };
     bool m_destroying { false };
+    std::u16string m_tracedScreen;
 };
 
 // What the window procedure asks of the text input that owns an edit box.

@@ -104,7 +104,7 @@ TEST_F(ProgramTest, BuildUiStacksThePagesWithOnlyTheListShowing)
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(window.ChildCount(), 6u);
     EXPECT_EQ(pages[0], window.Gesture());
-    EXPECT_EQ(pages[1], window.ContactCard());
+    EXPECT_EQ(pages[1], static_cast<LightControl*>(window.ContactCard()));
     EXPECT_EQ(pages[2], window.ContactContainer());
     EXPECT_EQ(pages[3], window.SmsScreen());
     EXPECT_EQ(pages[0]->Name(), u"gesture");

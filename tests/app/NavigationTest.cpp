@@ -1,20 +1,18 @@
 #include "ProgramFixture.h"
 
 #include "app/AppMessages.h"
+#include "contacts/ContactListItem.h"
 
 #include <random>
 
 namespace nimbrel::test {
 namespace {
 
-// A stand-in for a contact row: navigation only passes it on.
-class FakeRow {
-};
-
+// A contact row of no list, held for the whole run.
 IListItem* Row()
 {
-    static FakeRow row;
-    return reinterpret_cast<IListItem*>(&row);
+    static ListItemRef row(new ContactListItem(nullptr));
+    return row.Get();
 }
 
 class NavigationTest : public ProgramTest {

@@ -9,6 +9,7 @@
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
+#include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
 #include "support/TempFolder.h"

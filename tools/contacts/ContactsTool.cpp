@@ -7,10 +7,13 @@
 #include "contacts/ContactImport.h"
 #include "contacts/ContactListItem.h"
 #include "contacts/ContactLoader.h"
+#include "contacts/ContactPicture.h"
 #include "contacts/FieldFormat.h"
 #include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/FileTime.h"
+#include "platform/imaging/Imaging.h"
 #include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
 #include "theme/TextFormat.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -37,7 +41,9 @@ constexpr size_t MaxImportFileBytes = 64u << 20;
 const char* const Usage =
     "usage: contacts [--home DIR] COMMAND\n"
     "  add FIELD=VALUE ...        adds a contact, prints its id\n"
-    "  set ID FIELD=VALUE ...     changes a contact (an empty value removes the field)\n"
+    "  set ID FIELD=VALUE ...     changes a contact (an empty value removes the field;\n"
+    "                             picture=FILE must be a picture of at most 8 MiB)\n"
+    "  get ID FIELD ...           prints FIELD=VALUE for each field (CR, LF and \\ escaped)\n"
     "  delete ID                  deletes a contact\n"
     "  list                       id, file-as and TYPEKEY:NUMBER of every contact\n"
     "  import FILE                reads a vCard (.vcf) or CSV file (header row of field names)\n"
@@ -83,6 +89,37 @@ std::u16string OneLine(std::u16string_view text)
     return shown;
 }
 
+// A value on one line: CR, LF and a backslash written as \r, \n and \\.
+std::u16string EscapedLine(std::u16string_view text)
+{
+    std::u16string shown;
+    for (char16_t c : text) {
+        if (c == u'\r')
+            shown += u"\\r";
+        else if (c == u'\n')
+            shown += u"\\n";
+        else if (c == u'\\')
+            shown += u"\\\\";
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
+// Takes the "picture=FILE" assignments out (their files go to `files`); a
+// "picture=" without a file stays, and removes the picture.
+std::vector<std::string> TakePictureFiles(const std::vector<std::string>& assignments, std::vector<std::string>& files)
+{
+    std::vector<std::string> rest;
+    for (const std::string& assignment : assignments) {
+        if (assignment.starts_with("picture=") && assignment.size() > 8)
+            files.push_back(assignment.substr(8));
+        else
+            rest.push_back(assignment);
+    }
+    return rest;
+}
+
 std::optional<ContactOid> ParseOid(const std::string& text)
 {
     uint64_t value = 0;
@@ -108,6 +145,10 @@ private:
 
     int Add(const std::vector<std::string>& assignments);
     int Set(const std::string& id, const std::vector<std::string>& assignments);
+    int Get(const std::string& id, const std::vector<std::string>& fields);
+    // Stores the picture files named by "picture=FILE" with the program's
+    // checks; "picture=" (no file) stays with the other assignments.
+    bool StorePictures(ContactItem& item, const std::vector<std::string>& pictureFiles);
     int Delete(const std::string& id);
     int List();
     int Import(const std::string& path);
@@ -172,24 +213,30 @@ bool Tool::Write(ContactItem& item, const ImportedContact& contact, bool picture
     return item.Save();
 }
 
-int Tool::Add(const std::vector<std::string>& assignments)
+int Tool::Add(const std::vector<std::string>& allAssignments)
 {
+    std::vector<std::string> pictureFiles;
+    const std::vector<std::string> assignments = TakePictureFiles(allAssignments, pictureFiles);
     ImportedContact contact;
     bool pictureGiven = false;
     std::string error;
     if (!ParseContactAssignments(assignments, contact, pictureGiven, error))
         return Fail(error);
-    if (contact.values.empty() && !pictureGiven && !contact.favorite)
+    if (contact.values.empty() && !pictureGiven && !contact.favorite && pictureFiles.empty())
         return Fail("add needs at least one FIELD=VALUE");
     auto item = m_store->CreateItem();
     if (!Write(*item, contact, pictureGiven, contact.favorite))
         return Fail("the store refused the contact");
+    if (!StorePictures(*item, pictureFiles))
+        return 1;
     std::printf("%u\n", item->Oid());
     return 0;
 }
 
-int Tool::Set(const std::string& id, const std::vector<std::string>& assignments)
+int Tool::Set(const std::string& id, const std::vector<std::string>& allAssignments)
 {
+    std::vector<std::string> pictureFiles;
+    const std::vector<std::string> assignments = TakePictureFiles(allAssignments, pictureFiles);
     ImportedContact contact;
     bool pictureGiven = false;
     std::string error;
@@ -199,8 +246,82 @@ int Tool::Set(const std::string& id, const std::vector<std::string>& assignments
     if (!item)
         return 1;
     bool favoriteGiven = std::any_of(assignments.begin(), assignments.end(), [](const std::string& a) { return a.starts_with("favorite="); });
-    if (!Write(*item, contact, pictureGiven, favoriteGiven))
+    if (!(assignments.empty() && !pictureFiles.empty()) && !Write(*item, contact, pictureGiven, favoriteGiven))
         return Fail("the store refused the change");
+    if (!StorePictures(*item, pictureFiles))
+        return 1;
+    return 0;
+}
+
+bool Tool::StorePictures(ContactItem& item, const std::vector<std::string>& pictureFiles)
+{
+    for (const std::string& file : pictureFiles) {
+        std::error_code failure;
+        const std::filesystem::path path = std::filesystem::absolute(file, failure);
+        const PictureStoreResult result = failure ? PictureStoreResult::Unreadable
+                                                  : StoreContactPicture(item, FromLinuxPath(path.string()));
+        switch (result) {
+        case PictureStoreResult::Stored:
+            break;
+        case PictureStoreResult::TooLarge:
+            Fail("the picture '" + file + "' is larger than 8 MiB");
+            return false;
+        case PictureStoreResult::NotAPicture:
+            Fail("'" + file + "' is not a picture");
+            return false;
+        case PictureStoreResult::Unreadable:
+            Fail("cannot read the picture '" + file + "' (it must be a regular file)");
+            return false;
+        default:
+            Fail("the store refused the picture '" + file + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+int Tool::Get(const std::string& id, const std::vector<std::string>& fields)
+{
+    auto item = ContactOf(id);
+    if (!item)
+        return 1;
+    for (const std::string& field : fields) {
+        const std::u16string name = FromUtf8(field);
+        std::u16string value;
+        if (name == u"favorite") {
+            const uint32_t favorite = ResolveFavoritePropertyId(*m_store);
+            std::vector<PropertyValue> values;
+            value = favorite && item->GetProps({ &favorite, 1 }, values) && values.front().NumberOrZero() ? u"1" : u"0";
+        } else if (name == u"picture") {
+            auto stream = item->OpenProperty(P::Picture, ContactItem::StreamAccess::Read);
+            value = u"none";
+            if (stream && stream->Size() > 0) {
+                std::unique_ptr<Picture> picture = Picture::FromBuffer(stream->Bytes());
+                const int width = picture ? picture->Info().width : 0;
+                const int height = picture ? picture->Info().height : 0;
+                value = FormatText(u"%i %ix%i", { static_cast<int64_t>(stream->Size()), static_cast<int64_t>(width), static_cast<int64_t>(height) });
+            }
+        } else if (std::optional<uint32_t> property = FindContactField(name); property && *property) {
+            std::vector<PropertyValue> values;
+            if (!item->GetProps({ &*property, 1 }, values) || values.empty())
+                return Fail("cannot read contact " + id);
+            const PropertyValue& found = values.front();
+            if (TypeOfProperty(*property) == PropertyType::FileTime) {
+                if (found.IsFound() && std::holds_alternative<FileTime>(found.value)) {
+                    if (std::optional<SystemTime> date = FileTimeToSystemTime(std::get<FileTime>(found.value))) {
+                        char text[16];
+                        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
+                        value = FromUtf8(text);
+                    }
+                }
+            } else {
+                value = found.TextOrEmpty();
+            }
+        } else {
+            return Fail("unknown field '" + field + "' (see: contacts fields)");
+        }
+        PrintLine(FromUtf8(field) + u"=" + EscapedLine(value));
+    }
     return 0;
 }
 
@@ -414,6 +535,7 @@ int Tool::Run(const std::vector<std::string>& arguments)
         // The least number of arguments after the command, and the handler.
         { "add", { 1, [&] { return Add(rest); } } },
         { "set", { 2, [&] { return Set(rest[0], { rest.begin() + 1, rest.end() }); } } },
+        { "get", { 2, [&] { return Get(rest[0], { rest.begin() + 1, rest.end() }); } } },
         { "delete", { 1, [&] { return Delete(rest[0]); } } },
         { "list", { 0, [&] { return List(); } } },
         { "import", { 1, [&] { return Import(rest[0]); } } },

@@ -7,9 +7,11 @@
 #include "platform/window/WindowSystem.h"
 #include "platform/window/WindowSystemInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace nimbrel {
 
@@ -142,6 +144,13 @@ bool ScriptRunner::Load(std::string_view text)
             step.kind = Kind::Wait;
             step.number = static_cast<uint32_t>(ms);
             m_steps.push_back(step);
+        } else if (verb == "pause") {
+            int64_t ms = 0;
+            if (words.size() != 2 || !Number(words[1], 0, 86400000, ms))
+                return Fail(lineNumber, "expected pause MS");
+            step.kind = Kind::Pause;
+            step.number = static_cast<uint32_t>(ms);
+            m_steps.push_back(step);
         } else if (verb == "rotate" || verb == "quit") {
             if (words.size() != 1)
                 return Fail(lineNumber, "unexpected words after " + std::string(verb));
@@ -177,6 +186,19 @@ bool ScriptRunner::LoadFile(const std::string& path)
 
 bool ScriptRunner::Step(VirtualClock* clock)
 {
+    if (m_pausing) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_pauseEnd) {
+            m_pausing = false;
+            return true;
+        }
+        // Short slices, so messages from other threads and processes are handled meanwhile.
+        const auto slice = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), m_pauseEnd - now);
+        std::this_thread::sleep_for(slice);
+        if (clock)
+            clock->Advance(static_cast<uint32_t>(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(slice).count())));
+        return true;
+    }
     if (m_waiting) {
         uint32_t now = GetTickCount();
         if (static_cast<int32_t>(now - m_waitUntil) >= 0) {
@@ -223,6 +245,10 @@ bool ScriptRunner::Step(VirtualClock* clock)
     case Kind::Wait:
         m_waiting = true;
         m_waitUntil = GetTickCount() + step.number;
+        break;
+    case Kind::Pause:
+        m_pausing = true;
+        m_pauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
         break;
     case Kind::Rotate:
         RotateScreen();

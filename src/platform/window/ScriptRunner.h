@@ -3,6 +3,7 @@
 #include "platform/files/Clock.h"
 #include "platform/drawing/Geometry.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace nimbrel {
 //   key NAME          a key pressed and released (see VirtualKeyFromName)
 //   text "..."        characters typed into the focused window (\" \\ \n escapes)
 //   wait MS           lets MS milliseconds pass, delivering the timers due meanwhile
+//   pause MS          waits MS real milliseconds, handling messages meanwhile and
+//                     moving a virtual clock along, so other programs can act mid-run
 //   rotate            turns the screen
 //   shot FILE.png     writes the screen to a PNG file
 //   quit              ends the program's message loop
@@ -26,7 +29,7 @@ public:
     bool Load(std::string_view text);
     bool LoadFile(const std::string& path);
 
-    bool Finished() const { return m_next >= m_steps.size() && !m_waiting; }
+    bool Finished() const { return m_next >= m_steps.size() && !m_waiting && !m_pausing; }
     // Runs the next step, or moves a virtual clock on while a wait lasts.
     // False when nothing can happen now (a wait on the real clock).
     bool Step(VirtualClock* clock);
@@ -38,7 +41,7 @@ public:
     bool QuitRequested() const { return m_quit; }
 
 private:
-    enum class Kind { Press, Move, Release, Key, Text, Wait, Rotate, Shot, Quit };
+    enum class Kind { Press, Move, Release, Key, Text, Wait, Pause, Rotate, Shot, Quit };
     struct Action {
         Kind kind { Kind::Quit };
         Point point;
@@ -53,6 +56,8 @@ private:
     size_t m_next { 0 };
     bool m_waiting { false };
     uint32_t m_waitUntil { 0 };
+    bool m_pausing { false };
+    std::chrono::steady_clock::time_point m_pauseEnd {};
     bool m_quit { false };
     std::string m_error;
 };
