@@ -35,6 +35,27 @@ TEST_F(ContactListTest, RowsKeepTheContactOrderWithRowsWithoutKeyFirstAndFallbac
     EXPECT_EQ((Names { shown.end() - 3, shown.end() }), (Names { "(Add 42)", "(Call 42)", "(SMS 42)" }));
 }
 
+TEST_F(ContactListTest, NamesakesFollowTheirSeparatorInStoreIdOrderWhicheverWayTheyArrive)
+{
+    // "A" the contact shares its key with the separator "[A]".
+    for (ContactOid oid : { 7u, 3u, 5u })
+        Add({ u"Anna", { u"1" }, u"", u"", u"", false, oid });
+    Add({ u"A", {}, u"", u"", u"", false, 9 });
+    auto* separator = new SeparatorItem(&List(), u'A');
+    separator->SetSortBytes(NameCollationKey(separator->Text()));
+    List().AddItem(separator);
+    List().OnItemsChanged();
+    std::vector<ContactOid> oids;
+    {
+        SmartListControl::RowLock lock(List());
+        for (IListItem* row : List().VisibleItems())
+            if (auto* contact = dynamic_cast<ContactListItem*>(row))
+                oids.push_back(contact->oid);
+    }
+    EXPECT_EQ(Shown(), (Names { "[A]", "A", "Anna", "Anna", "Anna" }));
+    EXPECT_EQ(oids, (std::vector<ContactOid> { 9, 3, 5, 7 }));
+}
+
 TEST_F(ContactListTest, TheSortAndThePlainLessAgreeOnAnyMixOfScripts)
 {
     const std::u16string names[] = { u"Ärger", u"Иванов", u"Νικολάου", u"Öz", u"O'Brien", u"7 Eleven", u"王芳", u"Zoë", u"ø", u"" };
