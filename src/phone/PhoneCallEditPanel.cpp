@@ -43,7 +43,13 @@ PhoneCallEditPanel::PhoneCallEditPanel(Panel*, WindowHandle ownerWindow, std::u1
     m_buttonBackground = Add<Label>(ownerWindow, u"phonecalleditpanel.button.bg");
 }
 
-PhoneCallEditPanel::~PhoneCallEditPanel() = default;
+PhoneCallEditPanel::~PhoneCallEditPanel()
+{
+    // Editing ends before the box goes, so the focus returns to the window
+    // and the next tap on the screen underneath is not spent taking it back.
+    if (m_numberBox)
+        m_numberBox->SetEditing(false);
+}
 
 Rect PhoneCallEditPanel::OnKey(int virtualKey, char16_t character)
 {
