@@ -325,14 +325,8 @@ bool DisplayPollEvents()
 
 uint32_t DisplayWaitLimit()
 {
-    DisplayState& display = Display();
-    // A script's pause ends on the real clock, which no message announces.
-    if (display.script && !display.scriptEnded) {
-        if (uint32_t left = display.script->PauseLeft())
-            return std::min<uint32_t>(left, 10);
-    }
     // SDL has its own event queue to look at now and then.
-    return display.backend ? 10 : UINT32_MAX;
+    return Display().backend ? 10 : UINT32_MAX;
 }
 
 void DisplayWaited(uint32_t milliseconds)

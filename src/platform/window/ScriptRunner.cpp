@@ -84,7 +84,6 @@ bool ScriptRunner::Load(std::string_view text)
     m_steps.clear();
     m_next = 0;
     m_waiting = false;
-    m_pausing = false;
     m_quit = false;
     m_error.clear();
     int lineNumber = 0;
@@ -138,11 +137,18 @@ bool ScriptRunner::Load(std::string_view text)
                 return Fail(lineNumber, "expected text \"...\"");
             step.kind = Kind::Text;
             m_steps.push_back(step);
-        } else if (verb == "wait" || verb == "pause") {
+        } else if (verb == "wait") {
             int64_t ms = 0;
             if (words.size() != 2 || !Number(words[1], 0, 86400000, ms))
-                return Fail(lineNumber, "expected " + std::string(verb) + " MS");
-            step.kind = verb == "wait" ? Kind::Wait : Kind::Pause;
+                return Fail(lineNumber, "expected wait MS");
+            step.kind = Kind::Wait;
+            step.number = static_cast<uint32_t>(ms);
+            m_steps.push_back(step);
+        } else if (verb == "pause") {
+            int64_t ms = 0;
+            if (words.size() != 2 || !Number(words[1], 0, 86400000, ms))
+                return Fail(lineNumber, "expected pause MS");
+            step.kind = Kind::Pause;
             step.number = static_cast<uint32_t>(ms);
             m_steps.push_back(step);
         } else if (verb == "rotate" || verb == "quit") {
@@ -178,29 +184,23 @@ bool ScriptRunner::LoadFile(const std::string& path)
     return Load(text.str());
 }
 
-uint32_t ScriptRunner::PauseLeft() const
-{
-    if (!m_pausing)
-        return 0;
-    // Rounded up, and never 0 while the pause lasts: the loop must wake to end it.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_pauseEnd - std::chrono::steady_clock::now()).count();
-    return static_cast<uint32_t>(std::clamp<int64_t>(left, 1, 86400000));
-}
-
 bool ScriptRunner::Step(VirtualClock* clock)
 {
     if (m_pausing) {
         const auto now = std::chrono::steady_clock::now();
-        // The virtual clock keeps up with the real one, never going back.
-        if (clock) {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(now, m_pauseEnd) - m_pauseStart).count();
-            const int32_t behind = static_cast<int32_t>(m_pauseStartTick + static_cast<uint32_t>(spent) - GetTickCount());
-            if (behind > 0)
-                clock->Advance(static_cast<uint32_t>(behind));
+        if (now >= m_pauseEnd) {
+            m_pausing = false;
+            return true;
         }
-        if (now < m_pauseEnd)
-            return false;
-        m_pausing = false;
+        // Short slices, so messages from other threads and processes are handled meanwhile.
+        const auto slice = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), m_pauseEnd - now);
+        std::this_thread::sleep_for(slice);
+        // The virtual clock follows the time that really passed, however late a busy machine wakes us.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseClock);
+        if (clock && elapsed.count() > 0) {
+            clock->Advance(static_cast<uint32_t>(elapsed.count()));
+            m_pauseClock += elapsed;
+        }
         return true;
     }
     if (m_waiting) {
@@ -252,9 +252,8 @@ bool ScriptRunner::Step(VirtualClock* clock)
         break;
     case Kind::Pause:
         m_pausing = true;
-        m_pauseStart = std::chrono::steady_clock::now();
-        m_pauseEnd = m_pauseStart + std::chrono::milliseconds(step.number);
-        m_pauseStartTick = GetTickCount();
+        m_pauseClock = std::chrono::steady_clock::now();
+        m_pauseEnd = m_pauseClock + std::chrono::milliseconds(step.number);
         break;
     case Kind::Rotate:
         RotateScreen();

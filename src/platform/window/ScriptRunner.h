@@ -16,8 +16,8 @@ namespace nimbrel {
 //   key NAME          a key pressed and released (see VirtualKeyFromName)
 //   text "..."        characters typed into the focused window (\" \\ \n escapes)
 //   wait MS           lets MS milliseconds pass, delivering the timers due meanwhile
-//   pause MS          lets MS real milliseconds pass while messages are handled, the
-//                     virtual clock following, so other programs can act mid-run
+//   pause MS          waits MS real milliseconds, handling messages meanwhile and
+//                     moving a virtual clock along, so other programs can act mid-run
 //   rotate            turns the screen
 //   shot FILE.png     writes the screen to a PNG file
 //   quit              ends the program's message loop
@@ -39,8 +39,6 @@ public:
     // What the loop should end with: 0, or 2 for a script that could not run.
     int ExitCode() const { return m_error.empty() ? 0 : 2; }
     bool QuitRequested() const { return m_quit; }
-    // Real milliseconds left of a running pause (at least 1 while it runs); 0 when none runs.
-    uint32_t PauseLeft() const;
 
 private:
     enum class Kind { Press, Move, Release, Key, Text, Wait, Pause, Rotate, Shot, Quit };
@@ -59,10 +57,8 @@ private:
     bool m_waiting { false };
     uint32_t m_waitUntil { 0 };
     bool m_pausing { false };
-    std::chrono::steady_clock::time_point m_pauseStart;
-    std::chrono::steady_clock::time_point m_pauseEnd;
-    // The virtual clock's reading when the pause began.
-    uint32_t m_pauseStartTick { 0 };
+    std::chrono::steady_clock::time_point m_pauseEnd {};
+    std::chrono::steady_clock::time_point m_pauseClock {}; // real time the virtual clock has caught up to
     bool m_quit { false };
     std::string m_error;
 };
