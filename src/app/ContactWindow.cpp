@@ -6,6 +6,8 @@
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
+#include "messaging/SmsSending.h"
+#include "phone/PhonePad.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -212,6 +214,8 @@ void ContactWindow::BuildUi()
     AddChild(std::move(sms));
     ConnectSmsScreens();
 
+    InstallPhoneHooks();
+
     ReadUnreadSmsCount();
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
@@ -323,6 +327,13 @@ void ContactWindow::RefreshVisibleCard(ContactSmartListControl& list)
     InvalidateRect(Handle(), nullptr);
 }
 
+namespace {
+
+// How long the exit gives a send under way.
+constexpr uint32_t SmsSendExitWaitMilliseconds = 1000;
+
+}
+
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
     // Real time: a headless run's clock stands still while threads are waited for.
@@ -335,6 +346,8 @@ bool ContactWindow::StopWorkers(uint32_t milliseconds)
     ended = m_refreshThreads.Wait(left()) && ended;
     if (SMSPanel* panel = SmsPanel())
         ended = panel->WaitForLoader(left()) && ended;
+    // A send under way gets a moment to file its copy; one hung in the phone is not waited for.
+    WaitForSmsSends(std::min(left(), SmsSendExitWaitMilliseconds));
     // Actions started on threads of their own run to their end too.
     return WaitForWorkerThreads(left()) && ended;
 }
@@ -372,7 +385,7 @@ void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16st
 void ContactWindow::InstallCardHooks()
 {
     ContactListHooks hooks;
-    // Until the call pages exist, a call and the call dialog are only traced.
+    // A call and the call dialog are traced here; InstallPhoneHooks replaces both with the real ones.
     hooks.call = [](WindowHandle, const std::u16string& number, const std::u16string&) {
         TraceLine("call", number);
         LogMessage(u"Call %s", number);
@@ -393,11 +406,6 @@ void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)
 void ContactWindow::ToggleFilterMenu(WindowHandle)
 {
     m_navigator.ToggleFilterMenu();
-}
-
-void ContactWindow::TogglePhonePad(WindowHandle)
-{
-    LogMessage(u"The phone pad is not available yet.");
 }
 
 void ContactWindow::OpenOptions(WindowHandle)

@@ -8,9 +8,9 @@ namespace nimbrel {
 // each effect a script cannot see in a screenshot (a caption change, a message
 // box, a minimise or restore, a program launched, the window raised), so
 // scripted runs can be checked: "caption TEXT", "messagebox CAPTION: TEXT",
-// "minimize", "restore", "launch ARGS", "raise"; the toolkit adds
-// "menu ROOT: ENTRY|ENTRY|..." when a pop-up menu opens and "confirm MESSAGE"
-// when a confirmation sheet does.
+// "minimize", "restore", "launch ARGS", "raise"; "rows N" once, at the first
+// paint that shows contacts; the toolkit adds "menu ROOT: ENTRY|ENTRY|..."
+// when a pop-up menu opens and "confirm MESSAGE" when a confirmation sheet does.
 bool IsTraceEnabled();
 // Prints "WHAT" or "WHAT TEXT" as one line, when tracing is on.
 void TraceLine(std::string_view what, std::u16string_view text = {});
