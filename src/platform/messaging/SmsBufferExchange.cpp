@@ -1,6 +1,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 
 #include "platform/files/FileSystem.h"
+#include "platform/files/SystemInfo.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/ipc/InstanceChannel.h"
 #include "platform/ipc/SharedMemory.h"
@@ -76,8 +77,9 @@ private:
 
 std::string MainWindowInstanceName()
 {
-    // The main window's class name and a hash of the program folder, as the window names its channel.
-    return "contact_NBL_CLASSNimbrel-" + std::to_string(std::hash<std::string>()(ToUtf8(ProgramFolder())));
+    // The main window's class name and a hash of the canonical program folder, as the window names its channel.
+    const std::string folder = ToUtf8(CanonicalPath(ProgramFolder()));
+    return "contact_NBL_CLASS" + ToUtf8(GetExecutableName()) + "-" + std::to_string(std::hash<std::string>()(folder));
 }
 
 bool IsSmsBufferFree(const SharedMemory& buffer)
