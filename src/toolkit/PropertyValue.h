@@ -8,6 +8,11 @@
 
 namespace nimbrel {
 
+// The contacts store has a PropertyValue of its own: this one lives in a
+// namespace of its own too, so a program that links both keeps two types (one
+// name for two types in one program would make them share one destructor).
+inline namespace edit_records {
+
 // One property of a stored item, as the contacts store hands it out and takes
 // it back: the property id (its low 16 bits give the value's type), flags and
 // the value.
@@ -18,6 +23,8 @@ struct PropertyValue {
     std::optional<std::u16string> text;
     FileTime time {};
 };
+
+}
 
 // Value types in the low 16 bits of a property id.
 inline constexpr uint16_t PropertyTypeText = 31;
