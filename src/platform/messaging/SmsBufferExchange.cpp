@@ -77,10 +77,9 @@ private:
 
 std::string MainWindowInstanceName()
 {
-    // The main window's class name (window name, marker, executable name) and a
-    // hash of the program folder's one name, as the window names its channel.
-    return "contact_NBL_CLASS" + ToUtf8(GetExecutableName()) + "-"
-        + std::to_string(std::hash<std::string>()(ToUtf8(CanonicalPath(ProgramFolder()))));
+    // The main window's class name and a hash of the canonical program folder, as the window names its channel.
+    const std::string folder = ToUtf8(CanonicalPath(ProgramFolder()));
+    return "contact_NBL_CLASS" + ToUtf8(GetExecutableName()) + "-" + std::to_string(std::hash<std::string>()(folder));
 }
 
 bool IsSmsBufferFree(const SharedMemory& buffer)
