@@ -164,6 +164,18 @@ EditControl* EditContactDialog::RowFor(uint32_t propertyId) const
     return nullptr;
 }
 
+TextInputControl* EditContactDialog::InputFor(uint32_t propertyId) const
+{
+    EditControl* row = RowFor(propertyId);
+    return row ? dynamic_cast<TextInputControl*>(row->Input()) : nullptr;
+}
+
+LightControl* EditContactDialog::PickerButtonFor(uint32_t propertyId) const
+{
+    EditControl* row = RowFor(propertyId);
+    return row ? row->PickerButton() : nullptr;
+}
+
 void EditContactDialog::OnOk(intptr_t a, intptr_t b, intptr_t c)
 {
     std::vector<IListItem*> rows;

@@ -13,6 +13,7 @@ class AutocompleteAction;
 class ContactItem;
 class EditControl;
 class SmartListControl;
+class TextInputControl;
 
 // The contact editor ("editcontact"): the contact's fields as labelled rows
 // in groups, seven of them with a picker. OK writes the rows the user
@@ -34,8 +35,11 @@ public:
 
     SmartListControl* PropertyList() const { return m_propertyList; }
     ContactItem* Item() const { return m_item.get(); }
-    // The row of a property; null when no row edits it.
+    // The row of a property, its input and its picker button; null when no
+    // row edits the property (or it has no picker).
     EditControl* RowFor(uint32_t propertyId) const;
+    TextInputControl* InputFor(uint32_t propertyId) const;
+    LightControl* PickerButtonFor(uint32_t propertyId) const;
     // Every row, separators included, from the top.
     std::vector<LightControl*> Rows() const;
 

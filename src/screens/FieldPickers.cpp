@@ -91,8 +91,10 @@ void CategoryAutocompleteAction::Collect(const ContactListItem& row, std::vector
     SplitString(row.categories, u",", pieces);
     for (const std::u16string& piece : pieces) {
         std::u16string_view trimmed = TrimWhiteSpace(piece);
-        if (!trimmed.empty())
-            values.emplace_back(trimmed);
+        // The splitting can leave a piece of separators alone ("a , ,, b"): it names no category.
+        if (std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return c == u',' || IsWhiteSpace(c); }))
+            continue;
+        values.emplace_back(trimmed);
     }
 }
 
