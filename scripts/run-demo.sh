@@ -83,3 +83,25 @@ else
     (cd "$home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 NIMBREL_TRACE=1 \
         NIMBREL_SCRIPT="$tour" "$nimbrel")
 fi
+
+# The contact card, in a folder of its own with two contacts: a favourite
+# with a picture, notes and an address, shown on its card, with its menu and
+# its note dialog.
+card_home=build/demo-card
+card_tour=$(pwd)/demo/scripts/nimbrel-card.script
+rm -rf "$card_home"
+mkdir -p "$card_home"
+cp "$home"/english.lang.ini "$home"/settings.ini "$home"/usersetting.ini "$home"/Dream.zip "$card_home"/
+if [ -x "$contacts_tool" ]; then
+    NIMBREL_HOME="$card_home" build/tools/themeview/themeview --size 160x200 --out "$card_home/face.png" \
+        --background "fill(#3366CC)" >/dev/null
+    NIMBREL_HOME="$card_home" "$contacts_tool" add firstname=Ada lastname=Lovelace "mobilephone=+44 20 7946 0018" \
+        "homephone=020 7946 0999" email=ada@example.org categories=Mathematicians "homeaddressstreet=12 St James's Square" \
+        homeaddresscity=London "notes=Notes on the analytical engine" favorite=1 >/dev/null
+    NIMBREL_HOME="$card_home" "$contacts_tool" set 1 "picture=$card_home/face.png"
+    NIMBREL_HOME="$card_home" "$contacts_tool" add firstname=Alan lastname=Turing "mobilephone=+44 161 496 0000" >/dev/null
+    echo
+    echo "== the contact card, headless: $card_home/nimbrel-card.png, nimbrel-card-menu.png and nimbrel-note.png"
+    (cd "$card_home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 NIMBREL_TRACE=1 \
+        NIMBREL_SCRIPT="$card_tour" "$nimbrel")
+fi

@@ -29,7 +29,14 @@ NotePanel::NotePanel(WindowHandle ownerWindow, std::u16string_view name)
     m_noteInput = static_cast<TextInputControl*>(AddChild(std::move(input)));
 }
 
-NotePanel::~NotePanel() = default;
+NotePanel::~NotePanel()
+{
+    // Hiding the edit box hands its focus back to the window; destroyed
+    // focused, it would leave the focus nowhere and the next list tap would
+    // only take it back.
+    if (m_noteInput)
+        m_noteInput->SetEditing(false);
+}
 
 ContactListItem* NotePanel::Contact() const
 {

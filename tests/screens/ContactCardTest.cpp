@@ -175,6 +175,38 @@ TEST_F(CardTest, BeforeTheFirstLayoutNoPictureIsRequested)
     EXPECT_NE(Card().Picture()->GetImage(), nullptr);
 }
 
+// Whether a screen pixel is within `tolerance` of a 0x00RRGGBB colour in every channel.
+bool Near(Pixel565 pixel, uint32_t rgb, int tolerance)
+{
+    const int red = (pixel >> 11) << 3, green = ((pixel >> 5) & 0x3F) << 2, blue = (pixel & 0x1F) << 3;
+    return std::abs(red - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(green - int(rgb >> 8 & 0xFF)) <= tolerance
+        && std::abs(blue - int(rgb & 0xFF)) <= tolerance;
+}
+
+TEST_F(CardTest, ThePictureFillsItsBoxOverTheGreyOfNoPictureAndTheBarsKeepTheirColours)
+{
+    ContactListItem* row = AddContactRow({ Mobile(u"1") }, u"a@b.c");
+    ShowCard(row);
+    const Rect box = Card().Picture()->Bounds();
+    ASSERT_EQ(box, (Rect { 0, 42, 80, 142 }));
+    const Point mid { (box.left + box.right) / 2, (box.top + box.bottom) / 2 };
+    EXPECT_TRUE(Near(ScreenPixel(mid.x, mid.y), 0xCCCCCC, 8));
+    // The bar behind the four buttons, between two of them, and the row list below it.
+    EXPECT_TRUE(Near(ScreenPixel(1, 144), 0xFFB73D, 8));
+    EXPECT_GE(Card().CallButtons()->Bounds().top, 172);
+
+    // A picture twice the box's size, of four flat quadrants, shown whole.
+    StorePictureBytes(row->oid, MakeQuadrantJpeg(160, 200, { 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF }));
+    Card().SetContact(row);
+    InvalidateRect(m_handle, nullptr);
+    Pump();
+    ASSERT_NE(Card().Picture()->GetImage(), nullptr);
+    EXPECT_TRUE(Near(ScreenPixel(box.left + 12, box.top + 12), 0xFF0000, 40));
+    EXPECT_TRUE(Near(ScreenPixel(box.right - 12, box.top + 12), 0x00FF00, 40));
+    EXPECT_TRUE(Near(ScreenPixel(box.left + 12, box.bottom - 12), 0x0000FF, 40));
+    EXPECT_TRUE(Near(ScreenPixel(box.right - 12, box.bottom - 12), 0xFFFFFF, 40));
+}
+
 // A row that counts its destruction.
 class CountedRow : public ContactListItem {
 public:

@@ -81,6 +81,35 @@ TEST_F(CardTest, RemovingAsksFirstAndReturnsToTheListEvenForAContactGoneMeanwhil
     EXPECT_EQ(m_window->calls.back(), "list animated");
 }
 
+TEST_F(CardTest, EditOpensTheEditorHookThenShowsTheCardAgain)
+{
+    GetUserSettings().Set(u"developer", u"1");
+    ContactListItem* row = AddContactRow({ Mobile(u"1") });
+    ShowCard(row);
+    // Without an editor: one log line, and the card is shown again.
+    const IListItem* before = Card().CallButtons()->GetItemAt(0);
+    EditContactAction(Card()).Execute(0, 0, 0);
+    EXPECT_NE(Card().CallButtons()->GetItemAt(0), before);
+    ResetLogForTests();
+    EXPECT_NE(m_folder.Read("log.txt").find("The contact editor is not available yet."), std::string::npos);
+
+    // With one: it gets the shown row and the card's window; what it changed shows at once.
+    ContactListItem* edited = nullptr;
+    WindowHandle window {};
+    ContactCardHooks hooks;
+    hooks.openEditor = [&](ContactListItem& contact, SmartListControl*, WindowHandle owner) {
+        edited = &contact;
+        window = owner;
+        SmartListControl::RowLock lock(*m_rows);
+        contact.phones.push_back(Home(u"2"));
+    };
+    SetContactCardHooks(std::move(hooks));
+    RunMenuEntry(Card(), u"editcontact");
+    EXPECT_EQ(edited, row);
+    EXPECT_EQ(window, m_handle);
+    EXPECT_EQ(RowNames(), (std::vector<std::string> { "call.home1", "call.mobile", "sms" }));
+}
+
 TEST_F(CardTest, TogglingTheFavouriteTwiceRestoresStripAndStore)
 {
     ContactListItem* row = AddContactRow({ Mobile(u"1") });
@@ -263,6 +292,23 @@ TEST_F(NoteTest, ALongNoteWithLineBreaksAndSurrogatePairsSurvivesEditing)
     const std::u16string stored = StoredNotes(row->oid);
     EXPECT_EQ(stored.size(), notes.size());
     EXPECT_TRUE(stored == u"Note" + notes.substr(4));
+}
+
+TEST_F(NoteTest, ClosingAfterTypingGivesTheFocusBackToTheWindow)
+{
+    ContactListItem* row = AddContactRow({});
+    for (bool ok : { true, false }) {
+        NotePanel* note = OpenNoteFor(row);
+        Type(*note, u"x");
+        ASSERT_EQ(GetFocus(), note->NoteInput()->EditWindow());
+        if (ok)
+            note->OnOk(0, 0, 0);
+        else
+            note->OnCancel(0, 0, 0);
+        Pump();
+        // Left nowhere, the next tap on a list would only take the focus back.
+        EXPECT_EQ(GetFocus(), m_handle) << ok;
+    }
 }
 
 TEST_F(NoteTest, ACutNeverSplitsASurrogatePair)

@@ -1,5 +1,6 @@
 #include "platform/WindowTestSupport.h"
 #include "platform/contacts/ContactStore.h"
+#include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -121,6 +123,34 @@ TEST_F(ContactsToolTest, ErrorsExplainThemselvesAndWriteNothing)
     EXPECT_EQ(Run({ "list" }).output, "1\tLee, Ann\n");
     ASSERT_EQ(Run({ "delete", "1" }).exitCode, 0);
     EXPECT_EQ(Run({ "list" }).output, "");
+}
+
+TEST_F(ContactsToolTest, CardFieldsAreSetAndReadBackOneLineEach)
+{
+    ASSERT_EQ(Run({ "add", "firstname=Ann", "notes=one\r\ntwo \\ three", "favorite=1", "birthday=1990-02-28" }).output, "1\n");
+    EXPECT_EQ(Run({ "get", "1", "notes", "favorite", "birthday", "anniversary", "picture" }).output,
+        "notes=one\\r\\ntwo \\\\ three\nfavorite=1\nbirthday=1990-02-28\nanniversary=\npicture=none\n");
+
+    m_home.Write("face.jpg", test::MakeJpeg(32, 24, test::GradientPixels(32, 24, false)));
+    m_home.Write("text.jpg", "not a picture");
+    std::string big = test::MakeJpeg(16, 16, test::GradientPixels(16, 16, false));
+    big.resize((8u << 20) + 1, '\0');
+    m_home.Write("big.jpg", big);
+    ASSERT_EQ(mkfifo((m_home.Path() + "/pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(Run({ "set", "1", "picture=" + m_home.Path() + "/face.jpg", "favorite=0" }).exitCode, 0);
+    const std::string stored = "picture=" + std::to_string(m_home.Read("face.jpg").size()) + " 32x24\n";
+    EXPECT_EQ(Run({ "get", "1", "picture", "favorite" }).output, stored + "favorite=0\n");
+    // Refused files keep the stored picture; a pipe is never waited on.
+    for (const char* refused : { "text.jpg", "big.jpg", "pipe.jpg", "missing.jpg" }) {
+        const ToolRun run = Run({ "set", "1", "picture=" + m_home.Path() + "/" + refused });
+        EXPECT_EQ(run.exitCode, 1) << refused;
+        EXPECT_FALSE(run.errors.empty()) << refused;
+        EXPECT_EQ(Run({ "get", "1", "picture" }).output, stored) << refused;
+    }
+    ASSERT_EQ(Run({ "set", "1", "picture=" }).exitCode, 0);
+    EXPECT_EQ(Run({ "get", "1", "picture" }).output, "picture=none\n");
+    EXPECT_EQ(Run({ "get", "2", "notes" }).exitCode, 1);
+    EXPECT_EQ(Run({ "get", "1", "shoesize" }).exitCode, 1);
 }
 
 TEST_F(ContactsToolTest, GeneratedContactsAreTheSameForTheSameSeed)
