@@ -17,6 +17,7 @@
 #include "toolkit/list/LeftSearchPanel.h"
 #include "toolkit/list/ListSlots.h"
 
+#include <typeinfo>
 #include <vector>
 
 namespace nimbrel {
@@ -74,19 +75,14 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
     if (!source)
         source = MainContactRows();
     if (source) {
-        // Copied under the page's lock, each row with a reference of its own,
-        // and added after it: the loading thread may drop them from the page.
-        std::vector<ListItemRef> rows;
-        {
-            SmartListControl::RowLock lock(*source);
-            rows.reserve(source->AllItems().size());
-            for (IListItem* row : source->AllItems()) {
-                if (dynamic_cast<ContactListItem*>(row) && !dynamic_cast<SmsContactListItem*>(row))
-                    rows.emplace_back(row);
-            }
+        // The page's lock is held while the rows are added, so none goes
+        // meanwhile; from then on the dialog's own references keep them.
+        SmartListControl::RowLock lock(*source);
+        for (IListItem* row : source->AllItems()) {
+            auto* contact = dynamic_cast<ContactListItem*>(row);
+            if (contact && typeid(*contact) != typeid(SmsContactListItem))
+                contactList->AddItem(row);
         }
-        for (const ListItemRef& row : rows)
-            contactList->AddItem(row.Get());
     }
     contactList->SetItemClickAction(m_contactClick.get());
     phoneTypeList->SetItemClickAction(m_phoneClick.get());

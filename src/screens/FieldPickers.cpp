@@ -39,20 +39,18 @@ std::vector<std::u16string> ContactValuesPicker::Values()
     if (!source)
         return distinct;
     {
-        // The loading thread changes the rows: they are read under the list's lock, the sorting waits.
+        // The loading thread changes the rows: they are read under the list's
+        // lock, and only the distinct values are copied out; the sorting waits.
         SmartListControl::RowLock lock(*source);
-        std::unordered_set<std::u16string> seen;
-        std::vector<std::u16string> values;
+        std::unordered_set<std::u16string_view> seen;
+        seen.reserve(std::min<size_t>(source->AllItems().size(), 4096));
+        const AddValue add = [&](std::u16string_view value) {
+            if (seen.insert(value).second)
+                distinct.emplace_back(value);
+        };
         for (IListItem* item : source->AllItems()) {
-            auto* row = dynamic_cast<ContactListItem*>(item);
-            if (!row)
-                continue;
-            values.clear();
-            Collect(*row, values);
-            for (std::u16string& value : values) {
-                if (seen.insert(value).second)
-                    distinct.push_back(std::move(value));
-            }
+            if (auto* row = dynamic_cast<ContactListItem*>(item))
+                Collect(*row, add);
         }
     }
     std::sort(distinct.begin(), distinct.end(), [](const std::u16string& a, const std::u16string& b) {
@@ -70,14 +68,14 @@ void ContactValuesPicker::Fill(SmartListControl& list, EditControl&)
     AppendValues(list, Values());
 }
 
-void CityAutocompleteAction::Collect(const ContactListItem& row, std::vector<std::u16string>& values) const
+void CityAutocompleteAction::Collect(const ContactListItem& row, const AddValue& add) const
 {
-    values.push_back(row.city);
+    add(row.city);
 }
 
-void CompanyAutocompleteAction::Collect(const ContactListItem& row, std::vector<std::u16string>& values) const
+void CompanyAutocompleteAction::Collect(const ContactListItem& row, const AddValue& add) const
 {
-    values.push_back(row.company);
+    add(row.company);
 }
 
 bool CategoryAutocompleteAction::IsMultiValue(IListItem*)
@@ -85,16 +83,24 @@ bool CategoryAutocompleteAction::IsMultiValue(IListItem*)
     return true;
 }
 
-void CategoryAutocompleteAction::Collect(const ContactListItem& row, std::vector<std::u16string>& values) const
+void CategoryAutocompleteAction::Collect(const ContactListItem& row, const AddValue& add) const
 {
-    std::vector<std::u16string> pieces;
-    SplitString(row.categories, u",", pieces);
-    for (const std::u16string& piece : pieces) {
-        std::u16string_view trimmed = TrimWhiteSpace(piece);
+    // Views into the row's own text: they stay valid under the lock.
+    constexpr size_t Capacity = 32;
+    std::u16string_view fixed[Capacity];
+    std::vector<std::u16string_view> many;
+    std::u16string_view* pieces = fixed;
+    size_t count = SplitStringViews(row.categories, u",", fixed, Capacity);
+    if (count > Capacity) {
+        many.resize(count);
+        count = std::min(count, SplitStringViews(row.categories, u",", many.data(), many.size()));
+        pieces = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::u16string_view trimmed = TrimWhiteSpace(pieces[i]);
         // The splitting can leave a piece of separators alone ("a , ,, b"): it names no category.
-        if (std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return c == u',' || IsWhiteSpace(c); }))
-            continue;
-        values.emplace_back(trimmed);
+        if (!std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return c == u',' || IsWhiteSpace(c); }))
+            add(trimmed);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/AutocompleteAction.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,10 @@ public:
     std::vector<std::u16string> Values();
 
 protected:
-    // Adds the row's values to the collection (under the source's lock).
-    virtual void Collect(const ContactListItem& row, std::vector<std::u16string>& values) const = 0;
+    // Hands each of the row's values to `add` (under the source's lock; the
+    // views stay valid while it is held).
+    using AddValue = std::function<void(std::u16string_view value)>;
+    virtual void Collect(const ContactListItem& row, const AddValue& add) const = 0;
 
 private:
     SmartListControl* Source() const;
@@ -42,7 +45,7 @@ public:
     using ContactValuesPicker::ContactValuesPicker;
 
 protected:
-    void Collect(const ContactListItem& row, std::vector<std::u16string>& values) const override;
+    void Collect(const ContactListItem& row, const AddValue& add) const override;
 };
 
 class CompanyAutocompleteAction : public ContactValuesPicker {
@@ -50,7 +53,7 @@ public:
     using ContactValuesPicker::ContactValuesPicker;
 
 protected:
-    void Collect(const ContactListItem& row, std::vector<std::u16string>& values) const override;
+    void Collect(const ContactListItem& row, const AddValue& add) const override;
 };
 
 // The categories: the pieces of every row's categories text between commas
@@ -62,7 +65,7 @@ public:
     bool IsMultiValue(IListItem* row) override;
 
 protected:
-    void Collect(const ContactListItem& row, std::vector<std::u16string>& values) const override;
+    void Collect(const ContactListItem& row, const AddValue& add) const override;
 };
 
 // The country table in its own order.
