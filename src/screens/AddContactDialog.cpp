@@ -78,9 +78,9 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
         // The page's lock is held while the rows are added, so none goes
         // meanwhile; from then on the dialog's own references keep them.
         SmartListControl::RowLock lock(*source);
+        // Contacts, the new-contact row and the letter separators; never an SMS sender.
         for (IListItem* row : source->AllItems()) {
-            auto* contact = dynamic_cast<ContactListItem*>(row);
-            if (contact && typeid(*contact) != typeid(SmsContactListItem))
+            if (typeid(*row) != typeid(SmsContactListItem))
                 contactList->AddItem(row);
         }
     }

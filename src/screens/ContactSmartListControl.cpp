@@ -62,6 +62,10 @@ ContactSmartListControl::ContactSmartListControl(WindowHandle ownerWindow, std::
     m_callRow = MakeFallbackRow(*this, ownerWindow, u"callitem", FallbackRowAction::Kind::Call, m_callRowAction);
     m_smsRow = MakeFallbackRow(*this, ownerWindow, u"smsitem", FallbackRowAction::Kind::Sms, m_smsRowAction);
     m_addContactRow = MakeFallbackRow(*this, ownerWindow, u"addcontactitem", FallbackRowAction::Kind::AddContact, m_addContactRowAction);
+    // The list keeps a reference of its own on its fallback rows, so the
+    // references a tap takes on a shown row never free one.
+    for (ControlItem* row : { m_callRow.get(), m_smsRow.get(), m_addContactRow.get() })
+        row->AddReference();
 }
 
 ContactSmartListControl::~ContactSmartListControl()
