@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace nimbrel::test {
 namespace {
@@ -129,6 +131,39 @@ TEST(CardRun, ACardCallsWritesMailsAndChangesTheStoredContact)
     EXPECT_LT(LineIndex(run, "contacts 1"), run.lines.size()) << third;
     EXPECT_EQ(Contacts(home, "get 2 firstname"), "firstname=Ann\n");
     EXPECT_NE(Contacts(home, "get 1 firstname").find("no contact"), std::string::npos);
+}
+
+// The tool changes the contact while the script pauses on its card: the
+// card shows the change before the pause ends.
+TEST(CardRun, AChangeFromTheToolDuringAPauseShowsOnTheCard)
+{
+    TempFolder home;
+    ASSERT_EQ(Contacts(home, "add firstname=John lastname=Doe mobilephone=1"), "1\n");
+    std::thread tool([&home] {
+        for (int i = 0; i < 400 && !home.Exists("before.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Contacts(home, "set 1 firstname=Jane lastname=Roe homephone=2");
+    });
+    const std::string script = std::string("wait 1500\n") + OpenFirstCard + "shot before.png\npause 4000\nshot after.png\nquit\n";
+    const ProgramRun run = RunProgramProcess(home, "", script);
+    tool.join();
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_LT(LineIndex(run, "contacts 1"), run.lines.size()) << Joined(run);
+    const Surface before = LoadPng(home.Path() + "/before.png");
+    const Surface after = LoadPng(home.Path() + "/after.png");
+    ASSERT_TRUE(before.IsValid() && after.IsValid());
+    // The title in the header.
+    int changedTitle = 0;
+    for (int y = 18; y < 42; ++y)
+        for (int x = 0; x < 240; ++x)
+            changedTitle += before.PixelAt(x, y) != after.PixelAt(x, y);
+    EXPECT_GT(changedTitle, 20);
+    // The rows sit at the bottom: a third one now above the call and SMS rows.
+    int changedRows = 0;
+    for (int y = 194; y < 236; ++y)
+        for (int x = 0; x < 230; ++x)
+            changedRows += before.PixelAt(x, y) != after.PixelAt(x, y);
+    EXPECT_GT(changedRows, 4000);
 }
 
 // The store's notifications while the card shows a contact: a change shows
