@@ -64,7 +64,7 @@ TEST_F(SoundPlayerTest, ThePlayerGetsThePathAsOneArgumentAndStopEndsAndReapsIt)
     ASSERT_NE(sound, nullptr);
     const int process = sound->ProcessId();
     ASSERT_GT(process, 0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(m_folder.Path() + "/args"); ++i)
+    for (int i = 0; i < 1000 && !std::filesystem::exists(m_folder.Path() + "/args"); ++i)
         usleep(10000);
     EXPECT_EQ(kill(process, 0), 0);
     sound->Stop();

@@ -8,10 +8,11 @@
 
 namespace nimbrel {
 
-// One property of a stored item, as the contacts store hands it out and takes
-// it back: the property id (its low 16 bits give the value's type), flags and
-// the value.
-struct PropertyValue {
+// One property of a stored item, as an edit row reads and writes it: the
+// property id (its low 16 bits give the value's type), flags and the value.
+// (The contacts store's own PropertyValue is another type: the two meet in
+// the contact editor.)
+struct PropertyRecord {
     uint32_t propertyId { 0 };
     uint16_t flags { 0 };
     // A text value; none stands for a missing text.
