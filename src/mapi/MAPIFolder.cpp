@@ -1,0 +1,51 @@
+#include "mapi/MAPIFolder.h"
+
+#include "mapi/MAPIMessage.h"
+#include "mapi/MAPISession.h"
+#include "platform/messaging/EntryId.h"
+#include "platform/messaging/MessageFolder.h"
+#include "platform/messaging/MessageItem.h"
+#include "platform/messaging/MessageTable.h"
+
+namespace nimbrel {
+
+MAPIFolder::MAPIFolder(std::unique_ptr<MessageFolder> folder, MAPIRow row) : m_folder(std::move(folder)), m_row(std::move(row)) { }
+
+MAPIFolder::~MAPIFolder() = default;
+
+std::unique_ptr<MAPIMessage> MAPIFolder::CreateMessage()
+{
+    std::unique_ptr<MessageItem> message;
+    if (m_folder->CreateMessage(message) < 0)
+        return nullptr;
+    return std::make_unique<MAPIMessage>(std::move(message));
+}
+
+std::unique_ptr<MAPIMessage> MAPIFolder::OpenMessage(const MAPIRow& row)
+{
+    if (row.entryId.empty() || row.entryId.size() > EntryId::MaxSize)
+        return nullptr;
+    std::unique_ptr<MessageItem> message;
+    if (m_folder->OpenEntry(row.entryId, message) < 0)
+        return nullptr;
+    return std::make_unique<MAPIMessage>(std::move(message));
+}
+
+bool MAPIFolder::DeleteMessage(const MAPIRow& row)
+{
+    if (row.entryId.empty() || row.entryId.size() > EntryId::MaxSize)
+        return false;
+    const std::vector<uint8_t> ids[] = { row.entryId };
+    return m_folder->DeleteMessages(ids) >= 0;
+}
+
+bool MAPIFolder::GetContentsRows(std::vector<MAPIRow>& rows)
+{
+    rows.clear();
+    std::unique_ptr<MessageTable> table;
+    if (m_folder->GetContentsTable(table) < 0)
+        return false;
+    return ReadTableRows(rows, std::move(table));
+}
+
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/files/FileTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel::modemtool {
+
+using Arguments = std::vector<std::string_view>;
+
+inline constexpr int Success = 0;
+inline constexpr int Failure = 1;
+
+// Runs one command (the arguments after the program folder option).
+int Run(const Arguments& arguments);
+void PrintUsage(std::FILE* out);
+
+// Writes "modem: TEXT" to standard error and returns Failure.
+int Fail(const std::string& text);
+
+// "2026-05-01T10:00:00Z" (UTC); nothing for anything else.
+std::optional<FileTime> ParseUtcTime(std::string_view text);
+// "YYYY-MM-DD HH:MM:SS" in UTC, "-" for a time that cannot be shown.
+std::string FormatUtcTime(FileTime time);
+// A field for a tab-separated line: "\", newline, carriage return and tab escaped.
+std::string EscapeField(std::u16string_view text);
+std::string HexBytes(const std::vector<uint8_t>& bytes);
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text);
+std::string HexResult(int32_t result);
+
+// The listing commands: "list inbox|sent|outbox|drafts|deleted|calls|sends|dialed".
+int RunList(const Arguments& arguments);
+
+}
