@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/CounterRefresh.h"
 #include "app/ViewNavigator.h"
 #include "platform/contacts/ContactProperties.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/list/IListItem.h"
 #include "toolkit/Window.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -14,11 +16,16 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
+class ContactListCounting;
+struct CountingLink;
 class ContactDetailPanel;
 class ContactSmartListControl;
 class GestureControl;
+class ICountedContactList;
 class Panel;
+class SMSPanel;
 class SharedMemory;
+class SmsCounters;
 
 // The program's one top-level window ("contact"). Its pages, from the top:
 // the gesture layer, the contact card, the contact list page and the SMS
@@ -52,8 +59,17 @@ public:
     Panel* SmsScreen() const { return m_smsScreen; }
     GestureControl* Gesture() const { return m_gesture; }
 
-    int UnreadSmsCount() const override { return m_unreadSmsCount; }
+    int UnreadSmsCount() const override { return m_unreadSmsCount.load(); }
     void SetUnreadSmsCount(int count) { m_unreadSmsCount = count; }
+    void AdjustUnreadSmsCount(int delta) override;
+    // Reads the registry's unread count; when it differs from the one kept,
+    // keeps it and starts an SMS recount.
+    void RefreshUnreadSmsCount();
+    // The conversation screen; null before BuildUi (or when it is another page).
+    SMSPanel* SmsPanel() const;
+    // The SMS and call counters of the contact list.
+    SmsCounters& Counters() { return *m_counters; }
+    CounterRefreshThreads& RefreshThreads() { return m_refreshThreads; }
     // The "SmsBuffer" bytes (null when they could not be mapped).
     const uint8_t* SmsBufferView() const;
     ViewNavigator& Navigator() { return m_navigator; }
@@ -83,8 +99,17 @@ protected:
     // The page "contactdetail" and the page "smspanel", hidden.
     virtual std::unique_ptr<ContactDetailPanel> CreateContactCard();
     virtual std::unique_ptr<Panel> CreateSmsScreen();
+    // The contact list the counters count into; null while there is none to count.
+    virtual ICountedContactList* CountedContactList();
 
 private:
+    // Ties the counters to the contact list (its loading thread's recount and
+    // the refreshes) and gives the conversation screen its hooks.
+    void ConnectSmsScreens();
+    // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer".
+    void HandleNewSms();
+    // Starts a refresh thread running the pass on the counted list (while it lives).
+    void StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&));
     // Fills the contact list's hooks for the pages still to come.
     void InstallCardHooks();
     // The store's item notifications: a contact created or changed is read
@@ -98,7 +123,13 @@ private:
     void WatchSystemState();
 
     std::unique_ptr<SharedMemory> m_smsBuffer;
-    int m_unreadSmsCount { 0 };
+    // Read by the badge on the user interface thread, changed by conversations.
+    std::atomic<int> m_unreadSmsCount { 0 };
+    std::shared_ptr<SmsCounters> m_counters;
+    // The contact list as the counters see it; null before BuildUi.
+    std::unique_ptr<ContactListCounting> m_countedList;
+    // Ties the refresh threads to the counted list; cut when the window goes.
+    std::shared_ptr<CountingLink> m_countingLink;
     // Pages, owned through the window's child list.
     ContactContainerPanel* m_contactContainer { nullptr };
     ContactDetailPanel* m_contactCard { nullptr };
@@ -108,6 +139,8 @@ private:
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;
     ViewNavigator m_navigator { *this };
+    // Last, so the refresh threads end before anything they reach goes.
+    CounterRefreshThreads m_refreshThreads;
 };
 
 // The one ContactWindow, set once at start-up; null before and after.

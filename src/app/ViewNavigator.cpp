@@ -2,6 +2,8 @@
 
 #include "app/ContactWindow.h"
 #include "app/ScreenTransitions.h"
+#include "contacts/ContactListItem.h"
+#include "messaging/SMSPanel.h"
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
 #include "contacts/ContactListItem.h"
@@ -137,13 +139,16 @@ void ViewNavigator::ShowAllContacts()
     ShowContactList(false);
 }
 
-void ViewNavigator::OpenSmsPanel(IListItem* item, const std::u16string&, uint32_t)
+void ViewNavigator::OpenSmsPanel(IListItem* item, const std::u16string& number, uint32_t numberProperty)
 {
     ContactContainerPanel* container = m_window.ContactContainer();
     Panel* card = m_window.ContactCard();
     Panel* sms = m_window.SmsScreen();
-    if (!item || !container || !sms)
+    auto* contact = dynamic_cast<ContactListItem*>(item);
+    if (!contact || !container || !sms)
         return;
+    if (SMSPanel* conversation = m_window.SmsPanel())
+        conversation->SetContact(contact, PhoneEntry { number, numberProperty });
     const bool fromCard = IsShown(card);
     sms->SetVisible(true);
     container->SetVisible(false);

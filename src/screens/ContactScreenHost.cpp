@@ -59,6 +59,12 @@ int HostUnreadSmsCount()
     return g_host ? g_host->UnreadSmsCount() : 0;
 }
 
+void HostAdjustUnreadSmsCount(int delta)
+{
+    if (g_host)
+        g_host->AdjustUnreadSmsCount(delta);
+}
+
 ContactContainerPanel* HostMainContactScreen()
 {
     return g_host ? g_host->MainContactScreen() : nullptr;

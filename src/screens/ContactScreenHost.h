@@ -40,6 +40,8 @@ public:
     virtual bool LaunchSystemContacts() = 0;
     // The unread SMS count the icon bar's badge shows.
     virtual int UnreadSmsCount() const = 0;
+    // Moves the unread SMS count by the delta (a message read or unread in a conversation).
+    virtual void AdjustUnreadSmsCount(int) { }
     // The main contact list page; null before it is built.
     virtual ContactContainerPanel* MainContactScreen() const = 0;
     // Whether the window's current screen is one of the program's pages, not
@@ -59,6 +61,7 @@ void ShowAllContacts(WindowHandle window);
 void OpenSmsPanel(WindowHandle window, IListItem* item, const std::u16string& number, uint32_t numberProperty);
 void OpenContactDetail(WindowHandle window, IListItem* item);
 int HostUnreadSmsCount();
+void HostAdjustUnreadSmsCount(int delta);
 ContactContainerPanel* HostMainContactScreen();
 
 }

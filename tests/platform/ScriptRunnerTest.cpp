@@ -5,7 +5,9 @@
 #include "platform/files/Screen.h"
 #include "support/TempFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace nimbrel {
 namespace {
@@ -38,6 +40,7 @@ TEST(ScriptRunner, ABadLineIsReportedWithItsNumber)
         { "text \"a\"b\"", "script line 1: expected text \"...\"" },
         { "wait -5", "script line 1: expected wait MS" },
         { "wait", "script line 1: expected wait MS" },
+        { "pause x", "script line 1: expected pause MS" },
         { "rotate now", "script line 1: unexpected words after rotate" },
         { "shot", "script line 1: expected shot FILE.png" },
         { "jump 1 2", "script line 1: unknown step \"jump\"" },
@@ -120,6 +123,35 @@ TEST_F(ScriptedDisplayTest, WaitDeliversEveryTimerTickThatFallsInsideIt)
     EXPECT_EQ(recorder.Count(WM_TIMER), 10u);
     EXPECT_GE(GetTickCount() - start, 1000u);
     EXPECT_LT(GetTickCount() - start, 1100u);
+}
+
+TEST_F(ScriptedDisplayTest, PauseHandlesMessagesFromOtherThreadsForRealTimeAndTheClockFollows)
+{
+    Start("pause 300\nquit\n");
+    Recorder recorder;
+    WindowHandle window = MakeWindow(recorder, { 0, 0, 10, 10 });
+    const MessageId poke = WM_USER + 7;
+    uint32_t tickAtPoke = 0;
+    recorder.hook = [&](const Message& message) -> std::optional<LResult> {
+        if (message.id == poke)
+            tickAtPoke = GetTickCount();
+        return std::nullopt;
+    };
+    const uint32_t start = GetTickCount();
+    const auto realStart = std::chrono::steady_clock::now();
+    // Another program acting mid-run: nothing of the script announces it.
+    std::thread other([window] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PostMessage(window, poke, 0, 0);
+    });
+    EXPECT_EQ(RunMessageLoop(), 0);
+    other.join();
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_EQ(recorder.Count(poke), 1u);
+    EXPECT_GE(real, 300);
+    // The virtual clock moves along with the pause (in slices, so about as far).
+    EXPECT_GE(GetTickCount() - start, 200u);
+    EXPECT_GT(tickAtPoke - start, 0u);
 }
 
 TEST_F(ScriptedDisplayTest, ShotWritesTheScreenAndRotateTurnsIt)

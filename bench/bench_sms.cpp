@@ -1,0 +1,276 @@
+// The SMS screens' hot paths, each beside a plain baseline in the same run:
+// - RecountSmsAndCalls over 500 contacts, 5,000 Inbox SMS and 2,000 calls,
+//   against opening each message by its entry id, reading its sender and
+//   looking the number up in a hash map (goal: at most 3 times as long);
+// - loading a conversation's 20 newest rows among 15,000 messages (reported in ms);
+// - painting the conversation screen with 20 bubbles on a 480x640 screen
+//   (goal: at most 16 ms), beside a memory copy of the frame.
+
+#include "app/DefaultSettingProvider.h"
+#include "contacts/ContactListItem.h"
+#include "mapi/MAPIFolder.h"
+#include "mapi/MAPIMessage.h"
+#include "mapi/MAPIMsgStore.h"
+#include "mapi/MAPISession.h"
+#include "messaging/SMSMessage.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsCounters.h"
+#include "messaging/SmsHistoryLoader.h"
+#include "messaging/SmsSmartListControl.h"
+#include "platform/contacts/ContactProperties.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Screen.h"
+#include "platform/messaging/MessageSession.h"
+#include "platform/messaging/TrafficGenerator.h"
+#include "theme/SettingsStore.h"
+#include "theme/UserSettings.h"
+#include "toolkit/PaintContext.h"
+#include "toolkit/ProgressNotification.h"
+#include "toolkit/list/SmartListControl.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <unistd.h>
+
+namespace {
+
+using namespace nimbrel;
+
+constexpr int Contacts = 500;
+
+std::u16string NumberOf(int i)
+{
+    std::u16string digits;
+    for (int n = i + 1000; n > 0; n /= 10)
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+    return u"+49151" + digits;
+}
+
+// A program folder with made-up traffic among the 500 contacts' numbers.
+struct Traffic {
+    std::string folder;
+
+    Traffic(uint32_t inbox, uint32_t sent, uint32_t calls)
+    {
+        char pattern[] = "/tmp/nimbrel-bench-sms-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        folder = pattern;
+        Use();
+        std::unique_ptr<MessageSession> session;
+        if (!MapiLogon(session))
+            std::abort();
+        TrafficPlan plan;
+        plan.inbox = inbox;
+        plan.sent = sent;
+        plan.calls = calls;
+        for (int i = 0; i < Contacts; ++i)
+            plan.numbers.push_back(NumberOf(i));
+        plan.end = FileTime { 134'221'032'000'000'000LL };
+        if (!GenerateTraffic(*session, plan))
+            std::abort();
+    }
+    ~Traffic()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    // Makes this folder the program folder the store is found in.
+    void Use() const
+    {
+        setenv("NIMBREL_HOME", folder.c_str(), 1);
+        ResetFoldersForTests();
+    }
+};
+
+// The contact list as the counters see it: 500 rows found by number through a
+// hash map, as the real list finds them through its phone cache.
+class BenchCountedList final : public ICountedContactList {
+public:
+    BenchCountedList()
+    {
+        for (int i = 0; i < Contacts; ++i) {
+            auto* row = new ContactListItem(&m_list);
+            row->oid = static_cast<ContactOid>(i + 1);
+            row->firstLine = u"Contact " + NumberOf(i);
+            row->phones.push_back({ NumberOf(i), ContactProperty::MobilePhone });
+            m_list.AddItem(row);
+            m_byNumber.emplace(NumberOf(i), row);
+        }
+    }
+    SmartListControl& Rows() override { return m_list; }
+    ContactListItem* FindByPhoneNumber(std::u16string_view number) override
+    {
+        auto found = m_byNumber.find(std::u16string(number));
+        return found == m_byNumber.end() ? nullptr : found->second;
+    }
+    uint64_t LastCallTime() const override { return m_lastCallTime; }
+    void SetLastCallTime(uint64_t time) override { m_lastCallTime = time; }
+    void RowsChanged() override { }
+
+private:
+    SmartListControl m_list { WindowHandle {}, u"contactlist" };
+    std::unordered_map<std::u16string, ContactListItem*> m_byNumber;
+    uint64_t m_lastCallTime { 0 };
+};
+
+Traffic& CountingTraffic()
+{
+    static Traffic traffic(5000, 0, 2000);
+    return traffic;
+}
+
+double g_openEachNanoseconds = 0;
+
+// The plain way: every Inbox message opened by entry id, its sender read and
+// looked up in a hash map of the contacts' numbers.
+void BM_OpenEachMessageBaseline(benchmark::State& state)
+{
+    CountingTraffic().Use();
+    std::unordered_map<std::u16string, int> counts;
+    for (int i = 0; i < Contacts; ++i)
+        counts.emplace(NumberOf(i), 0);
+    size_t opened = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::unique_ptr<MessageSession> session;
+        MapiLogon(session);
+        auto inbox = OpenMsgStoreByName(session.get(), u"SMS")->OpenFolder(tags::InboxEntryId);
+        std::vector<MAPIRow> rows;
+        inbox->GetContentsRows(rows);
+        opened = 0;
+        for (const MAPIRow& row : rows) {
+            auto message = OpenMessageByEntryId(session.get(), row);
+            if (!message)
+                continue;
+            ++opened;
+            auto found = counts.find(message->GetSenderAddress());
+            if (found != counts.end())
+                ++found->second;
+        }
+        benchmark::DoNotOptimize(counts);
+    }
+    g_openEachNanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    if (opened != 5000)
+        state.SkipWithError("the baseline opened the wrong number of messages");
+}
+BENCHMARK(BM_OpenEachMessageBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_RecountSmsAndCalls(benchmark::State& state)
+{
+    CountingTraffic().Use();
+    BenchCountedList list;
+    SmsCounters counters;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        counters.RecountSmsAndCalls(list);
+        benchmark::ClobberMemory();
+    }
+    const double nanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    int sms = 0;
+    {
+        SmartListControl::RowLock lock(list.Rows());
+        for (IListItem* row : list.Rows().AllItems())
+            sms += static_cast<ContactListItem*>(row)->SmsCount();
+    }
+    if (sms != 5000)
+        state.SkipWithError("the recount counted the wrong number of messages");
+    if (g_openEachNanoseconds > 0)
+        state.counters["ratio_to_open_each"] = nanoseconds / g_openEachNanoseconds;
+}
+BENCHMARK(BM_RecountSmsAndCalls)->Unit(benchmark::kMillisecond);
+
+class NoStop final : public ProgressNotification {
+public:
+    int Report(int count) override { return count; }
+};
+
+// 20 rows of one contact's conversation among 12,000 received and 3,000 sent
+// messages (about 30 of them the contact's) and 2,000 calls.
+void BM_LoadSmsHistory20Of15000(benchmark::State& state)
+{
+    static Traffic traffic(12000, 3000, 2000);
+    traffic.Use();
+    ListItemRef contact(new ContactListItem(nullptr));
+    auto* row = static_cast<ContactListItem*>(contact.Get());
+    row->firstLine = u"Contact";
+    row->phones.push_back({ NumberOf(7), ContactProperty::MobilePhone });
+    NoStop notification;
+    size_t loaded = 0;
+    for (auto _ : state) {
+        SmsSmartListControl list(nullptr, WindowHandle {}, u"sms");
+        ListHistorySink sink(list);
+        LoadSmsHistory(*row, &list, sink, notification, { 20, true });
+        SmartListControl::RowLock lock(list);
+        loaded = list.AllItems().size();
+    }
+    if (loaded < 20)
+        state.SkipWithError("the conversation loaded fewer than 20 rows");
+    state.counters["rows"] = static_cast<double>(loaded);
+}
+BENCHMARK(BM_LoadSmsHistory20Of15000)->Unit(benchmark::kMillisecond);
+
+constexpr int Width = 480;
+constexpr int Height = 640;
+
+void BM_MemcpyFrame(benchmark::State& state)
+{
+    Surface from(Width, Height);
+    Surface to(Width, Height);
+    for (auto _ : state) {
+        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
+        benchmark::DoNotOptimize(to.Pixels());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+// The whole conversation screen, header and compose box included, with 20
+// bubbles of both kinds (a third of them two lines long).
+void BM_PaintSmsScreen20Bubbles(benchmark::State& state)
+{
+    SetScreenSize({ Width, Height });
+    DefaultSettingProvider provider;
+    GetSettingsStore().Load(&provider, DefaultThemeFile);
+    SMSPanel panel(WindowHandle {}, u"smspanel");
+    panel.Layout({ 0, 0, Width, Height });
+    panel.SetBounds({ 0, 0, Width, Height });
+    panel.Layout({ 0, 0, Width, Height });
+    SmsSmartListControl* list = panel.ConversationList();
+    for (int i = 0; i < 20; ++i) {
+        auto* bubble = new SMSMessage(list);
+        bubble->SetText(i % 3 == 0 ? u"Are we still meeting at the station at ten tomorrow, or later?" : u"On my way");
+        bubble->SetSent(i % 2 == 1);
+        bubble->SetTime(FileTime { 134'221'032'000'000'000LL + i * 600 * 10'000'000LL });
+        list->AddItem(bubble);
+    }
+    // As a conversation shows: its newest bubbles at the bottom.
+    list->Layout(list->Bounds());
+    list->SetScrollOffset(ScrollToEndOffset);
+    Surface backBuffer(Width, Height);
+    const Rect all { 0, 0, Width, Height };
+    for (auto _ : state) {
+        PaintContext context(backBuffer);
+        panel.Paint(context, all);
+        benchmark::ClobberMemory();
+    }
+    // The received bubbles' fill (#50AD75) must cover a good part of the frame.
+    constexpr Pixel565 receivedFill = (0x50 >> 3) << 11 | (0xAD >> 2) << 5 | (0x75 >> 3);
+    int filled = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            filled += backBuffer.PixelAt(x, y) == receivedFill;
+    if (filled < 10000)
+        state.SkipWithError("the bubbles were not painted");
+    state.counters["bubbles"] = 20;
+    GetSettingsStore().Clear();
+}
+BENCHMARK(BM_PaintSmsScreen20Bubbles)->Unit(benchmark::kMicrosecond);
+
+}

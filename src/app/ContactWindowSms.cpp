@@ -1,0 +1,158 @@
+// The main window's part in SMS and calls: the unread count, the counter
+// refreshes and the announcement of a new SMS.
+
+#include "app/ContactWindow.h"
+
+#include "contacts/ContactListItem.h"
+#include "contacts/ContactPicture.h"
+#include "graphics/Image.h"
+#include "mapi/MAPIMessage.h"
+#include "mapi/MAPISession.h"
+#include "messaging/ContactListCounting.h"
+#include "messaging/SMSMessage.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsCounters.h"
+#include "messaging/SmsSmartListControl.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/messaging/MessageSession.h"
+#include "platform/messaging/SmsBufferExchange.h"
+#include "platform/registry/Registry.h"
+#include "platform/window/Shell.h"
+#include "platform/window/Trace.h"
+#include "platform/window/WindowSystem.h"
+#include "screens/ContactContainerPanel.h"
+#include "screens/ContactListHooks.h"
+#include "screens/ContactSmartListControl.h"
+#include "theme/UserSettings.h"
+#include "toolkit/list/SmartListControl.h"
+
+namespace nimbrel {
+
+namespace {
+
+bool ContactMatches(const ContactListItem& contact, std::u16string_view number)
+{
+    if (SmartListControl* owner = contact.Owner()) {
+        SmartListControl::RowLock lock(*owner);
+        return contact.MatchesPhoneNumber(number);
+    }
+    return contact.MatchesPhoneNumber(number);
+}
+
+}
+
+void ContactWindow::AdjustUnreadSmsCount(int delta)
+{
+    m_unreadSmsCount.fetch_add(delta);
+    InvalidateRect(Handle(), nullptr);
+}
+
+void ContactWindow::RefreshUnreadSmsCount()
+{
+    std::optional<uint32_t> count = RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue);
+    if (!count || static_cast<int>(*count) == m_unreadSmsCount.load())
+        return;
+    m_unreadSmsCount = static_cast<int>(*count);
+    InvalidateRect(Handle(), nullptr);
+    StartCounterRefresh(&SmsCounters::CountInboxSms);
+}
+
+ICountedContactList* ContactWindow::CountedContactList()
+{
+    return m_countedList.get();
+}
+
+void ContactWindow::ConnectSmsScreens()
+{
+    ContactSmartListControl* contactList = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
+    if (contactList)
+        m_countedList = std::make_unique<ContactListCounting>(*contactList);
+    {
+        std::lock_guard lock(m_countingLink->mutex);
+        m_countingLink->list = CountedContactList();
+    }
+    // The loading thread recounts after each stage of filling the list.
+    ContactListHooks hooks = GetContactListHooks();
+    hooks.recountSmsAndCalls = [counters = m_counters](ContactSmartListControl& list) {
+        ContactListCounting counted(list);
+        counters->RecountSmsAndCalls(counted);
+    };
+    SetContactListHooks(std::move(hooks));
+
+    if (SMSPanel* panel = SmsPanel()) {
+        SmsPanelHooks smsHooks;
+        smsHooks.addContact = [](WindowHandle window, const std::u16string& number) { HookAddContact(window, number); };
+        smsHooks.call = [](WindowHandle window, const std::u16string& number, const std::u16string& name) {
+            HookCall(window, number, name);
+        };
+        if (contactList) {
+            smsHooks.loadPicture = [store = contactList->Store()](const ContactListItem& contact, int width, int height) {
+                return LoadContactPicture(store.get(), contact.oid, width, height);
+            };
+        }
+        panel->SetHooks(std::move(smsHooks));
+    }
+}
+
+void ContactWindow::StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&))
+{
+    const WindowHandle window = Handle();
+    m_refreshThreads.Start([counters = m_counters, link = m_countingLink, pass, window] {
+        {
+            std::lock_guard lock(link->mutex);
+            if (link->list)
+                ((*counters).*pass)(*link->list);
+        }
+        PostRepaintRequest(window, nullptr);
+    });
+}
+
+void ContactWindow::HandleNewSms()
+{
+    const WindowHandle window = Handle();
+    if (!m_smsBuffer) {
+        MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
+        return;
+    }
+    // Taking the record frees the buffer for the next SMS. A record without an
+    // entry id, or with one longer than its field, names no message.
+    std::optional<SmsBufferRecord> record = TakeSmsBufferRecord(*m_smsBuffer);
+    if (!record || record->entryId.empty())
+        return;
+    std::unique_ptr<MessageSession> session;
+    MapiLogon(session);
+    MAPIRow row;
+    row.SetEntryId(record->entryId);
+    std::unique_ptr<MAPIMessage> message = OpenMessageByEntryId(session.get(), row);
+    // A message that cannot be opened is neither counted nor shown.
+    if (!message)
+        return;
+
+    // The same message announced again, or counted already by a recount of
+    // the Inbox, is counted once; the open conversation shows it either way
+    // (once: a bubble it holds already is not added again).
+    if (m_counters->CountSmsMessage(CountedContactList(), *message))
+        ++m_unreadSmsCount;
+    SMSPanel* panel = SmsPanel();
+    ContactListItem* contact = panel ? panel->Contact() : nullptr;
+    if (panel && panel->IsVisible() && contact && ContactMatches(*contact, record->sender)) {
+        auto* bubble = new SMSMessage(panel->ConversationList(), contact, *message, message->GetEntryId(), false);
+        panel->AppendBubble(bubble);
+    }
+    message.reset();
+    session.reset();
+
+    if (m_contactContainer)
+        m_contactContainer->ShowView(ContactListView::Sms);
+    if (GetUserSettings().GetBool(u"onnewsms_bring_to_front", true)) {
+        SetForegroundWindow(window);
+        TraceLine("raise");
+    }
+    InvalidateRect(window, nullptr);
+    if (m_contactContainer) {
+        if (ContactSmartListControl* list = m_contactContainer->ContactList())
+            list->ScrollToTopAnimated();
+    }
+}
+
+}

@@ -1,0 +1,314 @@
+#include "messaging/SMSMessage.h"
+
+#include "contacts/ContactListItem.h"
+#include "mapi/MAPIFolder.h"
+#include "mapi/MAPIMessage.h"
+#include "mapi/MAPIMsgStore.h"
+#include "mapi/MAPISession.h"
+#include "messaging/SmsActions.h"
+#include "messaging/SmsSmartListControl.h"
+#include "platform/messaging/MessageSession.h"
+#include "platform/text/TextFlags.h"
+#include "screens/ContactContainerPanel.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/ContactScreenHost.h"
+#include "theme/Background.h"
+#include "theme/Box.h"
+#include "theme/Font.h"
+#include "theme/TextRoutines.h"
+#include "toolkit/BorderPanel.h"
+#include "toolkit/ConfirmDialog.h"
+#include "toolkit/MenuNode.h"
+#include "toolkit/PaintContext.h"
+#include "toolkit/Panel.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace nimbrel {
+
+namespace {
+
+// The widest date and time the info line shows, measured for every bubble.
+constexpr std::u16string_view InfoLineSample = u"18/12/1981 18:51:51";
+
+BubbleLook LookFor(SmartListControl* list, BubbleStyle style)
+{
+    if (auto* conversation = dynamic_cast<SmsSmartListControl*>(list))
+        return conversation->Look(style);
+    // A bubble in another list reads the same keys from that list, uncached.
+    BubbleLook look;
+    if (!list)
+        return look;
+    const std::u16string prefix = std::u16string(BubbleStyleName(style)) + u".";
+    look.box = list->GetBox(prefix + u"box", -1);
+    look.textBox = list->GetBox(prefix + u"text.box", -1);
+    look.background = list->GetBackground(prefix + u"background", -1);
+    look.font = list->GetFont(prefix + u"font", -1);
+    look.infoFont = list->GetFont(prefix + u"info.font", -1);
+    look.compress = list->GetInt(prefix + u"compressbubble", -1) == 1;
+    return look;
+}
+
+// Runs the change under the lock of the list that holds the contact's row.
+template<typename Change>
+void ChangeContact(ContactListItem* contact, Change change)
+{
+    if (!contact)
+        return;
+    if (SmartListControl* owner = contact->Owner()) {
+        SmartListControl::RowLock lock(*owner);
+        change(*contact);
+    } else {
+        change(*contact);
+    }
+}
+
+// The main contact list orders its SMS view by these counts.
+void MainListChanged()
+{
+    if (ContactContainerPanel* screen = HostMainContactScreen()) {
+        if (ContactSmartListControl* list = screen->ContactList())
+            list->OnItemsChanged();
+    }
+}
+
+}
+
+BubbleStyle StyleOf(bool sent, bool isCall, bool read)
+{
+    if (isCall)
+        return sent ? BubbleStyle::SentCall : BubbleStyle::ReceivedCall;
+    if (sent)
+        return read ? BubbleStyle::SentRead : BubbleStyle::SentUnread;
+    return read ? BubbleStyle::ReceivedRead : BubbleStyle::ReceivedUnread;
+}
+
+std::u16string_view BubbleStyleName(BubbleStyle style)
+{
+    switch (style) {
+    case BubbleStyle::ReceivedRead:
+        return u"received.read";
+    case BubbleStyle::ReceivedUnread:
+        return u"received.unread";
+    case BubbleStyle::SentRead:
+        return u"sent.read";
+    case BubbleStyle::SentUnread:
+        return u"sent.unread";
+    case BubbleStyle::ReceivedCall:
+        return u"received.call";
+    case BubbleStyle::SentCall:
+    default:
+        return u"sent.call";
+    }
+}
+
+std::u16string BubbleInfoLine(FileTime utc)
+{
+    constexpr std::u16string_view NoDate = u"<nodate>";
+    if ((static_cast<uint64_t>(utc.ticks) >> 32) == 0)
+        return std::u16string(NoDate);
+    // The date of the local time; the time of day converts the UTC time itself.
+    std::optional<FileTime> local = UtcToLocalFileTime(utc);
+    if (!local)
+        return std::u16string(NoDate);
+    std::u16string date = FormatDate(*local);
+    std::u16string time = FormatTime(utc);
+    if (date.empty() || time.empty())
+        return std::u16string(NoDate);
+    return date + u" " + time;
+}
+
+SMSMessage::SMSMessage(SmartListControl* list, ContactListItem* contact, MAPIMessage& message, const MAPIRow& entry, bool sent)
+    : IListItem(nullptr)
+    , m_text(message.GetSubject())
+    , m_sent(sent)
+    , m_read(message.IsRead())
+    , m_contact(contact)
+    , m_entry(entry)
+{
+    SetOwner(list);
+    SetHeight(-1);
+    m_unwrappedText = m_text;
+    FileTime time;
+    if (message.GetTime(time))
+        m_time = time;
+}
+
+SMSMessage::SMSMessage(SmartListControl* list)
+    : IListItem(nullptr)
+{
+    SetOwner(list);
+    SetHeight(-1);
+}
+
+SMSMessage::~SMSMessage() = default;
+
+ContactListItem* SMSMessage::Contact() const
+{
+    return static_cast<ContactListItem*>(m_contact.Get());
+}
+
+void SMSMessage::SetText(std::u16string text)
+{
+    m_unwrappedText = text;
+    m_text = std::move(text);
+    MarkForMeasure();
+}
+
+void SMSMessage::MarkForMeasure()
+{
+    m_measuredWidth = -1;
+    SetHeight(-1);
+}
+
+int SMSMessage::Attach(SmartListControl* list, const Rect& rowArea)
+{
+    if (!Owner())
+        SetOwner(list);
+    if (rowArea.Width() == m_measuredWidth && Height() >= 0)
+        return Height();
+    const BubbleLook look = LookFor(Owner(), StyleOf(m_sent, m_isCall, m_read));
+    if (!look.textBox || !look.font || !look.infoFont) {
+        SetHeight(0);
+        return 0;
+    }
+    const Rect textBox = look.textBox->Resolve(Rect { rowArea.left, 100, rowArea.right, 200 });
+    const Rect start { textBox.left, rowArea.top, textBox.right, rowArea.bottom };
+
+    // The shown text starts again from the text as received: a wider row may
+    // need fewer breaks than the last measurement added.
+    m_text = m_unwrappedText;
+    Rect measured = start;
+    look.font->MeasureText(m_text, measured);
+    if (measured.Width() > textBox.Width()) {
+        // A word longer than the box is broken between characters.
+        m_text = look.font->WrapText(m_unwrappedText, textBox.Width());
+        measured = start;
+        look.font->MeasureText(m_text, measured);
+    }
+    Rect info = start;
+    look.infoFont->MeasureText(InfoLineSample, info);
+
+    const int64_t height = int64_t(measured.Height()) + info.Height() + (100 - textBox.Height());
+    SetHeight(static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX / 4)));
+    const int64_t width = std::max<int64_t>(int64_t(info.Width()) + 10, measured.Width()) + (int64_t(rowArea.Width()) - textBox.Width());
+    m_bubbleWidth = static_cast<int>(std::clamp<int64_t>(width, 0, INT32_MAX / 4));
+    if (m_infoLine.empty())
+        m_infoLine = BubbleInfoLine(m_time);
+    m_measuredWidth = rowArea.Width();
+    return Height();
+}
+
+int SMSMessage::Paint(PaintContext& context, const Rect& row, const Rect& clip, bool)
+{
+    const BubbleLook look = LookFor(Owner(), StyleOf(m_sent, m_isCall, m_read));
+    if (!look.box || !look.textBox || !look.background || !look.font || !look.infoFont)
+        return 0;
+    Rect area = row;
+    if (look.compress && m_bubbleWidth >= 0) {
+        // Sent bubbles keep to the right edge, received ones to the left.
+        if (m_sent)
+            area.left = std::max(area.left, area.right - m_bubbleWidth);
+        else
+            area.right = std::min(area.right, area.left + m_bubbleWidth);
+    }
+    const Rect box = look.box->Resolve(area);
+    const Rect textBox = look.textBox->Resolve(area);
+    DrawTarget target = context.target;
+    target.IntersectClip(clip);
+    look.background->Paint(target, box, clip);
+    Rect textRect = textBox;
+    look.font->DrawText(target, m_text, textRect, TextFlags::WordBreak);
+    Rect infoRect = textBox;
+    look.infoFont->DrawText(target, m_infoLine, infoRect, TextFlags::Bottom | TextFlags::WordBreak);
+    return 1;
+}
+
+void SMSMessage::OnClick(SmartListControl* list, int, int)
+{
+    auto* conversation = dynamic_cast<SmsSmartListControl*>(list);
+    if (m_isCall || !conversation)
+        return;
+    Panel* panel = conversation->OwnerPanel();
+    if (!panel)
+        return;
+    auto root = std::make_unique<MenuNode>(u"base");
+    root->Add(m_read ? u"markasunread" : u"markasread", std::make_unique<SmsToggleReadAction>(this, conversation));
+    root->Add(u"deletesms", std::make_unique<SmsDeleteAction>(conversation));
+    root->Add(u"deleteallsms", std::make_unique<ConfirmAction>(panel, u"delete.all.sms", std::make_unique<SmsDeleteAllAction>(conversation)));
+    root->Add(u"resend", std::make_unique<SmsResendAction>(conversation));
+    root->Add(u"cancel");
+    BorderPanel::ShowMenu(*panel, std::move(root));
+}
+
+char16_t SMSMessage::GetIndexLetter()
+{
+    return m_text.empty() ? u' ' : m_text.front();
+}
+
+void SMSMessage::ChangeUnreadCounts(int delta)
+{
+    if (!Contact() || m_sent)
+        return;
+    ChangeContact(Contact(), [delta](ContactListItem& contact) {
+        contact.SetUnreadCount(std::max(0, contact.UnreadCount() + delta));
+    });
+    HostAdjustUnreadSmsCount(delta);
+}
+
+void SMSMessage::SetRead(bool read)
+{
+    SmartListControl* list = Owner();
+    {
+        std::optional<SmartListControl::RowLock> lock;
+        if (list)
+            lock.emplace(*list);
+        if (read == m_read || m_isCall)
+            return;
+        m_changedByHand = true;
+        m_measuredWidth = -1;
+    }
+    std::unique_ptr<MessageSession> session;
+    if (!MapiLogon(session))
+        return;
+    std::unique_ptr<MAPIMessage> message = OpenMessageByEntryId(session.get(), m_entry);
+    if (!message)
+        return;
+    {
+        std::optional<SmartListControl::RowLock> lock;
+        if (list)
+            lock.emplace(*list);
+        m_read = read;
+        MarkForMeasure();
+        if (list)
+            list->MarkContentHeightStale();
+    }
+    ChangeUnreadCounts(read ? -1 : 1);
+    message->SetRead(read);
+    MainListChanged();
+}
+
+bool SMSMessage::DeleteFromStore()
+{
+    if (m_isCall)
+        return false;
+    std::unique_ptr<MessageSession> session;
+    if (!MapiLogon(session))
+        return false;
+    std::unique_ptr<MAPIMsgStore> store = OpenMsgStoreByName(session.get(), u"SMS");
+    if (!store)
+        return false;
+    if (!m_read)
+        SetRead(true);
+    std::unique_ptr<MAPIFolder> folder = store->OpenFolder(m_sent ? tags::SentMailEntryId : tags::InboxEntryId);
+    if (!folder || !folder->DeleteMessage(m_entry))
+        return false;
+    if (!m_sent && Contact()) {
+        ChangeContact(Contact(), [](ContactListItem& contact) { contact.SetSmsCount(std::max(0, contact.SmsCount() - 1)); });
+        MainListChanged();
+    }
+    return true;
+}
+
+}

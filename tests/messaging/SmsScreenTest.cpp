@@ -1,0 +1,470 @@
+#include "MessagingTestSupport.h"
+
+#include "app/AppMessages.h"
+#include "graphics/Image.h"
+#include "messaging/SMSMessage.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsActions.h"
+#include "messaging/SmsSmartListControl.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/ipc/SmsBufferRecord.h"
+#include "platform/messaging/SmsBufferExchange.h"
+#include "toolkit/Button.h"
+#include "toolkit/MenuNode.h"
+#include "toolkit/PictureControl.h"
+#include "toolkit/TextInputControl.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace nimbrel::test {
+namespace {
+
+constexpr char16_t AnnaNumber[] = u"+49 151 1234567";
+constexpr char16_t BobNumber[] = u"+1 555 0100";
+
+constexpr Pixel565 Rgb565(uint32_t rgb)
+{
+    return static_cast<Pixel565>((((rgb >> 19) & 0x1F) << 11) | (((rgb >> 10) & 0x3F) << 5) | ((rgb >> 3) & 0x1F));
+}
+// The built-in fills of received and sent bubbles.
+constexpr Pixel565 ReceivedFill = Rgb565(0x50AD75);
+constexpr Pixel565 SentFill = Rgb565(0x4A797B);
+
+FileTime At(int hour, int minute)
+{
+    // 2026-05-01 00:00 UTC, in seconds since 1601.
+    constexpr int64_t day = 1777593600 + 11644473600;
+    return FileTime { (day + hour * 3600 + minute * 60) * FileTimeTicksPerSecond };
+}
+
+// The whole program window on a 240x320 screen, its contact list loaded
+// (from an empty store) before each test puts messages in.
+class SmsScreenTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        Open();
+        ASSERT_TRUE(Container().StopLoading(5000));
+        Pump();
+        anna = ListItemRef(MakeContact(nullptr, u"Anna", AnnaNumber, 7));
+        bob = ListItemRef(MakeContact(nullptr, u"Bob", BobNumber, 8));
+    }
+
+    SMSPanel& Panel() { return *m_window->SmsPanel(); }
+    SmsSmartListControl& Conversation() { return *Panel().ConversationList(); }
+    ContactListItem* Row(ListItemRef& ref) { return static_cast<ContactListItem*>(ref.Get()); }
+
+    // Opens the conversation as a tapped row does and waits for its history.
+    void OpenConversation(ContactListItem* contact)
+    {
+        m_window->OpenSmsPanel(m_handle, contact, contact->phones.front().number, contact->phones.front().propertyId);
+        ASSERT_TRUE(Panel().WaitForLoader(5000));
+        Pump();
+        UpdateWindow(m_handle);
+        Pump();
+    }
+
+    std::vector<SMSMessage*> Bubbles()
+    {
+        std::vector<SMSMessage*> bubbles;
+        SmartListControl::RowLock lock(Conversation());
+        for (IListItem* row : Conversation().AllItems())
+            bubbles.push_back(static_cast<SMSMessage*>(row));
+        return bubbles;
+    }
+
+    std::vector<std::u16string> Texts()
+    {
+        std::vector<std::u16string> texts;
+        for (SMSMessage* bubble : Bubbles())
+            texts.push_back(bubble->IsCall() ? u"call" : bubble->UnwrappedText());
+        return texts;
+    }
+
+    // The runs of one colour down a column of the screen: {top, bottom} each.
+    std::vector<std::pair<int, int>> Runs(int x, Pixel565 color)
+    {
+        std::vector<std::pair<int, int>> runs;
+        const Surface& frame = ScreenFrame();
+        for (int y = 0; y < frame.Height(); ++y) {
+            if (frame.PixelAt(x, y) != color)
+                continue;
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({ y, y });
+        }
+        return runs;
+    }
+
+    // Waits until the window's unread count is the registry's and the recount
+    // that the change started has run, as it does between two messages.
+    void Settle(int unread)
+    {
+        for (int i = 0; i < 200 && m_window->UnreadSmsCount() != unread; ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(m_window->UnreadSmsCount(), unread);
+        EXPECT_TRUE(m_window->RefreshThreads().Wait(5000));
+        Pump();
+    }
+
+    // The senders' rows the main list counted new SMS into.
+    std::vector<ContactListItem*> MainSenderRows()
+    {
+        std::vector<ContactListItem*> rows;
+        SmartListControl& list = *Container().ContactList();
+        SmartListControl::RowLock lock(list);
+        for (IListItem* row : list.AllItems())
+            if (auto* sender = dynamic_cast<SmsContactListItem*>(row))
+                rows.push_back(sender);
+        return rows;
+    }
+
+    ListItemRef anna;
+    ListItemRef bob;
+};
+
+TEST_F(SmsScreenTest, TheConversationPaintsBubblesOldestFirstWithTheNewestAtTheBottomOfTheList)
+{
+    // Added out of order: the list sorts by time.
+    Conversations::Received(AnnaNumber, u"Lunch at noon?", At(11, 30));
+    Conversations::Received(AnnaNumber, u"Hello", At(10, 0), true);
+    Conversations::Sent({ AnnaNumber }, u"Yes, at the station", At(10, 5));
+    Conversations::Received(BobNumber, u"Not Anna's", At(10, 10));
+    OpenConversation(Row(anna));
+    EXPECT_EQ(VisiblePage(), "sms");
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Hello", u"Yes, at the station", u"Lunch at noon?" }));
+
+    // Received bubbles start at 2% of the width, sent ones at 5% and end at 98%:
+    // a column near the left edge crosses only received bubbles, one near the
+    // right edge only sent ones.
+    const auto received = Runs(7, ReceivedFill);
+    const auto sent = Runs(231, SentFill);
+    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LT(received[0].second, sent[0].first);
+    EXPECT_LT(sent[0].second, received[1].first);
+    // Bottom-anchored: the newest bubble ends just above the compose area (40 pixels).
+    EXPECT_GE(received[1].second, 320 - 40 - 8);
+    EXPECT_LT(received[1].second, 320 - 40);
+    // Nothing of the conversation under the header.
+    EXPECT_GT(received[0].first, 42);
+}
+
+TEST_F(SmsScreenTest, AnotherContactsConversationReplacesTheFirstEvenWhileItStillLoads)
+{
+    for (int i = 0; i < 40; ++i)
+        Conversations::Received(AnnaNumber, u"anna " + std::u16string(1, char16_t(u'a' + i % 26)), At(8, i % 60));
+    Conversations::Received(BobNumber, u"bob only", At(9, 0));
+    m_window->OpenSmsPanel(m_handle, Row(anna), AnnaNumber, 0);
+    Panel().ComposeBox()->SetText(u"half written");
+    // The same contact keeps a half-written text; another clears it.
+    Panel().SetContact(Row(anna), { AnnaNumber, 0 });
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"half written");
+    Panel().SetContact(Row(bob), { BobNumber, 0 });
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"");
+    ASSERT_TRUE(Panel().WaitForLoader(5000));
+    Pump();
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"bob only" });
+}
+
+TEST_F(SmsScreenTest, TheLoadersPictureReachesTheScreenOnlyWhileItsContactIsShown)
+{
+    auto picture = [](int width, int height) {
+        auto image = std::make_unique<Image>();
+        image->AdoptSurface(Surface(width, height));
+        return image;
+    };
+    Row(anna)->picture = picture(8, 8);
+    Row(bob)->picture = picture(8, 8);
+    std::atomic<int> loads { 0 };
+    SmsPanelHooks hooks;
+    hooks.loadPicture = [&](const ContactListItem& contact, int width, int height) -> std::unique_ptr<Image> {
+        ++loads;
+        // Anna's picture takes long enough for another conversation to open.
+        if (contact.firstLine == u"Anna")
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return contact.firstLine == u"Anna" ? picture(width, height) : nullptr;
+    };
+    Panel().SetHooks(std::move(hooks));
+    m_window->OpenSmsPanel(m_handle, Row(anna), AnnaNumber, 0);
+    // Bob's conversation opens while Anna's picture is being read.
+    for (int i = 0; i < 500 && loads.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Panel().SetContact(Row(bob), { BobNumber, 0 });
+    ASSERT_TRUE(Panel().WaitForLoader(5000));
+    UpdateWindow(m_handle);
+    Pump();
+    EXPECT_EQ(loads.load(), 2);
+    EXPECT_EQ(Panel().ContactPicture()->GetImage(), nullptr);
+
+    // Shown to the end, the contact's picture arrives with the next paint.
+    Panel().SetContact(Row(anna), { AnnaNumber, 0 });
+    ASSERT_TRUE(Panel().WaitForLoader(5000));
+    InvalidateRect(m_handle, nullptr);
+    UpdateWindow(m_handle);
+    Pump();
+    EXPECT_NE(Panel().ContactPicture()->GetImage(), nullptr);
+}
+
+TEST_F(SmsScreenTest, OnlyASenderWhoIsNoContactAndHasANumberIsOfferedAsNewContact)
+{
+    struct Case {
+        const char* what;
+        ContactListItem* row;
+        bool offered;
+    };
+    ListItemRef withNumber(new SmsContactListItem(nullptr, u"", u"+4917099", false));
+    ListItemRef withoutNumber(new SmsContactListItem(nullptr, u"Operator", u"", false));
+    const Case cases[] = {
+        { "sender with a number", Row(withNumber), true },
+        { "sender without a number", Row(withoutNumber), false },
+        { "contact", Row(anna), false },
+    };
+    for (const Case& c : cases) {
+        Panel().SetContact(c.row, { c.row->secondLine, 0 });
+        ASSERT_TRUE(Panel().WaitForLoader(5000));
+        EXPECT_EQ(Panel().AddContactButton()->IsVisible(), c.offered) << c.what;
+    }
+}
+
+TEST_F(SmsScreenTest, APrintableKeyStartsAnEmptyMessageAndOnlyFocusesAWrittenOne)
+{
+    OpenConversation(Row(anna));
+    Panel().OnKey(0, u'H');
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"H");
+    EXPECT_TRUE(Panel().ComposeBox()->IsEditVisible());
+    Panel().OnKey(0, u'x');
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"H");
+    // A control character starts nothing.
+    Panel().ComposeBox()->SetText(u"");
+    Panel().OnKey(0, u'\b');
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"");
+}
+
+TEST_F(SmsScreenTest, TheHeaderMenuOffersEachNumberToWriteToAndToCallThenTheDeleteAll)
+{
+    Row(anna)->phones.push_back({ u"030 123", ContactProperty::HomePhone });
+    OpenConversation(Row(anna));
+    MenuNode root(u"root");
+    Panel().AddMenuEntries(&root);
+    ASSERT_EQ(root.Children().size(), 3u);
+    EXPECT_EQ(root.Children()[0]->Text(), u"choosephonenumber");
+    EXPECT_EQ(root.Children()[1]->Text(), u"callnumber");
+    EXPECT_EQ(root.Children()[2]->Text(), u"deleteallsms");
+    for (int node : { 0, 1 }) {
+        ASSERT_EQ(root.Children()[node]->Children().size(), 2u);
+        EXPECT_FALSE(root.Children()[node]->Children()[0]->LabelIsKey());
+        EXPECT_NE(root.Children()[node]->Children()[1]->Text().find(u"030 123"), std::u16string::npos);
+    }
+    // Choosing the second number makes it the one new messages go to.
+    root.Children()[0]->Children()[1]->GetAction()->Execute(0, 0, 0);
+    EXPECT_EQ(Panel().CurrentNumber().number, u"030 123");
+}
+
+TEST_F(SmsScreenTest, ALongPressTogglesAReceivedBubbleAndTheContactsUnreadCountFollows)
+{
+    const MAPIRow entry = Conversations::Received(AnnaNumber, u"Are you there?", At(10, 0));
+    Row(anna)->SetUnreadCount(1);
+    OpenConversation(Row(anna));
+    ASSERT_EQ(Bubbles().size(), 1u);
+    SMSMessage* bubble = Bubbles()[0];
+    EXPECT_FALSE(bubble->IsRead());
+
+    Conversation().OnItemLongPress(bubble, 5, 5);
+    EXPECT_TRUE(bubble->IsRead());
+    EXPECT_EQ(Conversations::IsRead(entry), true);
+    EXPECT_EQ(Row(anna)->UnreadCount(), 0);
+
+    Conversation().OnItemLongPress(bubble, 5, 5);
+    EXPECT_FALSE(bubble->IsRead());
+    EXPECT_EQ(Conversations::IsRead(entry), false);
+    EXPECT_EQ(Row(anna)->UnreadCount(), 1);
+
+    // Set by hand, leaving marks it read no more; the contact's counts still clear.
+    Panel().MarkConversationRead();
+    EXPECT_EQ(Conversations::IsRead(entry), false);
+    EXPECT_EQ(Row(anna)->UnreadCount(), 0);
+}
+
+TEST_F(SmsScreenTest, TheBackButtonMarksTheConversationReadAndReturnsToTheList)
+{
+    const MAPIRow first = Conversations::Received(AnnaNumber, u"one", At(10, 0));
+    const MAPIRow second = Conversations::Received(AnnaNumber, u"two", At(10, 1));
+    Row(anna)->SetUnreadCount(2);
+    Row(anna)->newCallCount = 1;
+    OpenConversation(Row(anna));
+    // The back button's box "0,10p,30p,40p" sits in the header.
+    Tap(12, 25);
+    EXPECT_EQ(VisiblePage(), "list");
+    EXPECT_EQ(Conversations::IsRead(first), true);
+    EXPECT_EQ(Conversations::IsRead(second), true);
+    EXPECT_EQ(Row(anna)->UnreadCount(), 0);
+    EXPECT_EQ(Row(anna)->newCallCount, 0);
+}
+
+TEST_F(SmsScreenTest, DeleteTakesOnlyThePressedBubbleAndTheCountDropsWithIt)
+{
+    Conversations::Received(AnnaNumber, u"first", At(10, 0), true);
+    const MAPIRow second = Conversations::Received(AnnaNumber, u"second", At(10, 1), true);
+    Row(anna)->SetSmsCount(2);
+    OpenConversation(Row(anna));
+    SmsDeleteAction remove(&Conversation());
+    SmsResendAction resend(&Conversation());
+
+    // No bubble pressed yet: nothing is deleted or copied.
+    remove.Execute(0, 0, 0);
+    resend.Execute(0, 0, 0);
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"");
+    EXPECT_EQ(Row(anna)->SmsCount(), 2);
+
+    // A tap on the newest bubble (its menu opens) makes it the pressed one.
+    const auto bubbles = Runs(7, ReceivedFill);
+    ASSERT_EQ(bubbles.size(), 2u);
+    Tap(60, (bubbles[1].first + bubbles[1].second) / 2);
+    resend.Execute(0, 0, 0);
+    EXPECT_EQ(Panel().ComposeBox()->GetText(), u"second");
+    remove.Execute(0, 0, 0);
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"first" });
+    EXPECT_FALSE(Conversations::IsRead(second).has_value());
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
+    // The pressed bubble has gone: a second delete does nothing.
+    remove.Execute(0, 0, 0);
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
+}
+
+TEST_F(SmsScreenTest, ABubbleWhoseMessageWasDeletedElsewhereLeavesWithoutLoweringTheCount)
+{
+    const MAPIRow only = Conversations::Received(AnnaNumber, u"only", At(10, 0), true);
+    Row(anna)->SetSmsCount(1);
+    OpenConversation(Row(anna));
+    {
+        std::unique_ptr<MessageSession> session;
+        ASSERT_TRUE(MapiLogon(session));
+        auto inbox = OpenMsgStoreByName(session.get(), u"SMS")->OpenFolder(tags::InboxEntryId);
+        ASSERT_TRUE(inbox->DeleteMessage(only));
+    }
+    const auto bubbles = Runs(7, ReceivedFill);
+    ASSERT_EQ(bubbles.size(), 1u);
+    Tap(60, (bubbles[0].first + bubbles[0].second) / 2);
+    SmsDeleteAction(&Conversation()).Execute(0, 0, 0);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Row(anna)->SmsCount(), 1);
+}
+
+// "NimbrelNewSMS" with what the interception left in "SmsBuffer".
+class NewSmsTest : public SmsScreenTest {
+protected:
+    void Announce(const SmsBufferRecord& record)
+    {
+        auto buffer = SharedMemory::Open(SmsBufferName, SmsBufferSize);
+        ASSERT_TRUE(buffer);
+        ASSERT_TRUE(WriteSmsBufferRecord(buffer->Data(), SmsBufferSize, record));
+        SendMessage(m_handle, NewSmsMessageId(), 0, 0);
+        Pump();
+    }
+    // A record whose entry-id size word says what it likes.
+    void AnnounceRaw(uint32_t size, uint8_t fill, size_t senderUnits)
+    {
+        auto buffer = SharedMemory::Open(SmsBufferName, SmsBufferSize);
+        ASSERT_TRUE(buffer);
+        std::memset(buffer->Data(), 0, SmsBufferSize);
+        std::memcpy(buffer->Data(), &size, 4);
+        std::memset(buffer->Data() + SmsBufferEntryIdOffset, fill, SmsBufferMaxEntryId);
+        for (size_t i = 0; i < senderUnits && SmsBufferSenderOffset + 2 * i + 1 < SmsBufferSize; ++i)
+            buffer->Data()[SmsBufferSenderOffset + 2 * i] = '5';
+        SendMessage(m_handle, NewSmsMessageId(), 0, 0);
+        Pump();
+    }
+    static SmsBufferRecord Record(const MAPIRow& entry, std::u16string sender) { return { entry.entryId, std::move(sender) }; }
+};
+
+TEST_F(NewSmsTest, ANewSmsOfTheOpenConversationIsAppendedCountedOnceAndTheListShowsSmsContacts)
+{
+    Conversations::Received(AnnaNumber, u"earlier", At(9, 0), true);
+    OpenConversation(Row(anna));
+    const MAPIRow entry = Conversations::Received(AnnaNumber, u"just now", At(12, 0));
+    Announce(Record(entry, AnnaNumber));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"earlier", u"just now" }));
+    EXPECT_EQ(Container().CurrentView(), ContactListView::Sms);
+    // The list is scrolled to its end: the new bubble's bottom meets the list's.
+    UpdateWindow(m_handle);
+    const auto received = Runs(7, ReceivedFill);
+    ASSERT_FALSE(received.empty());
+    EXPECT_GE(received.back().second, 320 - 40 - 8);
+    // Whether the store's count or the announcement came first, the badge and
+    // the sender's row count the message once.
+    Settle(1);
+    ASSERT_EQ(MainSenderRows().size(), 1u);
+    EXPECT_EQ(Counts(*MainSenderRows()[0]), "sms 1 unread 1 calls 0 new 0");
+
+    // The same entry id announced again changes nothing.
+    Announce(Record(entry, AnnaNumber));
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(m_window->UnreadSmsCount(), 1);
+    EXPECT_EQ(Counts(*MainSenderRows()[0]), "sms 1 unread 1 calls 0 new 0");
+
+    // Announced before the store's count changes (as the interception does),
+    // another sender's SMS is counted at once, but not shown here.
+    const MAPIRow other = Conversations::Received(BobNumber, u"from Bob", At(12, 1));
+    Announce(Record(other, BobNumber));
+    EXPECT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(MainSenderRows().size(), 2u);
+    Settle(2);
+    EXPECT_EQ(MainSenderRows().size(), 2u);
+}
+
+TEST_F(NewSmsTest, ABadRecordInTheBufferIsNeitherCountedNorShown)
+{
+    OpenConversation(Row(anna));
+    const MAPIRow entry = Conversations::Received(AnnaNumber, u"stored", At(12, 0));
+    Settle(1);
+    MAPIRow broken = entry;
+    broken.entryId.back() ^= 0x55;
+    struct Case {
+        const char* what;
+        std::function<void()> announce;
+    };
+    const Case cases[] = {
+        { "entry-id size 0", [&] { AnnounceRaw(0, 0x11, 5); } },
+        { "entry-id size 537", [&] { AnnounceRaw(537, 0x11, 5); } },
+        { "entry-id size 0xFFFFFFFF", [&] { AnnounceRaw(0xFFFFFFFFu, 0x11, 5); } },
+        { "an entry id of the right size that names nothing", [&] { AnnounceRaw(36, 0x11, 5); } },
+        { "an entry id that fails its check", [&] { Announce(Record(broken, AnnaNumber)); } },
+        { "a sender filling its field without a NUL", [&] { AnnounceRaw(36, 0x22, 400); } },
+    };
+    const std::string counts = Counts(*MainSenderRows().at(0));
+    for (const Case& c : cases) {
+        c.announce();
+        EXPECT_EQ(m_window->UnreadSmsCount(), 1) << c.what;
+        EXPECT_TRUE(Bubbles().empty()) << c.what;
+        ASSERT_EQ(MainSenderRows().size(), 1u) << c.what;
+        EXPECT_EQ(Counts(*MainSenderRows()[0]), counts) << c.what;
+    }
+    // The buffer was freed each time: the good record after them all is taken
+    // (and shown, though the recount had counted it already).
+    Announce(Record(entry, AnnaNumber));
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"stored" });
+    EXPECT_EQ(m_window->UnreadSmsCount(), 1);
+    EXPECT_EQ(Counts(*MainSenderRows()[0]), counts);
+}
+
+// The date-and-time line of a bubble.
+TEST(BubbleInfoLine, ATimeThatCannotBeShownReadsNoDate)
+{
+    EXPECT_EQ(BubbleInfoLine(FileTime { 0 }), u"<nodate>");
+    EXPECT_EQ(BubbleInfoLine(FileTime { 0xFFFFFFFF }), u"<nodate>");
+    EXPECT_EQ(BubbleInfoLine(FileTime { -1 }), u"<nodate>");
+    EXPECT_NE(BubbleInfoLine(At(10, 0)), u"<nodate>");
+    EXPECT_NE(BubbleInfoLine(At(10, 0)).find(u"2026"), std::u16string::npos);
+}
+
+}
+}
