@@ -149,8 +149,8 @@ TEST_F(ScriptedDisplayTest, PauseHandlesMessagesFromOtherThreadsForRealTimeAndTh
     const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
     EXPECT_EQ(recorder.Count(poke), 1u);
     EXPECT_GE(real, 300);
-    // The virtual clock moves along with the pause (in slices, so about as far).
-    EXPECT_GE(GetTickCount() - start, 200u);
+    // The virtual clock follows the real time of the pause, even when sleeps wake late.
+    EXPECT_GE(GetTickCount() - start, 300u);
     EXPECT_GT(tickAtPoke - start, 0u);
 }
 

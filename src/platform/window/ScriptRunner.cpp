@@ -195,8 +195,12 @@ bool ScriptRunner::Step(VirtualClock* clock)
         // Short slices, so messages from other threads and processes are handled meanwhile.
         const auto slice = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), m_pauseEnd - now);
         std::this_thread::sleep_for(slice);
-        if (clock)
-            clock->Advance(static_cast<uint32_t>(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(slice).count())));
+        // The virtual clock follows the time that really passed, however late a busy machine wakes us.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pauseClock);
+        if (clock && elapsed.count() > 0) {
+            clock->Advance(static_cast<uint32_t>(elapsed.count()));
+            m_pauseClock += elapsed;
+        }
         return true;
     }
     if (m_waiting) {
@@ -248,7 +252,8 @@ bool ScriptRunner::Step(VirtualClock* clock)
         break;
     case Kind::Pause:
         m_pausing = true;
-        m_pauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.number);
+        m_pauseClock = std::chrono::steady_clock::now();
+        m_pauseEnd = m_pauseClock + std::chrono::milliseconds(step.number);
         break;
     case Kind::Rotate:
         RotateScreen();

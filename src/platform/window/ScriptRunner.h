@@ -58,6 +58,7 @@ private:
     uint32_t m_waitUntil { 0 };
     bool m_pausing { false };
     std::chrono::steady_clock::time_point m_pauseEnd {};
+    std::chrono::steady_clock::time_point m_pauseClock {}; // real time the virtual clock has caught up to
     bool m_quit { false };
     std::string m_error;
 };
