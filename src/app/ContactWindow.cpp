@@ -5,6 +5,8 @@
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
+#include "messaging/SmsSending.h"
+#include "phone/PhonePad.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
@@ -213,6 +215,8 @@ void ContactWindow::BuildUi()
     AddChild(std::move(sms));
     ConnectSmsScreens();
 
+    InstallPhoneHooks();
+
     ReadUnreadSmsCount();
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
@@ -324,6 +328,13 @@ void ContactWindow::RefreshVisibleCard(ContactSmartListControl& list)
     InvalidateRect(Handle(), nullptr);
 }
 
+namespace {
+
+// How long the exit gives a send under way.
+constexpr uint32_t SmsSendExitWaitMilliseconds = 1000;
+
+}
+
 bool ContactWindow::StopWorkers(uint32_t milliseconds)
 {
     // Real time: a headless run's clock stands still while threads are waited for.
@@ -336,6 +347,8 @@ bool ContactWindow::StopWorkers(uint32_t milliseconds)
     ended = m_refreshThreads.Wait(left()) && ended;
     if (SMSPanel* panel = SmsPanel())
         ended = panel->WaitForLoader(left()) && ended;
+    // A send under way gets a moment to file its copy; one hung in the phone is not waited for.
+    WaitForSmsSends(std::min(left(), SmsSendExitWaitMilliseconds));
     return ended;
 }
 
@@ -372,7 +385,7 @@ void ContactWindow::OpenSmsPanel(WindowHandle, IListItem* item, const std::u16st
 void ContactWindow::InstallCardHooks()
 {
     ContactListHooks hooks;
-    // Until the call pages exist, a call and the call dialog are only traced.
+    // A call and the call dialog are traced here; InstallPhoneHooks replaces both with the real ones.
     hooks.call = [](WindowHandle, const std::u16string& number, const std::u16string&) {
         TraceLine("call", number);
         LogMessage(u"Call %s", number);
@@ -404,11 +417,6 @@ void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)
 void ContactWindow::ToggleFilterMenu(WindowHandle)
 {
     m_navigator.ToggleFilterMenu();
-}
-
-void ContactWindow::TogglePhonePad(WindowHandle)
-{
-    LogMessage(u"The phone pad is not available yet.");
 }
 
 void ContactWindow::OpenOptions(WindowHandle)

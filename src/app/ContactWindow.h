@@ -16,10 +16,13 @@
 namespace nimbrel {
 
 class ContactContainerPanel;
-class ContactListCounting;
-struct CountingLink;
 class ContactDetailPanel;
+class ContactListCounting;
+class ContactListItem;
 class ContactSmartListControl;
+class PhonePadKeys;
+struct PhoneEntry;
+struct CountingLink;
 class GestureControl;
 class ICountedContactList;
 class Panel;
@@ -34,12 +37,12 @@ class SmsCounters;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the SMS screen is a plain panel built by
-// `CreateSmsScreen`, which the SMS screen replaces; `OpenSmsPanel` is where a
-// contact row opens it (it prints "sms NUMBER" with NIMBREL_TRACE=1), and the
-// calls and the number-editing call dialog go through the contact list's
-// hooks (ContactListHooks; traced as "call NUMBER" and "calledit NUMBER"); `OpenOptions` and `TogglePhonePad` open the options
-// dialog and the phone pad once they exist.
+// Hooks for the pages still to come: `OpenOptions` opens the options dialog
+// once it exists. The card and the SMS screen are built by `CreateContactCard`
+// and `CreateSmsScreen`; `OpenSmsPanel` is where a contact row opens the
+// conversation. `TogglePhonePad` slides the contact page's phone pad in or
+// out, and the pages' call hooks (ContactListHooks) place calls or open the
+// number-editing call dialog.
 class ContactWindow : public Window, public IContactScreenHost {
 public:
     explicit ContactWindow(std::u16string_view name = u"contact");
@@ -103,6 +106,14 @@ protected:
     virtual ICountedContactList* CountedContactList();
 
 private:
+    // Places a call at once (fade, call, pause, back to the list).
+    void PlaceCall(WindowHandle window, const std::u16string& number, const std::u16string& name);
+    // The number-editing call dialog for one of the contact's numbers.
+    void EditNumberBeforeCall(ContactListItem& contact, const PhoneEntry& number);
+    // The main pad's key table; null before its first layout.
+    std::shared_ptr<const PhonePadKeys> PhonePadKeyTable() const;
+    // The pages' call hooks and the list's key table come from here.
+    void InstallPhoneHooks();
     // Ties the counters to the contact list (its loading thread's recount and
     // the refreshes) and gives the conversation screen its hooks.
     void ConnectSmsScreens();

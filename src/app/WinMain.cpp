@@ -2,12 +2,16 @@
 
 #include "app/ContactWindow.h"
 #include "app/DefaultSettingProvider.h"
+#include "messaging/SmsSending.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace nimbrel {
 
@@ -75,11 +79,16 @@ int RunProgram(ContactWindow* window, std::u16string_view commandLine)
     }
     const std::string error = ScriptError();
     StopDisplay();
-    if (!error.empty()) {
+    const int result = error.empty() ? code : 2;
+    if (!error.empty())
         DebugOutput(std::string_view("nimbrel: " + error));
-        return 2;
+    if (RunningSmsSends() > 0) {
+        // A send hung in the phone still runs: the process ends without tearing
+        // down what that worker may yet touch.
+        std::fflush(nullptr);
+        std::_Exit(result);
     }
-    return code;
+    return result;
 }
 
 }

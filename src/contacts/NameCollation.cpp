@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel {
@@ -42,12 +43,24 @@ std::shared_ptr<const icu::Collator> MakeCollator(const icu::Locale& locale)
     return std::shared_ptr<const icu::Collator>(std::move(made));
 }
 
+// The user's locale; a process without one (the "C" or "POSIX" locale, which
+// ICU takes for a locale that orders all capitals before small letters) gets
+// the root order, which is what people expect of names.
+icu::Locale UserLocale()
+{
+    const icu::Locale& locale = icu::Locale::getDefault();
+    const std::string_view name = locale.getName();
+    if (name.empty() || name.starts_with("en_US_POSIX") || name == "c" || name == "C" || name.starts_with("posix"))
+        return icu::Locale::getRoot();
+    return locale;
+}
+
 std::shared_ptr<const icu::Collator> BaseCollator(unsigned& generation)
 {
     SharedCollator& shared = Shared();
     std::lock_guard lock(shared.mutex);
     if (!shared.collator)
-        shared.collator = MakeCollator(icu::Locale::getDefault());
+        shared.collator = MakeCollator(UserLocale());
     generation = shared.generation.load();
     return shared.collator;
 }
@@ -151,7 +164,7 @@ void SetNameCollationLocaleForTests(const char* locale)
 {
     SharedCollator& shared = Shared();
     std::lock_guard lock(shared.mutex);
-    shared.collator = MakeCollator(locale && *locale ? icu::Locale(locale) : icu::Locale::getDefault());
+    shared.collator = MakeCollator(locale && *locale ? icu::Locale(locale) : UserLocale());
     shared.generation.fetch_add(1);
 }
 

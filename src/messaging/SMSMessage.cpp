@@ -12,6 +12,7 @@
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/ContactScreenHost.h"
+#include "screens/ContactSmartListControl.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"

@@ -4,8 +4,10 @@
 #include "contacts/PhoneRules.h"
 #include "contacts/SmsContactListItem.h"
 #include "graphics/Image.h"
+#include "messaging/SendSMSAction.h"
 #include "messaging/SmsActions.h"
 #include "messaging/SmsHistoryLoaderThread.h"
+#include "messaging/SmsSending.h"
 #include "messaging/SmsSmartListControl.h"
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Button.h"
@@ -89,8 +91,9 @@ SMSPanel::SMSPanel(WindowHandle ownerWindow, std::u16string_view name)
     m_progressBar = static_cast<ProgressBar*>(AddChild(std::move(progress)));
     m_addContactButton = static_cast<Button*>(
         AddChild(std::make_unique<Button>(ownerWindow, u"addcontactbutton", std::make_unique<AddSmsContactAction>(this))));
-    // Sending answers a long press only; the composing screen gives it its action.
+    // Sending answers a long press only.
     m_sendButton = static_cast<Button*>(AddChild(std::make_unique<Button>(ownerWindow, u"sendsmsbutton")));
+    m_sendButton->SetLongPressAction(std::make_unique<SendSMSAction>(this));
     m_composeBox = static_cast<TextInputControl*>(AddChild(std::make_unique<TextInputControl>(ownerWindow, u"editsms")));
     AddChild(std::make_unique<Label>(ownerWindow, u"editsms.bg"));
     auto list = std::make_unique<SmsSmartListControl>(this, ownerWindow, u"sms");
@@ -312,7 +315,16 @@ int SMSPanel::OnTimer(uintptr_t timerId)
     return ContainerPanel::OnTimer(timerId);
 }
 
-void SMSPanel::RefreshCharacterCounter() { }
+void SMSPanel::RefreshCharacterCounter()
+{
+    const std::u16string text = m_composeBox->GetText();
+    m_counterLabel->SetText(SmsCounterText(text));
+    // The label is set at every tick, repainted only when the length changed.
+    const auto length = static_cast<int64_t>(text.size());
+    if (length != m_lastCounterLength)
+        Invalidate(m_counterLabel->Bounds());
+    m_lastCounterLength = length;
+}
 
 void SMSPanel::AddMenuEntries(MenuNode* root)
 {

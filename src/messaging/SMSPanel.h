@@ -104,8 +104,8 @@ public:
     static constexpr uint32_t LoaderWaitMilliseconds = 10000;
 
 protected:
-    // The counter's text, every SmsCounterPeriod while the screen shows; the
-    // composing screen fills it in.
+    // The counter's text, every SmsCounterPeriod while the screen shows: what
+    // is left of the current part and how many parts the compose text needs.
     virtual void RefreshCharacterCounter();
 
 private:
@@ -117,6 +117,8 @@ private:
 
     ListItemRef m_contact;
     PhoneEntry m_currentNumber;
+    // The compose text's length at the counter's last tick; -1 before the first.
+    int64_t m_lastCounterLength { -1 };
     SmsPanelHooks m_hooks;
 
     // Children, owned through the child list.

@@ -1,5 +1,7 @@
 #include "screens/ContactContainerPanel.h"
 
+#include "phone/PhonePad.h"
+#include "platform/window/WindowSystem.h"
 #include "screens/ContactListFilters.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
@@ -23,9 +25,21 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
     m_clickAction = std::make_unique<ContactItemClickAction>(*m_contactList);
     m_contactList->SetItemClickAction(m_clickAction.get());
     if (HeaderLabel* header = Header()) {
-        m_contactList->SetCaptionLabel(header, [header](std::u16string_view caption) { header->SetTitle(caption); });
+        m_contactList->SetCaptionLabel(header, [this, header](std::u16string_view caption) {
+            const std::u16string before = header->Title();
+            header->SetTitle(caption);
+            // A window caption that shows the page's title keeps showing it as typing changes it.
+            if (IsVisible() && before != caption && GetWindowText(OwnerWindow()) == before)
+                SetWindowText(OwnerWindow(), caption);
+        });
         header->SetTitle(ContactListViewCaption(ContactListView::All));
     }
+
+    auto phonePad = std::make_unique<nimbrel::PhonePad>(ownerWindow, u"phonepad");
+    m_phonePad = phonePad.get();
+    m_phonePad->SetVisible(false);
+    // The loading thread's filters may be reading the pad's key table while a layout replaces it.
+    m_phonePad->SetKeyTableGuard(m_contactList);
 
     auto iconPanel = std::make_unique<IconPanel>(ownerWindow, u"iconpanel");
     m_iconPanel = iconPanel.get();
@@ -33,6 +47,7 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
     m_filterMenu = filterMenu.get();
     m_filterMenu->SetVisible(false);
 
+    AddChild(std::move(phonePad));
     AddChild(std::move(iconPanel));
     AddChild(std::move(indexStrip));
     AddChild(std::move(filterMenu));

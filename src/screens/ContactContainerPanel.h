@@ -11,6 +11,7 @@ class ContactSmartListControl;
 class FilterMenuPanel;
 class IconPanel;
 class LeftSearchPanel;
+class PhonePad;
 
 // The views of the contact list that the icon bar, the swipe and the command
 // line switch between; Other is any filter of the filter menu or typed text.
@@ -20,8 +21,9 @@ enum class ContactListView { All, Favorites, Sms, Other };
 // letter strip, the icon bar, the filter menu and the phone pad below the
 // header. Children from the top: header, phone pad, icon bar, letter strip,
 // filter menu, contact list; each has the page's name as settings context.
-// The phone pad is absent (null) until it exists. The header's title always
-// shows the caption of the list's filter.
+// The phone pad starts hidden and types into the list's type-to-filter, which
+// spells names with the pad's key table. The header's title always shows the
+// caption of the list's filter.
 class ContactContainerPanel : public Panel {
 public:
     ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name);
@@ -35,7 +37,7 @@ public:
     LeftSearchPanel* IndexStrip() const { return m_indexStrip; }
     IconPanel* Icons() const { return m_iconPanel; }
     FilterMenuPanel* FilterMenu() const { return m_filterMenu; }
-    LightControl* PhonePad() const { return m_phonePad; }
+    nimbrel::PhonePad* PhonePad() const { return m_phonePad; }
 
     // The view the contact list's filter gives now.
     ContactListView CurrentView() const;
@@ -58,7 +60,7 @@ private:
     LeftSearchPanel* m_indexStrip { nullptr };
     IconPanel* m_iconPanel { nullptr };
     FilterMenuPanel* m_filterMenu { nullptr };
-    LightControl* m_phonePad { nullptr };
+    nimbrel::PhonePad* m_phonePad { nullptr };
     // The list's item action; the list does not own it.
     std::unique_ptr<ContactItemClickAction> m_clickAction;
 };

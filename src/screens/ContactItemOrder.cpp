@@ -1,10 +1,12 @@
 #include "screens/ContactItemOrder.h"
 
+#include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
 #include "toolkit/list/BaseItem.h"
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace nimbrel {
 
@@ -21,6 +23,23 @@ bool WithBaseItems(IListItem* a, IListItem* b, Less less)
     return less(*x, *y);
 }
 
+// Below zero, zero or above as a's sort key orders before, with or after b's.
+int CompareSortKeys(const BaseItem& a, const BaseItem& b)
+{
+    if (!a.SortBytes().empty() && !b.SortBytes().empty())
+        return a.SortBytes().compare(b.SortBytes());
+    return CompareNames(a.Text(), b.Text());
+}
+
+// Among rows with the same key: separators first, then contacts by store id,
+// so namesakes keep one order whichever way their rows arrived.
+std::pair<int, ContactOid> TieRank(const BaseItem& row)
+{
+    if (auto* contact = dynamic_cast<const ContactListItem*>(&row))
+        return { 1, contact->oid };
+    return { 0, 0 };
+}
+
 uint64_t EventTime(const BaseItem& row)
 {
     return static_cast<uint32_t>(row.Word(3)) | (static_cast<uint64_t>(static_cast<uint32_t>(row.Word(4))) << 32);
@@ -30,9 +49,7 @@ uint64_t EventTime(const BaseItem& row)
 
 bool SortKeyLess(const BaseItem& a, const BaseItem& b)
 {
-    if (!a.SortBytes().empty() && !b.SortBytes().empty())
-        return a.SortBytes() < b.SortBytes();
-    return CompareNames(a.Text(), b.Text()) < 0;
+    return CompareSortKeys(a, b) < 0;
 }
 
 bool ContactItemLess(const BaseItem& a, const BaseItem& b)
@@ -46,7 +63,9 @@ bool ContactItemLess(const BaseItem& a, const BaseItem& b)
     }
     if (aEmpty != bEmpty)
         return aEmpty;
-    return SortKeyLess(a, b);
+    if (const int order = CompareSortKeys(a, b); order != 0)
+        return order < 0;
+    return TieRank(a) < TieRank(b);
 }
 
 bool ContactItemLess(IListItem* a, IListItem* b)

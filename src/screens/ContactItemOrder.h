@@ -11,7 +11,8 @@ class IListItem;
 // them in the order they were shown.
 
 // Name order: rows without a sort key first (the larger reserved word first,
-// then the lower address), then by sort key under the locale's collation.
+// then the lower address), then by sort key under the locale's collation;
+// under one key the separator first, then the contacts by store id.
 bool ContactItemLess(IListItem* a, IListItem* b);
 bool ContactItemLess(const BaseItem& a, const BaseItem& b);
 

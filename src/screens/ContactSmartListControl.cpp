@@ -514,8 +514,9 @@ void ContactSmartListControl::StartLoading()
 
 bool ContactSmartListControl::StartLoadingFrom(std::u16string_view cacheFile)
 {
-    if (m_loading)
+    if (m_loading && m_loading->IsRunning())
         return false;
+    m_loading.reset();
     LoadContactsParams params;
     params.link = m_link;
     params.store = Store();
@@ -544,6 +545,11 @@ bool ContactSmartListControl::StopLoading(uint32_t milliseconds)
         return true;
     m_loading->RequestStop();
     return m_loading->Wait(milliseconds);
+}
+
+bool ContactSmartListControl::WaitForLoading(uint32_t milliseconds)
+{
+    return !m_loading || m_loading->Wait(milliseconds);
 }
 
 bool ContactSmartListControl::IsLoading() const

@@ -96,11 +96,13 @@ public:
     std::shared_ptr<const ContactLoader> Loader();
 
     // Starts the loading thread with the list's settings and the given cache
-    // file; false when it runs already or cannot start.
+    // file; false while one runs.
     bool StartLoadingFrom(std::u16string_view cacheFile);
     // Asks the loading thread to stop and waits for it at most the given
     // milliseconds; true when it has ended (or never ran).
     bool StopLoading(uint32_t milliseconds);
+    // Waits at most the milliseconds for the loading thread to end by itself.
+    bool WaitForLoading(uint32_t milliseconds);
     bool IsLoading() const;
     // Called on the loading thread when it ends, with the contact rows then listed.
     void SetLoadedListener(std::function<void(int contactRows)> listener);

@@ -87,11 +87,11 @@ std::unique_ptr<AutocompleteAction> MakePicker(Picker picker, SmartListControl* 
 }
 
 // The rows' records: what the store holds, in the form the rows read.
-std::vector<PropertyRecord> RowRecords(const std::vector<EditorValue>& values)
+std::vector<PropertyValue> RowRecords(const std::vector<EditorValue>& values)
 {
-    std::vector<PropertyRecord> records(values.size());
+    std::vector<PropertyValue> records(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
-        PropertyRecord& record = records[i];
+        PropertyValue& record = records[i];
         record.propertyId = values[i].id;
         if (!values[i].found) {
             record.flags = PropertyNotFound;
@@ -123,7 +123,7 @@ EditContactDialog::EditContactDialog(WindowHandle ownerWindow, std::shared_ptr<C
     // A contact that cannot be read leaves every row empty; the rows still work.
     if (!m_item || !ReadEditorValues(*m_item, ids, values))
         values.clear();
-    const std::vector<PropertyRecord> records = RowRecords(values);
+    const std::vector<PropertyValue> records = RowRecords(values);
     const std::span<const uint32_t> recordIds(ids.data(), records.size());
 
     auto list = std::make_unique<SmartListControl>(ownerWindow, u"editcontact.propertylist");
@@ -188,7 +188,7 @@ void EditContactDialog::OnOk(intptr_t a, intptr_t b, intptr_t c)
         EditControl* row = HostedEditControl(item);
         if (!row || !row->IsModified())
             continue;
-        PropertyRecord record;
+        PropertyValue record;
         EditorValue value;
         switch (row->ReadPropertyValue(record)) {
         case PropertyRead::Value:

@@ -39,7 +39,7 @@ EditControl::EditControl(WindowHandle ownerWindow, std::u16string_view name, std
 }
 
 EditControl::EditControl(WindowHandle ownerWindow, std::u16string_view name, std::unique_ptr<LightControl> input,
-    std::span<const uint32_t> propertyIds, std::span<const PropertyRecord> values, uint32_t propertyId, AutocompleteAction* picker)
+    std::span<const uint32_t> propertyIds, std::span<const PropertyValue> values, uint32_t propertyId, AutocompleteAction* picker)
     : EditControl(ownerWindow, name, std::move(input), propertyId)
 {
     TextInputControl* textInput = TextInput();
@@ -47,7 +47,7 @@ EditControl::EditControl(WindowHandle ownerWindow, std::u16string_view name, std
     for (size_t i = 0; textInput && i < count; ++i) {
         if (propertyIds[i] != propertyId)
             continue;
-        const PropertyRecord& value = values[i];
+        const PropertyValue& value = values[i];
         if (value.flags & PropertyNotFound)
             continue;
         const uint16_t type = PropertyType(value.propertyId);
@@ -122,7 +122,7 @@ std::u16string EditControl::GetText()
     return textInput ? textInput->GetText() : std::u16string();
 }
 
-PropertyRead EditControl::ReadPropertyValue(PropertyRecord& out)
+PropertyRead EditControl::ReadPropertyValue(PropertyValue& out)
 {
     out.propertyId = m_propertyId;
     m_text = GetText();

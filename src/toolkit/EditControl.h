@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/ContainerPanel.h"
-#include "toolkit/PropertyRecord.h"
+#include "toolkit/PropertyValue.h"
 
 #include <memory>
 #include <span>
@@ -30,7 +30,7 @@ public:
     // records the store did not find are passed over. The input (a
     // TextInputControl for a property) and the picker button become children.
     EditControl(WindowHandle ownerWindow, std::u16string_view name, std::unique_ptr<LightControl> input,
-        std::span<const uint32_t> propertyIds, std::span<const PropertyRecord> values, uint32_t propertyId,
+        std::span<const uint32_t> propertyIds, std::span<const PropertyValue> values, uint32_t propertyId,
         AutocompleteAction* picker);
     // A row without a property: nothing is filled in.
     static std::unique_ptr<EditControl> WithoutProperty(WindowHandle ownerWindow, std::u16string_view name,
@@ -51,7 +51,7 @@ public:
     // text as it stands, a date as read back. An emptied date asks for the
     // property's removal; a date that cannot be read back leaves the record
     // (and so the stored date) as it was.
-    [[nodiscard]] PropertyRead ReadPropertyValue(PropertyRecord& out);
+    [[nodiscard]] PropertyRead ReadPropertyValue(PropertyValue& out);
 
     Label* RowLabel() const { return m_label; }
     LightControl* Input() const { return m_input; }

@@ -70,14 +70,17 @@ TEST(CardRun, ACardCallsWritesMailsAndChangesTheStoredContact)
     std::string script = "wait 1500\n";
     script += OpenFirstCard;
     script += "shot card.png\n";
-    script += "tap 120 193\nwait 100\n";                      // the preferred number's call
-    script += "press 120 235\nwait 1500\nrelease 120 235\nwait 300\n"; // the home number, held
+    script += "tap 120 193\nwait 600\n";                      // the preferred number's call
+    script += OpenFirstCard;                                  // the call went back to the list
     script += std::string(OpenMenu) + "tap 120 113\nwait 600\n"; // "Add to fav."
     script += "shot favorite.png\n";
     script += "tap 150 157\nwait 600\ntap 120 150\ntext \" and new\"\nwait 100\ntap 60 300\nwait 1000\n"; // a note
     script += std::string(OpenMenu) + "tap 120 81\nwait 1000\n"; // "Set Picture..."
     script += "tap 60 100\nwait 1000\n"; // face.jpg, below a-note.jpg
     script += "shot picture.png\n";
+    // Last: the held button's release goes to the call dialog it opens.
+    script += "press 120 235\nwait 1500\nrelease 120 235\nwait 300\n"; // the home number, held
+    script += "tap 180 298\nwait 600\n";                      // the call dialog's Cancel
     script += "quit\n";
     ProgramRun run = RunProgramProcess(home, "", script, "NIMBREL_MAIL_APP='mailer --to'");
     ASSERT_EQ(run.exitCode, 0) << run.errors;

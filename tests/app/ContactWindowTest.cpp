@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/WinMain.h"
+#include "phone/PhonePad.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/files/FileSystem.h"

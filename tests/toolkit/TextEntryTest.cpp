@@ -34,18 +34,18 @@ FileTime Date(int year, int month, int day)
     return *SystemTimeToFileTime(time);
 }
 
-PropertyRecord TextValue(uint32_t id, std::optional<std::u16string> text, uint16_t flags = 0)
+PropertyValue TextValue(uint32_t id, std::optional<std::u16string> text, uint16_t flags = 0)
 {
-    PropertyRecord value;
+    PropertyValue value;
     value.propertyId = id;
     value.text = std::move(text);
     value.flags = flags;
     return value;
 }
 
-PropertyRecord TimeValue(uint32_t id, FileTime time)
+PropertyValue TimeValue(uint32_t id, FileTime time)
 {
-    PropertyRecord value;
+    PropertyValue value;
     value.propertyId = id;
     value.time = time;
     return value;
@@ -261,7 +261,7 @@ TEST_F(TextEntryTest, AnEditRowFillsItsInputFromTheMatchingRecord)
     const uint32_t ids[] = { 0x1111001F, NameId, NameId, BirthdayId, 0x2222000B };
     struct Case {
         const char* name;
-        std::vector<PropertyRecord> values;
+        std::vector<PropertyValue> values;
         uint32_t propertyId;
         std::u16string text;
     };
@@ -289,7 +289,7 @@ TEST_F(TextEntryTest, ReadingARowBackNeverErasesADateThatWasMistyped)
 {
     std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
     const uint32_t ids[] = { NameId, BirthdayId };
-    const PropertyRecord values[] = { TextValue(NameId, u"Anna"), TimeValue(BirthdayId, Date(1990, 12, 24)) };
+    const PropertyValue values[] = { TextValue(NameId, u"Anna"), TimeValue(BirthdayId, Date(1990, 12, 24)) };
     struct Case {
         const char* name;
         uint32_t propertyId;
@@ -314,7 +314,7 @@ TEST_F(TextEntryTest, ReadingARowBackNeverErasesADateThatWasMistyped)
         SetEditSelection(field->EditWindow(), 0, 100);
         ReplaceEditSelection(field->EditWindow(), c.typed);
         EXPECT_EQ(row.IsModified(), c.modified) << c.name;
-        PropertyRecord out;
+        PropertyValue out;
         out.flags = 0x0001;
         EXPECT_EQ(row.ReadPropertyValue(out), c.result) << c.name;
         EXPECT_EQ(out.propertyId, c.propertyId) << c.name;

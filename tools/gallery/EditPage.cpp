@@ -78,7 +78,7 @@ public:
     {
         PrintEffect("text name " + OnOneLine(m_name->GetText()));
         PrintEffect(std::string("modified name ") + (m_name->IsModified() ? "1" : "0"));
-        PropertyRecord date;
+        PropertyValue date;
         switch (m_birthday->ReadPropertyValue(date)) {
         case PropertyRead::Value:
             PrintEffect("date birthday " + ToUtf8(FormatDate(date.time)));
@@ -100,7 +100,7 @@ private:
 // The stored item the rows are read from: no name yet, born on 24 December 1990.
 struct StoredContact {
     uint32_t ids[2] { NamePropertyId, BirthdayPropertyId };
-    PropertyRecord values[2];
+    PropertyValue values[2];
 
     StoredContact()
     {

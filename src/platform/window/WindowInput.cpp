@@ -112,4 +112,9 @@ void TypeText(std::u16string_view text)
     }
 }
 
+void InjectChars(std::u16string_view text)
+{
+    TypeText(text);
+}
+
 }

@@ -185,5 +185,10 @@ void InjectPointer(PointerAction action, Point screenPoint);
 void InjectKey(uint32_t virtualKey, bool keyUp);
 // Characters typed into the focused window (WM_CHAR, one per UTF-16 unit).
 void TypeText(std::u16string_view text);
+// Keyboard injection as the phone's keyboard driver does it for a program:
+// InjectKey above and these characters go into the same input queue as the
+// user's own keys and touches, so everything arrives in the order it was made.
+// Without a focused window they go to the active one; without either they are dropped.
+void InjectChars(std::u16string_view text);
 
 }

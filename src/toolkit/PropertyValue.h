@@ -8,17 +8,23 @@
 
 namespace nimbrel {
 
-// One property of a stored item, as an edit row reads and writes it: the
-// property id (its low 16 bits give the value's type), flags and the value.
-// (The contacts store's own PropertyValue is another type: the two meet in
-// the contact editor.)
-struct PropertyRecord {
+// The contacts store has a PropertyValue of its own: this one lives in a
+// namespace of its own too, so a program that links both keeps two types (one
+// name for two types in one program would make them share one destructor).
+inline namespace edit_records {
+
+// One property of a stored item, as the contacts store hands it out and takes
+// it back: the property id (its low 16 bits give the value's type), flags and
+// the value.
+struct PropertyValue {
     uint32_t propertyId { 0 };
     uint16_t flags { 0 };
     // A text value; none stands for a missing text.
     std::optional<std::u16string> text;
     FileTime time {};
 };
+
+}
 
 // Value types in the low 16 bits of a property id.
 inline constexpr uint16_t PropertyTypeText = 31;

@@ -1,0 +1,384 @@
+// The contact list on 10,000 generated contacts (names in many scripts), in a
+// headless window with the program's built-in settings, each figure against a
+// plain baseline of the same work in the same run:
+// - the cache pass to the first painted rows (the loading thread's first
+//   stage: cache file read, rows listed, sorted, separators, one paint)
+//   against reading the cache file whole;
+// - the whole store pass of a first start (no cache: every contact read and
+//   formatted, listed, sorted, the cache written) against one plain SQLite
+//   scan of the same properties with the two row texts formatted;
+// - one typed key that filters all 10,000 rows against a plain scan
+//   comparing the same lower-cased texts;
+// - sorting 10,000 rows in the list's name order (collation keys) against
+//   sorting the same texts as plain strings.
+// The ratio is the first time divided by its baseline's.
+
+#include "app/DefaultSettingProvider.h"
+#include "contacts/ContactGenerator.h"
+#include "contacts/ContactListItem.h"
+#include "contacts/ContactLoader.h"
+#include "contacts/PoomApplication.h"
+#include "platform/contacts/ContactStore.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Screen.h"
+#include "platform/window/Display.h"
+#include "platform/window/Keys.h"
+#include "platform/window/WindowSystem.h"
+#include "screens/ContactItemOrder.h"
+#include "screens/ContactListFilters.h"
+#include "screens/ContactListHooks.h"
+#include "screens/ContactLoadingThread.h"
+#include "screens/ContactSmartListControl.h"
+#include "screens/PhonePadKeys.h"
+#include "theme/SettingsStore.h"
+#include "theme/TextFormat.h"
+#include "theme/UserSettings.h"
+#include "toolkit/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nimbrel;
+
+constexpr int ContactCount = 10000;
+constexpr std::u16string_view CacheFile = u"contact.cache.txt";
+
+class ListWindow : public Window {
+public:
+    ListWindow()
+        : Window(u"contact")
+    {
+    }
+    void BuildUi() override
+    {
+        list = Add<ContactSmartListControl>(Handle(), u"contactlist");
+        list->SetFilter(new AllContactsFilterItem);
+    }
+    ContactSmartListControl* list { nullptr };
+};
+
+// A program folder with a store of generated contacts and a window with the
+// list, made once; the first load writes the cache file.
+class Fixture {
+public:
+    Fixture()
+    {
+        char pattern[] = "/tmp/nimbrel-bench-contactlist-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        setenv("NIMBREL_HOME", m_folder.c_str(), 1);
+        m_store = ContactStore::Open(m_folder + "/contacts.db");
+        ContactGenerator generator(3);
+        const uint32_t favorite = ResolveFavoritePropertyId(*m_store);
+        for (int i = 0; i < ContactCount; ++i) {
+            ImportedContact contact = generator.Next();
+            if (contact.favorite)
+                contact.values.push_back(PropertyValue::Flag(favorite, true));
+            auto item = m_store->CreateItem();
+            item->SetProps(contact.values);
+            item->Save();
+        }
+
+        DisplayOptions options;
+        options.backend = BackendKind::Headless;
+        options.scriptPath = "";
+        StartDisplay(options);
+        SetScreenSize({ 480, 640 });
+        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        ContactListHooks hooks;
+        hooks.phonePadKeys = [] { return std::make_shared<const PhonePadKeys>(BuiltInKeysMap); };
+        SetContactListHooks(hooks);
+        m_window = new ListWindow();
+        m_window->Create(u"");
+        m_handle = m_window->Handle();
+        m_window->list->SetStore(m_store);
+        Pump();
+        std::atomic<bool> stop { false };
+        LoadContacts(Params(), stop);
+        Pump();
+    }
+    // The window stays: at exit the display's per-thread queues are already gone.
+    ~Fixture()
+    {
+        m_store.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    static void Pump()
+    {
+        Message message;
+        for (int guard = 0; guard < 100000 && PeekMessage(message); ++guard) {
+            TranslateMessage(message);
+            DispatchMessage(message);
+        }
+    }
+
+    // What the list hands its loading thread, as StartLoadingFrom does.
+    LoadContactsParams Params()
+    {
+        m_link->list = m_window->list;
+        LoadContactsParams params;
+        params.link = m_link;
+        params.store = m_store;
+        params.loader = m_window->list->Loader();
+        params.window = m_handle;
+        params.indexLetters = GetSettingsStore().GetText({}, u"searchindex", u"*", u"indexletter");
+        params.showSeparators = true;
+        params.pictureSize = ContactListItem::PictureSizeFor(*m_window->list);
+        params.cacheFile = CacheFile;
+        return params;
+    }
+
+    // Paints the whole window now, as the first frame does.
+    void Paint()
+    {
+        InvalidateRect(m_handle, nullptr);
+        UpdateWindow(m_handle);
+    }
+
+    ContactSmartListControl& List() { return *m_window->list; }
+    const std::string& Folder() const { return m_folder; }
+    std::string CachePath() const { return m_folder + "/" + std::string(CacheFile.begin(), CacheFile.end()); }
+
+private:
+    std::string m_folder;
+    std::shared_ptr<ContactStore> m_store;
+    DefaultSettingProvider m_provider;
+    ListWindow* m_window { nullptr };
+    WindowHandle m_handle {};
+    std::shared_ptr<ContactListLink> m_link { std::make_shared<ContactListLink>() };
+};
+
+Fixture& Contacts()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_ListCachePassToFirstPaint(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
+        // The counting hook runs right after the cache pass: the store pass is not measured here.
+        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        state.ResumeTiming();
+        LoadContacts(params, stop);
+        fixture.Paint();
+        state.PauseTiming();
+        shown = fixture.List().ShownContactCount();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCacheFileBaseline(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto content = ReadWholeFile(ProgramFolder() + u"\\" + std::u16string(CacheFile));
+        bytes = content ? content->size() : 0;
+        benchmark::DoNotOptimize(content);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    (void)fixture;
+}
+BENCHMARK(BM_ReadCacheFileBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_ListStorePassFirstStart(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        std::filesystem::remove(fixture.CachePath());
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
+        state.ResumeTiming();
+        rows = LoadContacts(params, stop).contactRows;
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ListStorePassFirstStart)->Unit(benchmark::kMillisecond);
+
+void BM_ListStorePassSecondStart(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LoadContacts(params, stop).contactRows);
+    }
+}
+BENCHMARK(BM_ListStorePassSecondStart)->Unit(benchmark::kMillisecond);
+
+// Baseline: one statement over every stored value, grouped by contact, the
+// file-as name as the first line and "phone (company)" as the second.
+void BM_PlainSqliteScanAndFormat(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    sqlite3* database = nullptr;
+    sqlite3_open_v2((fixture.Folder() + "/contacts.db").c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_prepare_v2(database, "SELECT oid, propid, text FROM prop ORDER BY oid", -1, &scan, nullptr);
+    for (auto _ : state) {
+        std::vector<std::pair<std::u16string, std::u16string>> rows;
+        rows.reserve(ContactCount);
+        int64_t current = -1;
+        std::u16string fileAs, phone, company;
+        auto flush = [&] {
+            if (current >= 0)
+                rows.emplace_back(fileAs, FormatText(u"%s (%s)", { phone, company }));
+            fileAs.clear();
+            phone.clear();
+            company.clear();
+        };
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            const int64_t oid = sqlite3_column_int64(scan, 0);
+            if (oid != current) {
+                flush();
+                current = oid;
+            }
+            const auto property = static_cast<uint32_t>(sqlite3_column_int64(scan, 1));
+            auto* text = static_cast<const char16_t*>(sqlite3_column_text16(scan, 2));
+            if (!text)
+                continue;
+            std::u16string value(text, static_cast<size_t>(sqlite3_column_bytes16(scan, 2)) / 2);
+            if (property == ContactProperty::FileAs)
+                fileAs = std::move(value);
+            else if (property == ContactProperty::CompanyName)
+                company = std::move(value);
+            else if (phone.empty() && (property == ContactProperty::MobilePhone || property == ContactProperty::HomePhone))
+                phone = std::move(value);
+        }
+        flush();
+        sqlite3_reset(scan);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(scan);
+    sqlite3_close(database);
+}
+BENCHMARK(BM_PlainSqliteScanAndFormat)->Unit(benchmark::kMillisecond);
+
+// One key that starts filtering: every one of the 10,000 rows is tested (the
+// text "q" is rare, so the filter's limit never ends the pass early).
+void BM_ListOneTypedKey(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    ContactSmartListControl& list = fixture.List();
+    list.ClearFilter();
+    list.SetFilter(new AllContactsFilterItem);
+    // A first key after a long pause jumps; taking it back leaves the list in typing mode.
+    list.OnKey(0, u'q');
+    list.OnKey(static_cast<int>(VK_BACK), 0);
+    int shown = 0;
+    for (auto _ : state) {
+        list.OnKey(0, u'q');
+        state.PauseTiming();
+        shown = list.ShownContactCount();
+        list.OnKey(static_cast<int>(VK_BACK), 0);
+        state.ResumeTiming();
+    }
+    state.counters["shown"] = shown;
+    state.counters["rows"] = list.ContactCount();
+}
+BENCHMARK(BM_ListOneTypedKey)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same lower-cased names and numbers, copied into plain
+// vectors beforehand, searched for the same text.
+void BM_PlainTextScanBaseline(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    std::vector<std::u16string> names;
+    std::vector<std::vector<std::u16string>> numbers;
+    {
+        SmartListControl::RowLock lock(fixture.List());
+        for (IListItem* row : fixture.List().AllItems())
+            if (auto* contact = dynamic_cast<const ContactListItem*>(row)) {
+                names.push_back(contact->LowerCaseFirstLine());
+                numbers.push_back(contact->NormalizedNumbers());
+            }
+    }
+    const std::u16string text = u"q";
+    for (auto _ : state) {
+        int found = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            bool match = names[i].find(text) != std::u16string::npos;
+            for (const std::u16string& number : numbers[i])
+                match = match || number.find(text) != std::u16string::npos;
+            found += match;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PlainTextScanBaseline)->Unit(benchmark::kMicrosecond);
+
+std::vector<IListItem*> ShuffledRows(Fixture& fixture)
+{
+    std::vector<IListItem*> rows;
+    SmartListControl::RowLock lock(fixture.List());
+    for (IListItem* row : fixture.List().AllItems())
+        if (dynamic_cast<ContactListItem*>(row))
+            rows.push_back(row);
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(7));
+    return rows;
+}
+
+void BM_SortRowsInNameOrder(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    const std::vector<IListItem*> shuffled = ShuffledRows(fixture);
+    std::vector<IListItem*> rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows = shuffled;
+        state.ResumeTiming();
+        std::stable_sort(rows.begin(), rows.end(), [](IListItem* a, IListItem* b) { return ContactItemLess(a, b); });
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_SortRowsInNameOrder)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same rows' names sorted as plain UTF-16 strings.
+void BM_SortPlainStringsBaseline(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    std::vector<std::u16string> shuffled;
+    for (IListItem* row : ShuffledRows(fixture))
+        shuffled.push_back(static_cast<ContactListItem*>(row)->firstLine);
+    std::vector<std::u16string> names;
+    for (auto _ : state) {
+        state.PauseTiming();
+        names = shuffled;
+        state.ResumeTiming();
+        std::stable_sort(names.begin(), names.end());
+    }
+}
+BENCHMARK(BM_SortPlainStringsBaseline)->Unit(benchmark::kMillisecond);
+
+}

@@ -1,0 +1,103 @@
+// The program run as a user would run it, headless under a script, with the
+// modem's records read back through its tool: an SMS sent from a
+// conversation, the pad typing into the list, and calls from the "Call" row
+// and from the number-editing dialog.
+
+#include "app/ProgramRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nimbrel::test {
+namespace {
+
+bool HasLine(const ProgramRun& run, const std::string& line)
+{
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+}
+
+// A tool of the build run on the program folder; its standard output.
+std::string Tool(const TempFolder& home, const std::string& tool, const std::string& arguments)
+{
+    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/" + tool + "/" + tool + "' --home '" + home.Path() + "' " + arguments
+        + " > '" + home.Path() + "/tool.txt' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return home.Read("tool.txt");
+}
+
+// Anna, with one SMS of hers waiting, so the SMS view lists her first.
+void AddAnna(const TempFolder& home)
+{
+    Tool(home, "contacts", "add firstname=Anna lastname=Berg mobilephone=+4917112345");
+    Tool(home, "modem", "sms +4917112345 'Hello there'");
+}
+
+TEST(PhoneRun, ALongPressOnSendSendsTheComposedTextAndFilesItsCopy)
+{
+    TempFolder home;
+    AddAnna(home);
+    const std::string script = "wait 2000\n"
+                               "tap 60 70\n"
+                               "wait 1500\n"
+                               "tap 90 298\n"
+                               "text \"Hi Anna\"\n"
+                               "press 210 298\n"
+                               "wait 800\n"
+                               "release 210 298\n"
+                               "wait 500\n"
+                               "quit\n";
+    const ProgramRun run = RunProgramProcess(home, "-sms", script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(HasLine(run, "caption Berg, Anna"));
+    const std::string sent = Tool(home, "modem", "list sent");
+    EXPECT_NE(sent.find("+4917112345 (Berg, Anna)\tHi Anna"), std::string::npos) << sent;
+    EXPECT_NE(Tool(home, "modem", "list sends").find("Hi Anna"), std::string::npos);
+}
+
+TEST(PhoneRun, ThePadTypesIntoTheListAndTheCallRowDialsTheTypedNumber)
+{
+    TempFolder home;
+    AddAnna(home);
+    const std::string script = "wait 1000\n"
+                               "tap 210 305\n" // the phone button
+                               "wait 800\n"
+                               "tap 120 208\n" // 5
+                               "tap 200 176\n" // 3
+                               "tap 200 273\n" // C
+                               "tap 200 176\n" // 3
+                               "tap 120 104\n" // "Call 53"
+                               "wait 3000\n"
+                               "quit\n";
+    const ProgramRun run = RunProgramProcess(home, "", script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const auto at = [&](const std::string& line) { return std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin(); };
+    ASSERT_TRUE(HasLine(run, "caption > 53"));
+    ASSERT_TRUE(HasLine(run, "caption > 5"));
+    EXPECT_LT(at("caption > 53"), at("caption > 5"));
+    const std::string dialed = Tool(home, "modem", "list dialed");
+    EXPECT_NE(dialed.find("\t53\t"), std::string::npos) << dialed;
+    EXPECT_NE(Tool(home, "modem", "list calls").find("outgoing"), std::string::npos) << "hung up after the pause";
+}
+
+TEST(PhoneRun, TheCallDialogDialsTheNumberAsEdited)
+{
+    TempFolder home;
+    AddAnna(home);
+    const std::string script = "wait 1000\n"
+                               "press 60 110\n" // hold Anna's row
+                               "wait 1000\n"
+                               "release 60 110\n"
+                               "wait 1000\n"
+                               "tap 200 225\n" // the dialog's 9
+                               "tap 60 298\n" // "Ok"
+                               "wait 2000\n"
+                               "quit\n";
+    const ProgramRun run = RunProgramProcess(home, "", script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string dialed = Tool(home, "modem", "list dialed");
+    EXPECT_NE(dialed.find("\t+49171123459\t"), std::string::npos) << dialed;
+}
+
+}
+}

@@ -1,0 +1,238 @@
+#include "ContactListFixture.h"
+
+#include "contacts/ContactGenerator.h"
+#include "contacts/ContactLoader.h"
+#include "graphics/Image.h"
+#include "screens/ContactLoadingThread.h"
+#include "support/PictureFixtures.h"
+
+#include <atomic>
+#include <utility>
+
+namespace nimbrel::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ContactLoadingTest : public ContactListTest {
+protected:
+    LoadContactsParams Params(bool withStore = true)
+    {
+        m_link->list = &List();
+        LoadContactsParams params;
+        params.link = m_link;
+        params.store = withStore ? Store().shared_from_this() : nullptr;
+        params.loader = List().Loader();
+        params.window = m_handle;
+        params.indexLetters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        params.showSeparators = true;
+        params.pictureSize = { 32, 32 };
+        return params;
+    }
+    ContactLoadingReport Load(const LoadContactsParams& params)
+    {
+        std::atomic<bool> stop { false };
+        return LoadContacts(params, stop);
+    }
+    // The program starts again: an empty list.
+    void Restart() { List().RemoveAllItems(); }
+    std::string CacheBytes() const { return m_folder.Read("contact.cache.txt"); }
+
+    std::shared_ptr<ContactListLink> m_link { std::make_shared<ContactListLink>() };
+};
+
+TEST_F(ContactLoadingTest, AFirstStartFillsFromTheStoreAndASecondStartShowsTheCacheUntilTheStoreConfirmsIt)
+{
+    AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });
+    const ContactOid bert = AddContact(u"Bert", { { ContactProperty::HomePhone, u"030 2" } });
+    AddContact(u"Carl");
+    EXPECT_FALSE(m_folder.Exists("contact.cache.txt"));
+
+    ContactLoadingReport first = Load(Params());
+    EXPECT_FALSE(first.cacheRead);
+    EXPECT_TRUE(first.storeRead);
+    EXPECT_TRUE(first.cacheWritten);
+    EXPECT_EQ(first.contactRows, 2) << "Carl has no number";
+    EXPECT_EQ(All(), (Names { "<New Contact>", "[A]", "Anna", "[B]", "Bert" }));
+    EXPECT_TRUE(CacheBytes().starts_with("v0.15\r"));
+
+    ASSERT_TRUE(Store().GetItem(bert)->Delete());
+    Restart();
+    LoadContactsParams params = Params();
+    Names afterCache;
+    // The counting runs after the cache pass and again at the end.
+    params.recountSmsAndCalls = [&](ContactSmartListControl&) {
+        if (afterCache.empty())
+            afterCache = All();
+    };
+    ContactLoadingReport second = Load(params);
+    EXPECT_EQ(afterCache, (Names { "<New Contact>", "[A]", "Anna", "[B]", "Bert" })) << "the cached rows show at once";
+    EXPECT_TRUE(second.cacheRead);
+    EXPECT_EQ(second.cachedRows, 2);
+    EXPECT_EQ(second.purgedRows, 1);
+    EXPECT_EQ(All(), (Names { "<New Contact>", "[A]", "Anna", "[B]" }));
+    EXPECT_EQ(CacheBytes().find("Bert"), std::string::npos);
+    EXPECT_NE(CacheBytes().find("Anna"), std::string::npos);
+}
+
+TEST_F(ContactLoadingTest, WithoutAStoreTheCachedRowsStayAndTheCacheFileIsLeftAsItWas)
+{
+    AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });
+    AddContact(u"Bert", { { ContactProperty::MobilePhone, u"0170 2" } });
+    Load(Params());
+    const std::string cache = CacheBytes();
+    ASSERT_FALSE(cache.empty());
+
+    Restart();
+    ContactLoadingReport report = Load(Params(false));
+    EXPECT_TRUE(report.cacheRead);
+    EXPECT_FALSE(report.storeRead);
+    EXPECT_FALSE(report.cacheWritten);
+    EXPECT_EQ(report.purgedRows, 0);
+    EXPECT_EQ(All(), (Names { "<New Contact>", "[A]", "Anna", "[B]", "Bert" }));
+    EXPECT_EQ(CacheBytes(), cache);
+
+    // A stop asked for after the cache pass leaves the cache alone too.
+    Restart();
+    LoadContactsParams params = Params();
+    std::atomic<bool> stop { false };
+    params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+    report = LoadContacts(params, stop);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(CacheBytes(), cache);
+}
+
+TEST_F(ContactLoadingTest, SeparatorsComeOncePerIndexLetterOfTheText)
+{
+    for (const char16_t* name : { u"1ABC", u"2xy", u"Émile", u"Bob", u"bea", u"(Pat)" })
+        AddContact(name, { { ContactProperty::MobilePhone, u"1" } });
+    auto separators = [&] {
+        Names found;
+        for (const std::string& row : All())
+            if (row.starts_with("["))
+                found.push_back(row);
+        return found;
+    };
+    struct Case {
+        const char* what;
+        std::u16string letters;
+        bool show;
+        Names expected;
+    };
+    const Case cases[] = {
+        { "the built-in letters", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", true, { "[B]" } },
+        { "with a hash for digits", u"#ABCDEFGHIJKLMNOPQRSTUVWXYZ", true, { "[#]", "[B]" } },
+        { "accents and punctuation when listed", u"#É(", true, { "[(]", "[#]", "[É]" } },
+        { "switched off", u"#ABCDEFGHIJKLMNOPQRSTUVWXYZ", false, {} },
+    };
+    for (const Case& c : cases) {
+        Restart();
+        LoadContactsParams params = Params();
+        params.indexLetters = c.letters;
+        params.showSeparators = c.show;
+        Load(params);
+        EXPECT_EQ(separators(), c.expected) << c.what << ", first start";
+        // The second start reads the cache: the same separators, once.
+        Restart();
+        Load(params);
+        EXPECT_EQ(separators(), c.expected) << c.what << ", from the cache";
+    }
+}
+
+TEST_F(ContactLoadingTest, ASavedSendersRowGivesWayToItsContactAndSpecialRowsNeverReachTheCache)
+{
+    const ContactOid anna = AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });
+    Load(Params());
+    Restart();
+    LoadContactsParams params = Params();
+    bool counted = false;
+    params.recountSmsAndCalls = [&](ContactSmartListControl& list) {
+        if (std::exchange(counted, true))
+            return;
+        SmartListControl::RowLock lock(list);
+        ContactListItem* cached = list.FindByOid(anna);
+        if (!cached || !list.RemoveItem(cached))
+            return;
+        cached->Dispose();
+        // In its place the counting found a sender who was saved as this contact, and a stranger.
+        auto* saved = new SmsContactListItem(&list, u"Anna saved", u"01701", false);
+        saved->oid = anna;
+        list.AddItem(saved);
+        list.AddItem(new SmsContactListItem(&list, u"Stranger", u"555", false));
+    };
+    Load(params);
+    const Names all = All();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Anna"), all.end());
+    EXPECT_EQ(std::find(all.begin(), all.end(), "<Anna saved>"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "<Stranger>"), all.end()) << "SMS rows survive the purge";
+    EXPECT_EQ(CacheBytes().find("Stranger"), std::string::npos);
+    EXPECT_EQ(CacheBytes().find("New Contact"), std::string::npos);
+}
+
+TEST_F(ContactLoadingTest, PicturesAreDecodedAtTheRowsSize)
+{
+    const ContactOid anna = AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });
+    AddContact(u"Bert", { { ContactProperty::MobilePhone, u"0170 2" } });
+    {
+        auto item = Store().GetItem(anna);
+        auto stream = item->OpenProperty(ContactProperty::Picture, ContactItem::StreamAccess::ReadWrite);
+        const std::string png = MakePng(100, 50, GradientPixels(100, 50, false), false);
+        ASSERT_TRUE(stream->Write(png.data(), png.size()) && stream->Commit() && item->Save());
+    }
+    ContactLoadingReport report = Load(Params());
+    EXPECT_EQ(report.pictures, 1);
+    ContactListItem* row = List().FindByOid(anna);
+    ASSERT_TRUE(row && row->picture);
+    EXPECT_EQ(row->picture->Width(), 32);
+    EXPECT_EQ(row->picture->Height(), 16);
+}
+
+// The loading thread fills the list while the user interface paints, types,
+// filters and looks numbers up; run under ThreadSanitizer too.
+TEST_F(ContactLoadingTest, TheThreadLoadsWhileTheUserInterfaceWorksTheList)
+{
+    ContactGenerator generator(11);
+    for (int i = 0; i < 1000; ++i) {
+        ImportedContact contact = generator.Next();
+        auto item = Store().CreateItem();
+        ASSERT_TRUE(item->SetProps(contact.values));
+        ASSERT_TRUE(item->Save());
+    }
+    // A first run writes the cache, so the second goes through every stage.
+    ASSERT_TRUE(List().StartLoadingFrom(u"contact.cache.txt"));
+    ASSERT_TRUE(List().WaitForLoading(60000));
+    const int expected = List().ContactCount();
+    ASSERT_GT(expected, 100);
+
+    Restart();
+    ContactSmartListControl& list = List();
+    ASSERT_TRUE(list.StartLoadingFrom(u"contact.cache.txt"));
+    const char16_t keys[] = { u'a', u'n', 0x08, u'5', u'6' };
+    int step = 0;
+    while (list.IsLoading() && step < 100000) {
+        InvalidateRect(m_handle, nullptr);
+        Pump();
+        const char16_t key = keys[step % 5];
+        list.OnKey(key == 0x08 ? 0x08 : 0, key == 0x08 ? 0 : key);
+        list.FindByPhoneNumber(u"0170", nullptr);
+        if (step % 7 == 0)
+            list.SetFilter(new FavoriteFilterItem);
+        if (step % 11 == 0)
+            list.ClearFilter();
+        ++step;
+    }
+    ASSERT_TRUE(list.WaitForLoading(60000));
+    EXPECT_EQ(list.ContactCount(), expected);
+
+    // A list that goes while its thread still runs is never touched again.
+    delete m_window;
+    auto* window = new ContactListWindow();
+    ASSERT_TRUE(window->Create(u""));
+    window->list->SetStore(Store().shared_from_this());
+    ASSERT_TRUE(window->list->StartLoadingFrom(u"contact.cache.txt"));
+    delete window;
+    Pump();
+}
+
+}
+}

@@ -1,0 +1,168 @@
+#include "ContactListFixture.h"
+
+namespace nimbrel::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ContactTypingTest : public ContactListTest {
+protected:
+    void SetUp() override
+    {
+        ContactListTest::SetUp();
+        // The first key of a test comes long after any other.
+        Advance(10000);
+    }
+
+    // The first row whose bottom the list's view starts above: where a jump ended.
+    std::string TopRow()
+    {
+        SmartListControl::RowLock lock(List());
+        int position = 0;
+        for (IListItem* row : List().VisibleItems()) {
+            if (position >= List().ScrollOffset())
+                return Describe(row);
+            position += row->Height();
+        }
+        return "(end)";
+    }
+};
+
+TEST_F(ContactTypingTest, PhonePadKeysSpellWordStartsAndNumbersMatchTheirDigits)
+{
+    for (const char16_t* name : { u"John Smith", u"Ann Johnson", u"Jo", u"Jo Smith", u"Mojo", u"Joanna" })
+        Add({ name, { u"030 1234" } });
+    Add({ u"Zeta", { u"+33 (0)6 12-34 56" } });
+    Add({ u"Yan", { u"06 13" } });
+
+    Type(u"5");
+    Type(u"646");
+    EXPECT_EQ(Shown(), (Names { "Ann Johnson", "Jo", "John Smith" }));
+    EXPECT_EQ(GetSettingsStore().GetGlobalText(u"filter.letter.text"), u"> %s");
+
+    Advance(5000);
+    Type(u"0");
+    Type(u"612");
+    EXPECT_EQ(Shown(), (Names { "Zeta" }));
+}
+
+TEST_F(ContactTypingTest, AKeyAfterAPauseJumpsAndASecondKeySoonAfterFiltersWithBoth)
+{
+    for (const char16_t* name : { u"Adam", u"Bart", u"Bob", u"Carl", u"Dora", u"Eve", u"Fritz", u"Gus", u"Hal", u"Ida", u"Jan", u"Kai" })
+        Add({ name });
+    static_cast<ContactListItem*>(List().GetVisibleItemAt(1))->SetUnreadCount(1);
+    List().OnKey(0, u'b');
+    Pump();
+    EXPECT_EQ(TopRow(), "Bob") << "Bart has unread messages and is passed over";
+    EXPECT_EQ(Shown().size(), 12u) << "a jump filters nothing";
+    EXPECT_EQ(List().LastTypedChar(), u'b');
+
+    // The jump's own animation counts toward the pause.
+    Advance(1000);
+    List().OnKey(0, u'o');
+    EXPECT_EQ(Shown(), (Names { "Bob" }));
+    EXPECT_EQ(List().TypedFilter()->Text(), u"bo");
+
+    // With a typed filter installed, a long pause starts a new text.
+    Advance(4001);
+    Type(u"a");
+    EXPECT_EQ(List().TypedFilter()->Text(), u"a");
+    Advance(4000);
+    Type(u"d");
+    EXPECT_EQ(List().TypedFilter()->Text(), u"ad") << "exactly 4000 ms goes on with the text";
+}
+
+TEST_F(ContactTypingTest, AJumpFindsItsLetterInAnyAlphabetAndDigitsGoToTheHashRows)
+{
+    for (const char16_t* name : { u"Émile", u"emma", u"Иван", u"Борис", u"7 Eleven", u"Zoë" })
+        Add({ name });
+    // Rows after the last jump target, so the view can scroll to each.
+    for (int i = 0; i < 12; ++i)
+        Add({ u"Яков " + std::u16string(1, static_cast<char16_t>(u'a' + i)) });
+    auto* hash = new SeparatorItem(&List(), u'#');
+    List().AddItem(hash);
+    List().OnItemsChanged();
+    List().OnKey(0, u'é');
+    Pump();
+    EXPECT_EQ(TopRow(), "Émile");
+    Advance(5000);
+    List().OnKey(0, u'и');
+    Pump();
+    EXPECT_EQ(TopRow(), "Иван");
+    Advance(5000);
+    List().OnKey(0, u'4');
+    Pump();
+    EXPECT_EQ(TopRow(), "[#]");
+    // The index strip's letter jumps and never starts a text.
+    Advance(100);
+    List().OnKey(-2, u'E');
+    Pump();
+    EXPECT_EQ(TopRow(), "Émile");
+    EXPECT_EQ(List().LastTypedChar(), ContactSmartListControl::NoTypedChar);
+}
+
+TEST_F(ContactTypingTest, BackspaceWidensTheTextAndEmptyingItGivesAllContactsBack)
+{
+    Add({ u"Anna" });
+    Add({ u"Annabel" });
+    Add({ u"Bert" });
+    Type(u"a");
+    Type(u"nnab");
+    EXPECT_EQ(Shown(), (Names { "Annabel" }));
+    Backspace();
+    EXPECT_EQ(Shown(), (Names { "Anna", "Annabel" }));
+    for (int i = 0; i < 4; ++i)
+        Backspace();
+    EXPECT_EQ(Shown(), (Names { "Anna", "Annabel", "Bert" }));
+    EXPECT_EQ(List().TypedFilter(), nullptr);
+    EXPECT_EQ(List().GetFilter()->GetCaption(), u"All Contacts");
+    Backspace();
+    EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_F(ContactTypingTest, TypingNarrowsTheViewShownAndBackspaceFiltersAllContactsAfresh)
+{
+    Add({ u"Anna", {}, {}, {}, {}, true });
+    Add({ u"Bert", {}, {}, {}, {}, true });
+    Add({ u"Andy" });
+    Add({ u"Dan" });
+    List().SetFilter(new FavoriteFilterItem);
+    // A jump, then a second key soon after: "an" among the favourites.
+    Type(u"a");
+    Type(u"n");
+    EXPECT_EQ(Shown(), (Names { "Anna" }));
+    Backspace();
+    EXPECT_EQ(Shown(), (Names { "Andy", "Anna", "Dan" })) << "the text \"a\" over all contacts";
+    Backspace();
+    EXPECT_EQ(Shown(), (Names { "Andy", "Anna", "Bert", "Dan" }));
+    EXPECT_EQ(List().GetFilter()->GetCaption(), u"All Contacts");
+
+    List().SetFilter(new FavoriteFilterItem);
+    Advance(5000);
+    Type(u"a");
+    Type(u"n");
+    EXPECT_EQ(Shown(), (Names { "Anna" }));
+    // A letter of the strip jumps within the typed rows and leaves the filter.
+    List().OnKey(-2, u'A');
+    EXPECT_NE(List().TypedFilter(), nullptr);
+    EXPECT_EQ(Shown(), (Names { "Anna" }));
+}
+
+TEST_F(ContactTypingTest, HostileTypingChangesNothingItShouldNot)
+{
+    Add({ u"Anna" });
+    List().OnKey(0, 0x01);
+    List().OnKey(0, 0xD800);
+    List().OnKey(0, u'\t');
+    List().OnKey(0x41, 0);
+    EXPECT_EQ(Shown(), (Names { "Anna" }));
+    EXPECT_EQ(List().TypedFilter(), nullptr);
+    Type(u"a");
+    for (int i = 0; i < 1000; ++i)
+        Type(u"0");
+    EXPECT_EQ(Shown(), (Names { "(Add a" + std::string(1000, '0') + ")", "(Call a" + std::string(1000, '0') + ")",
+                           "(SMS a" + std::string(1000, '0') + ")" }));
+}
+
+}
+}

@@ -1,0 +1,67 @@
+#include "GalleryTestSupport.h"
+
+#include <algorithm>
+
+namespace nimbrel::test {
+namespace {
+
+bool HasLine(const GalleryRun& run, const std::string& line)
+{
+    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+}
+
+// The contacts page on a generated store: the loading thread fills the list,
+// typing narrows it by name, the filter menu's category folder narrows it to
+// one category, and a tap opens a contact.
+TEST(GalleryContacts, TheListLoadsNarrowsAsTypedFiltersByCategoryAndOpensARow)
+{
+    TempFolder home;
+    const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
+    ASSERT_EQ(std::system(("NIMBREL_HOME='" + home.Path() + "' '" + tool + "' generate 300 --seed 5 > /dev/null").c_str()), 0);
+    const GalleryRun run = RunGallery(home, "contacts",
+        "shot all.png\n"
+        "text \"mü\"\n"
+        "wait 100\n"
+        "shot typed.png\n"
+        "key BACK\n"
+        "key BACK\n"
+        // A pause, so the next key jumps instead of typing.
+        "wait 5000\n"
+        "tap 240 620\n"
+        "wait 600\n"
+        "tap 240 555\n"
+        "wait 600\n"
+        "tap 240 220\n"
+        "wait 600\n"
+        "shot category.png\n"
+        "tap 240 150\n"
+        "wait 300\n"
+        "quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // 300 contacts, of which those without a number get no row.
+    EXPECT_TRUE(HasLine(run, "loaded 281"));
+    EXPECT_TRUE(HasLine(run, "caption > mü"));
+    EXPECT_TRUE(HasLine(run, "shown 6"));
+    EXPECT_TRUE(HasLine(run, "caption > m"));
+    EXPECT_TRUE(HasLine(run, "shown 281")) << "taking the text back gives every contact back";
+    // The folder lists the categories in name order: the first after "<No Category>" is "Ärzte".
+    EXPECT_TRUE(HasLine(run, "caption Categorized as Ärzte"));
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) { return line.starts_with("open "); }));
+
+    const Surface all = LoadPng(home.Path() + "/all.png");
+    const Surface typed = LoadPng(home.Path() + "/typed.png");
+    const Surface category = LoadPng(home.Path() + "/category.png");
+    ASSERT_TRUE(all.IsValid() && typed.IsValid() && category.IsValid());
+    // The header's caption changed with each filter.
+    bool typedDiffers = false;
+    bool categoryDiffers = false;
+    for (int y = 30; y < 80; ++y)
+        for (int x = 0; x < 480; ++x) {
+            typedDiffers |= all.PixelAt(x, y) != typed.PixelAt(x, y);
+            categoryDiffers |= all.PixelAt(x, y) != category.PixelAt(x, y);
+        }
+    EXPECT_TRUE(typedDiffers && categoryDiffers);
+}
+
+}
+}
