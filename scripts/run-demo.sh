@@ -105,3 +105,23 @@ if [ -x "$contacts_tool" ]; then
     (cd "$card_home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_CLOCK=09:41 NIMBREL_TRACE=1 \
         NIMBREL_SCRIPT="$card_tour" "$nimbrel")
 fi
+
+# The contact editor and the add-number dialog, in a folder of their own with
+# two contacts and the built-in look on a 240x320 screen: a contact made from
+# "<New Contact>", a company chosen with its picker, a typed number filed
+# under a contact; the store read back with the contacts tool after each.
+editor_home=build/demo-editor
+editor_scripts=$(pwd)/demo/scripts
+rm -rf "$editor_home"
+mkdir -p "$editor_home"
+if [ -x "$contacts_tool" ]; then
+    NIMBREL_HOME="$editor_home" "$contacts_tool" add firstname=John lastname=Doe mobilephone=0612 company=Acme >/dev/null
+    NIMBREL_HOME="$editor_home" "$contacts_tool" add firstname=Ann lastname=Smith mobilephone=777 company=Bolt >/dev/null
+    echo
+    echo "== the editor, headless: $editor_home/nimbrel-editor.png, nimbrel-picker.png and nimbrel-addnumber.png"
+    for step in editor picker addnumber; do
+        (cd "$editor_home" && NIMBREL_HOME="$(pwd)" NIMBREL_BACKEND=headless NIMBREL_SCREEN=240x320 NIMBREL_CLOCK=09:41 \
+            NIMBREL_TRACE=1 NIMBREL_SCRIPT="$editor_scripts/nimbrel-$step.script" "$nimbrel")
+        NIMBREL_HOME="$editor_home" "$contacts_tool" list
+    done
+fi

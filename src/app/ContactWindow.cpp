@@ -18,7 +18,10 @@
 #include "platform/window/Shell.h"
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
+#include "contacts/ContactEditorOpener.h"
 #include "contacts/ContactListItem.h"
+#include "screens/AddContactDialog.h"
+#include "screens/EditContactDialog.h"
 #include "screens/ContactCommands.h"
 #include "screens/ContactListHooks.h"
 #include "screens/ContactContainerPanel.h"
@@ -395,7 +398,18 @@ void ContactWindow::InstallCardHooks()
         LogMessage(u"Edit before calling %s", phone.number);
     };
     hooks.sendSms = [](WindowHandle window, const std::u16string& number) { SmsNumberAction(window, number).Execute(0, 0, 0); };
+    // The new-contact row (no number) opens the editor on a new contact; a typed number goes to the add-number dialog.
+    hooks.addContact = [](WindowHandle window, const std::u16string& number) {
+        if (number.empty())
+            OpenNewContactEditor(window);
+        else
+            AddContactAction(number).Execute(0, 0, 0);
+    };
     SetContactListHooks(std::move(hooks));
+    InstallContactEditor();
+    ContactCardHooks cardHooks;
+    cardHooks.openEditor = [](ContactListItem& contact, SmartListControl* list, WindowHandle window) { contact.Open(list, window); };
+    SetContactCardHooks(std::move(cardHooks));
 }
 
 void ContactWindow::OpenContactDetail(WindowHandle, IListItem* item)

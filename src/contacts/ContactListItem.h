@@ -3,6 +3,7 @@
 #include "contacts/PhoneEntry.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/drawing/Geometry.h"
+#include "platform/window/Messages.h"
 #include "toolkit/list/BaseItem.h"
 
 #include <cstdint>
@@ -48,6 +49,10 @@ public:
     void OnClick(SmartListControl* list, int x, int y) override;
     // Whether the number ties to one of the phones; a number without digits never does.
     virtual bool MatchesPhoneNumber(std::u16string_view number) const;
+    // Opens the contact editor over the window's current screen: on this
+    // contact (nothing when it is gone), or on a new one for the rows that
+    // stand for no contact. The editor is the one ContactEditorOpener installs.
+    virtual void Open(SmartListControl* ownerList, WindowHandle ownerWindow);
 
     // A row filled by a start-up read of the collection's contact at a 1-based index.
     static std::unique_ptr<ContactListItem> FromCollection(SmartListControl* owner, const ContactCollection& contacts, int index,

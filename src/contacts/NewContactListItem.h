@@ -10,6 +10,9 @@ namespace nimbrel {
 class NewContactListItem : public ContactListItem {
 public:
     explicit NewContactListItem(SmartListControl* owner);
+
+    // The editor on a new contact, stored at its OK.
+    void Open(SmartListControl* ownerList, WindowHandle ownerWindow) override;
 };
 
 }

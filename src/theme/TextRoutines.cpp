@@ -179,6 +179,10 @@ bool ParseDate(std::u16string_view text, FileTime& time)
 
 std::u16string FormatDate(FileTime time)
 {
+    // The first day is where an unset date (0) lands, and no one was born on it.
+    constexpr int64_t FirstDayTicks = 24LL * 3600 * FileTimeTicksPerSecond;
+    if (time.ticks < FirstDayTicks)
+        return {};
     auto t = FileTimeToSystemTime(time);
     if (!t || t->year > 9999)
         return {};

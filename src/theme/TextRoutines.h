@@ -41,7 +41,8 @@ std::u16string_view TrimWhiteSpace(std::u16string_view text);
 // "YYYY-MM-DD", with white space around; the result is midnight of that day.
 // On any failure it returns false and leaves `time` alone.
 bool ParseDate(std::u16string_view text, FileTime& time);
-// The date of a time as it stands (no time-zone conversion); "" when it cannot be converted.
+// The date of a time as it stands (no time-zone conversion); "" when it cannot
+// be converted or lies outside 1601-01-02 to 9999-12-31.
 std::u16string FormatDate(FileTime time);
 // The local time of day of a UTC time; "" when it cannot be converted.
 std::u16string FormatTime(FileTime utc);

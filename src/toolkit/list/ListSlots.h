@@ -83,6 +83,9 @@ enum class ListTextSlot : int {
     SortOrderFormat,
     SmsCountFormat,
     SmsCountUnreadFormat,
+    // The add-number dialog's phone-type rows.
+    AddPhoneText,
+    ReplacePhoneText,
     Count
 };
 
@@ -148,6 +151,8 @@ inline constexpr ListSlotKey<ListTextSlot> ListTextKeys[] = {
     { ListTextSlot::SortOrderFormat, u"item.sortorder.format" },
     { ListTextSlot::SmsCountFormat, u"item.smscount.format" },
     { ListTextSlot::SmsCountUnreadFormat, u"item.smscount.unread.format" },
+    { ListTextSlot::AddPhoneText, u"add.phone.text" },
+    { ListTextSlot::ReplacePhoneText, u"replace.phone.text" },
 };
 
 namespace detail {

@@ -289,7 +289,8 @@ void SmartListControl::OnItemClick(IListItem* row, int x, int y)
         if (alive.expired())
             return;
     }
-    if (m_clickBeforeFocus && focusElsewhere)
+    // A click that gave the focus to another window (the next row's edit box) keeps it there.
+    if (m_clickBeforeFocus && focusElsewhere && GetFocus() == focus)
         SetFocus(owner);
     RowLock lock(*this);
     m_pressed = false;

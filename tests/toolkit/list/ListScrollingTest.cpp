@@ -316,6 +316,40 @@ TEST_F(ListScrollingTest, TheFirstTapAfterAnEditBoxHadTheFocusOnlyTakesItBack)
     }
 }
 
+// Gives the focus to a window, as tapping the next edit row of a form does.
+class FocusingAction : public ItemAction {
+public:
+    explicit FocusingAction(WindowHandle window) : m_window(window) { }
+    void Execute(IListItem*, int, int) override { SetFocus(m_window); }
+
+private:
+    WindowHandle m_window;
+};
+
+TEST_F(ListScrollingTest, AClickFirstTapThatFocusesAnotherEditBoxLeavesTheFocusThere)
+{
+    RecordingList& list = MakeList();
+    list.SetClickBeforeFocus(true);
+    WindowHandle edits[2];
+    for (WindowHandle& edit : edits) {
+        WindowCreation creation;
+        creation.className = u"EditTest";
+        creation.style = WS_VISIBLE | WS_CHILD;
+        creation.parent = m_window->Handle();
+        creation.bounds = { 0, 0, 10, 10 };
+        creation.procedure = &DefaultWindowProcedure;
+        edit = CreateWindow(creation);
+    }
+    FocusingAction focusNext(edits[1]);
+    list.SetItemClickAction(&focusNext);
+    SetFocus(edits[0]);
+    list.OnPointerDown(100, 50);
+    list.OnPointerUp(100, 50);
+    EXPECT_EQ(GetFocus(), edits[1]);
+    delete m_window;
+    m_window = nullptr;
+}
+
 // Closes the list's screen from inside the click, as a picker's choice does.
 class ClosingAction : public ItemAction {
 public:
