@@ -12,13 +12,6 @@
 
 namespace nimbrel {
 
-namespace {
-
-// Half of the way toward the shadow colour.
-constexpr int DimAlpha = 127;
-
-}
-
 SymbolPadContainer::SymbolPadContainer(WindowHandle ownerWindow, std::u16string_view name)
     : ContainerPanel(ownerWindow, u"symbolpanel", name)
 {

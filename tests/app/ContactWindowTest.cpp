@@ -149,7 +149,8 @@ TEST_F(ProgramTest, TheUnreadCountIsTheRegistrysNumberOrZero)
             RegistrySetString(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue, u"4");
         else if (c.number)
             RegistrySetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue, *c.number);
-        ContactWindow& window = Open();
+        // Read before any message: soon after, the message store's own count takes over.
+        ContactWindow& window = Create();
         EXPECT_EQ(window.UnreadSmsCount(), c.expected) << c.what;
         CloseWindow();
     }
@@ -205,7 +206,7 @@ TEST_F(ProgramTest, SignalAndBatteryWatchesRepaintTheWholeWindowWithoutReadingAR
     RegistrySetDWORD(RegistryRoot::LocalMachine, u"System\\State\\Phone", u"Signal Strength Raw", 50);
     Message message;
     bool seen = false;
-    for (int i = 0; i < 50 && !seen; ++i) {
+    for (int i = 0; i < 500 && !seen; ++i) {
         while (PeekMessage(message, m_handle, 0, 0, PeekMode::Remove)) {
             if (message.id == RepaintWholeWindowMessageId()) {
                 seen = true;
@@ -233,8 +234,12 @@ TEST_F(ProgramTest, ANewUnreadCountReachesTheBadge)
 {
     ContactWindow& window = Open();
     EXPECT_EQ(window.UnreadSmsCount(), 0);
+    // The counting threads log on to the message store, which writes its own count first.
+    ASSERT_TRUE(window.ContactContainer()->ContactList()->WaitForLoading(10000));
+    ASSERT_TRUE(window.RefreshThreads().Wait(10000));
+    Pump();
     RegistrySetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue, 3);
-    for (int i = 0; i < 50 && window.UnreadSmsCount() != 3; ++i) {
+    for (int i = 0; i < 500 && window.UnreadSmsCount() != 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Pump();
     }

@@ -86,12 +86,19 @@ protected:
     // The program's window, created and painted once.
     ContactWindow& Open(std::u16string_view commandLine = u"")
     {
+        ContactWindow& window = Create(commandLine);
+        Pump();
+        return window;
+    }
+
+    // The program's window as its creation leaves it, before any message is handled.
+    ContactWindow& Create(std::u16string_view commandLine = u"")
+    {
         m_window = new ContactWindow();
         ContactWindowInstance = m_window;
         EXPECT_TRUE(m_window->Create(commandLine));
         m_handle = m_window->Handle();
         m_window->Navigator().SetTransitions(&m_transitions);
-        Pump();
         return *m_window;
     }
 
