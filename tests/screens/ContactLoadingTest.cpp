@@ -82,7 +82,9 @@ TEST_F(ContactLoadingTest, TypingFindsACachedRowByWhatTheStoreHoldsOnceTheStoreC
     Load(Params());
     auto item = Store().GetItem(anna);
     ASSERT_TRUE(item);
-    ASSERT_TRUE(item->SetProps({ PropertyValue::Text(ContactProperty::FileAs, u"Dora"), PropertyValue::Text(ContactProperty::MobilePhone, u"0171 99") }));
+    const std::vector<PropertyValue> renamed = { PropertyValue::Text(ContactProperty::FileAs, u"Dora"),
+        PropertyValue::Text(ContactProperty::MobilePhone, u"0171 99") };
+    ASSERT_TRUE(item->SetProps(renamed));
     ASSERT_TRUE(item->Save());
     Restart();
     Load(Params());

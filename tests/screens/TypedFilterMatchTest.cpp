@@ -10,7 +10,9 @@
 #include "platform/files/TextEncoding.h"
 #include "platform/text/CharacterClass.h"
 #include "screens/ContactListFilters.h"
+#include "screens/ContactSearchIndex.h"
 #include "screens/PhonePadKeys.h"
+#include "toolkit/list/SeparatorItem.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +106,7 @@ Rows EdgeRows()
     rows.push_back(Row(u"ΣΟΦΙΑ Παπαδοπουλος", { u"0030-210-1234" }));
     rows.push_back(Row(u"STRAßE Groß"));
     rows.push_back(Row(u"\U00010400\U00010401 Deseret", { u"12" }));
-    rows.push_back(Row(std::u16string(u"Ann\xD800a Lone")));
+    rows.push_back(Row(std::u16string(u"Ann\xD800") + u"a Lone"));
     rows.push_back(Row(std::u16string(u"Nul\0Inside", 10), { u"5\0 6" }));
     rows.push_back(Row(u"Zenkaku", { u"\uFF10\uFF16\uFF11\uFF12 34" }));
     rows.push_back(Row(u"Anne-Marie O'Neil", { u"", u"+" }));
@@ -174,12 +176,30 @@ TEST(TypedFilterMatch, TheFilterAcceptsExactlyTheRowsThePlainRuleAccepts)
         for (std::u16string& query : QueriesFor(*row, *keys, random))
             queries.push_back(std::move(query));
 
+    // The list's rows: the contacts with a separator among them, as the index copies them.
+    std::vector<IListItem*> listed;
+    SeparatorItem separator(nullptr, u'J');
+    for (const auto& row : rows) {
+        listed.push_back(row.get());
+        if (listed.size() == 7)
+            listed.push_back(&separator);
+    }
+    ContactSearchIndex index;
+    index.Follow(listed);
+
     int accepted = 0;
     for (const std::u16string& query : queries) {
         LettersFilterItem filter(keys, query);
-        for (const auto& row : rows) {
-            const bool expected = PlainRuleAccepts(*row, query, *keys);
-            ASSERT_EQ(filter.Accepts(row.get()), expected) << "row \"" << ToUtf8(row->firstLine) << "\" text \"" << ToUtf8(query) << "\"";
+        const ContactSearchIndex::Verdicts verdicts = index.Test(listed, filter);
+        ASSERT_EQ(verdicts.size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            IListItem* row = listed[i];
+            const auto* contact = dynamic_cast<const ContactListItem*>(row);
+            const bool expected = contact && PlainRuleAccepts(*contact, query, *keys);
+            const std::string what = "row \"" + (contact ? ToUtf8(contact->firstLine) : std::string("[J]")) + "\" text \"" + ToUtf8(query) + "\"";
+            ASSERT_EQ(filter.Accepts(row), expected) << what;
+            ASSERT_EQ(verdicts[i].first, row) << what;
+            ASSERT_EQ(verdicts[i].second, expected) << what << " (index)";
             accepted += expected;
         }
     }
