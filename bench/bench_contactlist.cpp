@@ -289,7 +289,7 @@ BENCHMARK(BM_PlainSqliteScanAndFormat)->Unit(benchmark::kMillisecond);
 // One key that starts filtering: every one of the 10,000 rows is tested. The
 // letter "q" is rare, so the filter's limit never ends the pass early; the
 // digit "5" also spells word starts with its phone-pad letters "5jkl".
-void OneTypedKey(benchmark::State& state, char16_t key)
+void OneTypedKey(benchmark::State& state, char16_t key, bool rowChanged = false)
 {
     Fixture& fixture = Contacts();
     ContactSmartListControl& list = fixture.List();
@@ -304,6 +304,15 @@ void OneTypedKey(benchmark::State& state, char16_t key)
         state.PauseTiming();
         shown = list.ShownContactCount();
         list.OnKey(static_cast<int>(VK_BACK), 0);
+        if (rowChanged) {
+            // As when the store reported a contact changed: the next key copies the keys afresh.
+            SmartListControl::RowLock lock(list);
+            for (IListItem* row : list.AllItems())
+                if (auto* contact = dynamic_cast<ContactListItem*>(row)) {
+                    contact->UpdateSearchKey();
+                    break;
+                }
+        }
         state.ResumeTiming();
     }
     size_t keyBytes = 0;
@@ -324,6 +333,13 @@ void BM_ListOneTypedKey(benchmark::State& state)
     OneTypedKey(state, u'q');
 }
 BENCHMARK(BM_ListOneTypedKey)->Unit(benchmark::kMicrosecond);
+
+// The first key after a row changed, which copies every row's key into the index again.
+void BM_ListOneTypedKeyAfterARowChanged(benchmark::State& state)
+{
+    OneTypedKey(state, u'q', true);
+}
+BENCHMARK(BM_ListOneTypedKeyAfterARowChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_ListOneTypedDigit(benchmark::State& state)
 {

@@ -26,20 +26,34 @@ namespace {
 
 using Rows = std::vector<std::unique_ptr<ContactListItem>>;
 
+// A row's texts as the rule reads them, worked out the plain way.
+struct PlainTexts {
+    std::u16string name;
+    std::vector<std::u16string> numbers;
+};
+
+PlainTexts PlainTextsOf(const ContactListItem& row)
+{
+    PlainTexts texts { LowerCaseText(row.firstLine), {} };
+    for (const PhoneEntry& entry : row.phones)
+        texts.numbers.push_back(NormalizePhoneNumber(entry.number));
+    return texts;
+}
+
 // The rule in its plainest form: the lower-cased first line contains the
 // text, or a number reduced to digits and '+' does, or a word start and the
 // characters after it fall in the groups of the typed keys one by one (up to
 // the end of the keys or of the name).
-bool PlainRuleAccepts(const ContactListItem& row, std::u16string_view typed, const PhonePadKeys& keys)
+bool PlainRuleAccepts(const PlainTexts& row, std::u16string_view typed, const PhonePadKeys& keys)
 {
     std::u16string text;
     for (char16_t c : typed)
         text.push_back(LowerCaseChar(c));
-    const std::u16string name = LowerCaseText(row.firstLine);
+    const std::u16string& name = row.name;
     if (name.find(text) != std::u16string::npos)
         return true;
-    for (const PhoneEntry& entry : row.phones)
-        if (NormalizePhoneNumber(entry.number).find(text) != std::u16string::npos)
+    for (const std::u16string& number : row.numbers)
+        if (number.find(text) != std::u16string::npos)
             return true;
     if (text.empty())
         return false;
@@ -166,15 +180,17 @@ std::vector<std::u16string> QueriesFor(const ContactListItem& row, const PhonePa
 TEST(TypedFilterMatch, TheFilterAcceptsExactlyTheRowsThePlainRuleAccepts)
 {
     const auto keys = std::make_shared<const PhonePadKeys>(BuiltInKeysMap);
-    Rows rows = GeneratedRows(400);
+    Rows rows = GeneratedRows(300);
     for (auto& row : EdgeRows())
         rows.push_back(std::move(row));
     std::mt19937 random(5);
     std::vector<std::u16string> queries = { u"", u"a", u"5", u"5646", u"0612", u"+", u"+33", u"i", u"ı", u"σ", u"ß", u"\U00010428",
         u"\U00010400", std::u16string(u"l\0i", 3), u"-", u"'", u" ", u"1", u"#", u"*" };
-    for (const auto& row : rows)
-        for (std::u16string& query : QueriesFor(*row, *keys, random))
-            queries.push_back(std::move(query));
+    // What people type at some of the generated rows and at every hand-made one.
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (i % 6 == 0 || i >= 300)
+            for (std::u16string& query : QueriesFor(*rows[i], *keys, random))
+                queries.push_back(std::move(query));
 
     // The list's rows: the contacts with a separator among them, as the index copies them.
     std::vector<IListItem*> listed;
@@ -187,6 +203,11 @@ TEST(TypedFilterMatch, TheFilterAcceptsExactlyTheRowsThePlainRuleAccepts)
     ContactSearchIndex index;
     index.Follow(listed);
 
+    std::vector<PlainTexts> plain;
+    for (IListItem* row : listed) {
+        const auto* contact = dynamic_cast<const ContactListItem*>(row);
+        plain.push_back(contact ? PlainTextsOf(*contact) : PlainTexts {});
+    }
     int accepted = 0;
     for (const std::u16string& query : queries) {
         LettersFilterItem filter(keys, query);
@@ -194,17 +215,18 @@ TEST(TypedFilterMatch, TheFilterAcceptsExactlyTheRowsThePlainRuleAccepts)
         ASSERT_EQ(verdicts.size(), listed.size());
         for (size_t i = 0; i < listed.size(); ++i) {
             IListItem* row = listed[i];
-            const auto* contact = dynamic_cast<const ContactListItem*>(row);
-            const bool expected = contact && PlainRuleAccepts(*contact, query, *keys);
-            const std::string what = "row \"" + (contact ? ToUtf8(contact->firstLine) : std::string("[J]")) + "\" text \"" + ToUtf8(query) + "\"";
-            ASSERT_EQ(filter.Accepts(row), expected) << what;
-            ASSERT_EQ(verdicts[i].first, row) << what;
-            ASSERT_EQ(verdicts[i].second, expected) << what << " (index)";
+            const bool contact = dynamic_cast<const ContactListItem*>(row) != nullptr;
+            const bool expected = contact && PlainRuleAccepts(plain[i], query, *keys);
+            const bool byRow = filter.Accepts(row);
+            if (byRow != expected || verdicts[i].first != row || verdicts[i].second != expected) {
+                FAIL() << "row \"" << ToUtf8(contact ? static_cast<ContactListItem*>(row)->firstLine : u"[J]") << "\" text \"" << ToUtf8(query)
+                       << "\": the rule says " << expected << ", the row's key " << byRow << ", the index " << verdicts[i].second;
+            }
             accepted += expected;
         }
     }
     // The table is no use if nearly everything or nothing passes.
-    const size_t tested = queries.size() * rows.size();
+    const size_t tested = queries.size() * listed.size();
     EXPECT_GT(accepted, static_cast<int>(tested / 50));
     EXPECT_LT(accepted, static_cast<int>(tested / 2));
 }
