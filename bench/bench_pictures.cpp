@@ -11,6 +11,7 @@
 #include "platform/imaging/Imaging.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
+#include "support/PictureFixtures.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 
@@ -227,41 +228,7 @@ constexpr int PhotoHeight = 5773;
 
 const std::string& Photo50Mp()
 {
-    static const std::string photo = [] {
-        jpeg_compress_struct cinfo {};
-        jpeg_error_mgr errors {};
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = PhotoWidth;
-        cinfo.image_height = PhotoHeight;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 85, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<uint8_t> row(static_cast<size_t>(PhotoWidth) * 3);
-        uint32_t noise = 12345;
-        while (cinfo.next_scanline < cinfo.image_height) {
-            const int y = static_cast<int>(cinfo.next_scanline);
-            for (int x = 0; x < PhotoWidth; ++x) {
-                noise = noise * 1103515245u + 12345u;
-                int grain = static_cast<int>((noise >> 16) & 15) - 8;
-                row[x * 3] = static_cast<uint8_t>(std::clamp(x * 200 / PhotoWidth + 30 + grain, 0, 255));
-                row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 180 / PhotoHeight + 40 + grain, 0, 255));
-                row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((x + y) % 512 / 3 + 60 + grain, 0, 255));
-            }
-            JSAMPROW line = row.data();
-            jpeg_write_scanlines(&cinfo, &line, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        std::string bytes(reinterpret_cast<const char*>(buffer), size);
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return bytes;
-    }();
+    static const std::string photo = test::MakeGrainyPhotoJpeg(PhotoWidth, PhotoHeight);
     return photo;
 }
 

@@ -286,7 +286,7 @@ std::unique_ptr<ContactCollection> ContactStore::GetContacts()
     while (all.Step())
         oids.push_back(static_cast<ContactOid>(all.Integer(0)));
     // A read that broke off is no list of the contacts: a caller would take the rest for deleted.
-    if (!all.IsDone())
+    if (!all.Finished())
         return nullptr;
     return std::unique_ptr<ContactCollection>(new ContactCollection(shared_from_this(), std::move(oids)));
 }
@@ -300,7 +300,7 @@ std::optional<std::vector<ContactOid>> ContactStore::ContactsWithPictures()
     Statement with(*lease, "SELECT oid FROM picture WHERE length(data) > 0 ORDER BY oid");
     while (with.Step())
         oids.push_back(static_cast<ContactOid>(with.Integer(0)));
-    if (!with.IsDone())
+    if (!with.Finished())
         return std::nullopt;
     return oids;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/registry/RegistryCache.h"
 #include "platform/registry/RegistryValue.h"
+#include "platform/storage/SqliteConnection.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,11 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace nimbrel {
 
@@ -104,7 +101,6 @@ private:
     // Starts the poller unless it runs or watching has stopped; the caller holds the poll lock.
     void StartPollerLocked();
     bool KeyExistsLocked(RegistryRoot root, const std::string& path);
-    bool ExecuteLocked(const char* sql);
     // The cached statement for a constant SQL text; the caller holds the lock.
     sqlite3_stmt* Prepare(const char* sql);
     // Compares every watch with the database; the caller runs the returned calls after unlocking.
@@ -114,8 +110,7 @@ private:
     void PollLoop();
 
     std::string m_path;
-    sqlite3* m_database { nullptr };
-    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+    std::unique_ptr<storage::SqliteConnection> m_database;
     std::mutex m_mutex;
     std::vector<Watch> m_watches;
     uint64_t m_nextWatchId { 1 };
