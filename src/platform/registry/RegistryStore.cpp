@@ -3,7 +3,6 @@
 #include "platform/files/TextEncoding.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <sqlite3.h>
 #include <strings.h>
@@ -131,16 +130,7 @@ sqlite3_stmt* RegistryStore::Prepare(const char* sql)
 
 void RegistryStore::StopWatching()
 {
-    std::thread poller;
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_stopPolling = true;
-        m_pollerRunning.store(false, std::memory_order_release);
-        poller = std::move(m_poller);
-    }
-    m_pollWake.notify_all();
-    if (poller.joinable())
-        poller.join();
+    m_poller.Stop();
     std::lock_guard lock(m_mutex);
     m_watches.clear();
 }
@@ -253,11 +243,10 @@ void RegistryStore::EnsureCacheCurrent()
             LoadCacheLocked();
             m_cacheLoaded.store(true, std::memory_order_release);
         }
-        std::lock_guard pollLock(m_pollMutex);
-        StartPollerLocked();
+        StartPoller();
     }
     // Without the poller nobody else notices what other programs wrote.
-    if (!m_pollerRunning.load(std::memory_order_acquire))
+    if (!m_poller.IsRunning())
         CheckForOutsideChanges();
 }
 
@@ -405,21 +394,16 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
         watch.last = ReadValueLocked(root, *normal, *valueName);
         m_watches.push_back(std::move(watch));
     }
-    std::lock_guard lock(m_pollMutex);
-    if (m_stopPolling) {
+    if (!StartPoller()) {
         RemoveWatch(id);
         return 0;
     }
-    StartPollerLocked();
     return id;
 }
 
-void RegistryStore::StartPollerLocked()
+bool RegistryStore::StartPoller()
 {
-    if (m_stopPolling || m_poller.joinable())
-        return;
-    m_poller = std::thread([this] { PollLoop(); });
-    m_pollerRunning.store(true, std::memory_order_release);
+    return m_poller.Start({}, [this] { CheckForOutsideChanges(); });
 }
 
 bool RegistryStore::RemoveWatch(uint64_t id)
@@ -483,24 +467,7 @@ void RegistryStore::CheckForOutsideChanges()
 
 void RegistryStore::SetPollInterval(uint32_t milliseconds)
 {
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_pollInterval = std::max<uint32_t>(milliseconds, 1);
-    }
-    m_pollWake.notify_all();
-}
-
-void RegistryStore::PollLoop()
-{
-    std::unique_lock lock(m_pollMutex);
-    while (!m_stopPolling) {
-        m_pollWake.wait_for(lock, std::chrono::milliseconds(m_pollInterval));
-        if (m_stopPolling)
-            break;
-        lock.unlock();
-        CheckForOutsideChanges();
-        lock.lock();
-    }
+    m_poller.SetInterval(milliseconds);
 }
 
 }
