@@ -2,7 +2,9 @@
 
 #include "support/TempFolder.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -41,6 +43,20 @@ inline ProgramRun RunProgramProcess(const TempFolder& home, const std::string& a
         run.lines.push_back(line);
     run.errors = home.Read("err.txt");
     return run;
+}
+
+// Runs the contacts tool on the program folder and returns its output, errors included.
+inline std::string Contacts(const TempFolder& home, const std::string& arguments)
+{
+    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/contacts/contacts' --home '" + home.Path() + "' " + arguments + " 2>&1";
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return output;
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        output.append(buffer, n);
+    return output;
 }
 
 }
