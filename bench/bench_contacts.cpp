@@ -8,6 +8,7 @@
 //   against a plain substring scan of ready-made keys.
 // The ratio is the first time divided by its baseline's.
 
+#include "BenchContacts.h"
 #include "contacts/ContactCache.h"
 #include "contacts/ContactGenerator.h"
 #include "contacts/ContactListItem.h"
@@ -52,16 +53,7 @@ public:
         m_folder = mkdtemp(pattern);
         setenv("NIMBREL_HOME", m_folder.c_str(), 1);
         m_store = ContactStore::Open(m_folder + "/contacts.db");
-        ContactGenerator generator(42);
-        uint32_t favorite = ResolveFavoritePropertyId(*m_store);
-        for (int i = 0; i < ContactCount; ++i) {
-            ImportedContact contact = generator.Next();
-            if (contact.favorite)
-                contact.values.push_back(PropertyValue::Flag(favorite, true));
-            auto item = m_store->CreateItem();
-            item->SetProps(contact.values);
-            item->Save();
-        }
+        bench::StoreGeneratedContacts(*m_store, ContactCount, 42);
         m_loader = std::make_unique<ContactLoader>(m_store, BuiltInFormats());
         auto contacts = m_store->GetContacts();
         for (int i = 1; i <= contacts->Count(); ++i)

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbrel::messagestore {
@@ -46,6 +47,24 @@ using Statement = storage::SqliteStatement;
 using Transaction = storage::SqliteTransaction;
 using storage::ColumnText;
 using storage::EnsureDatabaseFile;
+
+// Every row a constant query gives, each made by `decode` from the statement;
+// nothing when the database cannot be opened or its rows cannot all be read.
+template <typename Decode>
+auto ReadEveryRow(const std::string& databasePath, const char* sql, Decode decode)
+    -> std::optional<std::vector<decltype(decode(std::declval<const Statement&>()))>>
+{
+    auto connection = Connection::Open(databasePath);
+    if (!connection)
+        return std::nullopt;
+    std::vector<decltype(decode(std::declval<const Statement&>()))> rows;
+    Statement read(*connection, sql);
+    while (read.Step())
+        rows.push_back(decode(read));
+    if (!read.Finished())
+        return std::nullopt;
+    return rows;
+}
 
 // The Linux path of the program's "messages.db".
 std::string ProgramDatabasePath();
