@@ -9,6 +9,7 @@
 // and divide the collected instructions by the frames it reports and by the "pixels" counter.
 
 #include "BenchControls.h"
+#include "BenchFrames.h"
 #include "graphics/Image.h"
 #include "platform/drawing/DrawTarget.h"
 #include "theme/Background.h"
@@ -158,13 +159,7 @@ const bool CountReported = [] {
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    Surface from(Width, Height);
-    Surface to(Width, Height);
-    for (auto _ : state) {
-        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
-        benchmark::DoNotOptimize(to.Pixels());
-        benchmark::ClobberMemory();
-    }
+    bench::CopyWholeFrames(state, Width, Height);
     state.counters["pixels"] = Width * Height;
 }
 BENCHMARK(BM_MemcpyFrame);

@@ -2,6 +2,7 @@
 // theme background, against a plain copy of the same frame.
 
 #include "BenchControls.h"
+#include "BenchFrames.h"
 #include "theme/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
@@ -75,14 +76,7 @@ BENCHMARK(BM_RepaintFiftyTranslucentFills);
 // The plain baseline: copying the whole frame once.
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    Surface from(Width, Height);
-    Surface to(Width, Height);
-    for (auto _ : state) {
-        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
-        benchmark::DoNotOptimize(to.Pixels());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * from.PixelBytes());
+    bench::CopyWholeFrames(state, Width, Height);
 }
 BENCHMARK(BM_MemcpyFrame);
 
