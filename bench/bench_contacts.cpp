@@ -17,6 +17,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/FileSystem.h"
+#include "support/BuiltInContactFormats.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,16 +34,7 @@ using namespace nimbrel;
 
 constexpr int ContactCount = 10000;
 
-ContactFormats BuiltInFormats()
-{
-    ContactFormats formats;
-    formats.firstLine = u"%fileas";
-    formats.secondLine = u"%phone (%company)";
-    formats.sortOrder = u"%fileas";
-    formats.detailHeader = u"%fileas";
-    formats.detailLines = u"%categories\\n\\n%addressstreet\\n%addresscity %addresspostalcode\\n%addressstate\\n%addresscountry";
-    return formats;
-}
+using test::BuiltInFormats;
 
 // A program folder with a store of generated contacts, made once.
 class Fixture {
