@@ -12,6 +12,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 #include "support/PictureFixtures.h"
+#include "support/ProcessMemory.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 
@@ -232,25 +233,10 @@ const std::string& Photo50Mp()
     return photo;
 }
 
-// The highest resident memory of the process in kilobytes, and its reset.
-long PeakResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+using test::PeakResidentKilobytes;
+using test::ResidentKilobytes;
+
+// Starts the highest resident memory afresh from what is resident now.
 void ResetPeakResident()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
