@@ -6,6 +6,7 @@
 // Goals: the ratio (with picture / decoding alone) at most 1.2; without a
 // picture within 1 ms.
 
+#include "BenchScreen.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "contacts/ContactPicture.h"
@@ -53,16 +54,9 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/nimbrel-bench-card-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        setenv("NIMBREL_HOME", m_folder.c_str(), 1);
+        m_folder = bench::MakeProgramFolder("card");
         ResetFoldersForTests();
-        DisplayOptions options;
-        options.backend = BackendKind::Headless;
-        options.scriptPath = "";
-        StartDisplay(options);
-        SetScreenSize({ 480, 640 });
-        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        bench::StartHeadlessScreen(m_provider);
         m_window = new CardWindow();
         m_window->Create(u"");
         StartPoom(m_window->Handle());
