@@ -20,6 +20,9 @@ namespace nimbrel {
 
 namespace {
 
+// How many rows ahead the walk over the rows asks for their memory.
+constexpr size_t PrefetchDistance = 8;
+
 // A well-mixed hash of a short text, read eight bytes at a time.
 uint32_t HashText(std::u16string_view text)
 {
@@ -127,7 +130,12 @@ void ContactValuesPicker::ForEachSortedValue(const std::function<void(std::u16st
         // Rows come in few kinds: the kind test is made once per kind in a row.
         const std::type_info* lastKind = nullptr;
         bool lastIsContact = false;
-        for (IListItem* item : source->AllItems()) {
+        const std::vector<IListItem*>& rows = source->AllItems();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            // The rows lie apart in memory: the next ones are fetched while this one is read.
+            if (i + PrefetchDistance < rows.size())
+                __builtin_prefetch(rows[i + PrefetchDistance]);
+            IListItem* item = rows[i];
             const std::type_info& kind = typeid(*item);
             if (&kind != lastKind) {
                 lastKind = &kind;
