@@ -1,10 +1,12 @@
 #include "screens/AddContactDialog.h"
 
 #include "contacts/ContactListItem.h"
+#include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
 #include "contacts/PoomApplication.h"
 #include "contacts/SmsContactListItem.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/window/Keys.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactScreenHost.h"
@@ -32,9 +34,13 @@ SmartListControl* MainContactRows()
     return page ? page->ContactList() : nullptr;
 }
 
+// What the letter strip sends its list for a letter.
+constexpr int LetterJumpKey = -2;
+
 // The dialog's contact list. Its rows are the page's, whose loading thread
 // changes them in place under the page's lock: the list paints them under that
-// lock too, taken before its own, in the order the dialog took both to fill it.
+// lock too, taken before its own, in the order the dialog took both to fill
+// it. Taps and other keys run actions, which are never run under a lock.
 class SharedRowsContactList : public ContactSmartListControl {
 public:
     SharedRowsContactList(WindowHandle ownerWindow, std::u16string_view name, SmartListControl* source)
@@ -49,6 +55,15 @@ public:
         if (m_source)
             sourceLock.emplace(*m_source);
         return ContactSmartListControl::Paint(context, clip);
+    }
+
+    // Typing and the letter jumps compare the rows' texts.
+    Rect OnKey(int virtualKey, char16_t character) override
+    {
+        std::optional<RowLock> sourceLock;
+        if (m_source && ((virtualKey == 0 && IsPrintableChar(character)) || virtualKey == static_cast<int>(VK_BACK) || virtualKey == LetterJumpKey))
+            sourceLock.emplace(*m_source);
+        return ContactSmartListControl::OnKey(virtualKey, character);
     }
 
 private:

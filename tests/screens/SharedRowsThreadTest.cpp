@@ -127,8 +127,11 @@ TEST_F(SharedRowsTest, TheAddNumberDialogPaintsAndPicksSharedRowsWhileTheLoaderC
     loader.Start();
     for (int round = 0; round < 4; ++round) {
         auto* dialog = SimpleDialog::Show(std::make_unique<AddContactDialog>(m_handle, u"0699", m_rows.get()));
-        for (int paint = 0; paint < 4; ++paint)
+        for (int paint = 0; paint < 4; ++paint) {
+            // Typing narrows the list by the rows' texts; a key after a pause jumps to a letter.
+            dialog->ContactList()->OnKey(0, paint % 2 ? u'o' : u'D');
             Repaint();
+        }
         ListItemRef contact = SomeContact(*dialog->ContactList(), round);
         ASSERT_TRUE(contact);
         dialog->ContactList()->GetItemClickAction()->Execute(contact.Get(), 0, 0);
