@@ -194,7 +194,8 @@ bool CategoryAutocompleteAction::IsMultiValue(IListItem*)
 void CategoryAutocompleteAction::Collect(const ContactListItem& row, ValueSink& values) const
 {
     // Views into the row's own text: they stay valid under the lock.
-    constexpr size_t Capacity = 32;
+    // Few contacts have more categories; more take the slower way.
+    constexpr size_t Capacity = 8;
     std::u16string_view fixed[Capacity];
     std::vector<std::u16string_view> many;
     std::u16string_view* pieces = fixed;
