@@ -4,7 +4,8 @@
 //   the same properties once;
 // - filling the city, company and category pickers from 20,000 rows with
 //   2,000 distinct values, against one plain pass over the rows plus one
-//   collation sort of the distinct values;
+//   collation sort of the distinct values (for categories the pass cuts each
+//   row's text into its pieces, as the picker must);
 // - building the add-number dialog over 20,000 rows, against copying the row
 //   pointers with their reference increments.
 // The ratio is the first time divided by its baseline's.
@@ -22,6 +23,7 @@
 #include "screens/EditContactFields.h"
 #include "screens/FieldPickers.h"
 #include "theme/SettingsStore.h"
+#include "theme/TextRoutines.h"
 #include "theme/UserSettings.h"
 #include "toolkit/TextInputControl.h"
 #include "toolkit/Window.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -167,7 +170,8 @@ BENCHMARK(BM_PickerFill<CityAutocompleteAction>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickerFill<CompanyAutocompleteAction>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickerFill<CategoryAutocompleteAction>)->Unit(benchmark::kMillisecond);
 
-// One pass reading every row's city, and one collation sort of the distinct cities.
+// One pass reading one field of every row, and one collation sort of the
+// distinct values: the plain work of the city and company pickers.
 void BM_PickerFillBaseline(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -188,6 +192,34 @@ void BM_PickerFillBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PickerFillBaseline)->Unit(benchmark::kMillisecond);
+
+// The same for the category picker, whose rows each hold several values: the
+// pass cuts every row's categories at the commas and trims the pieces, as the
+// picker does, and the sort orders the distinct categories.
+void BM_PickerFillCategoryBaseline(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    std::vector<std::u16string> distinct;
+    for (int i = 0; i < DistinctValues; ++i)
+        distinct.push_back(Text("Category ", i));
+    for (auto _ : state) {
+        size_t length = 0;
+        {
+            SmartListControl::RowLock lock(fixture.Rows());
+            std::u16string_view pieces[8];
+            for (IListItem* row : fixture.Rows().AllItems()) {
+                const size_t count = SplitStringViews(static_cast<ContactListItem*>(row)->categories, u",", pieces, std::size(pieces));
+                for (size_t i = 0; i < std::min(count, std::size(pieces)); ++i)
+                    length += TrimWhiteSpace(pieces[i]).size();
+            }
+        }
+        std::vector<std::u16string> sorted = distinct;
+        std::sort(sorted.begin(), sorted.end(), [](const std::u16string& a, const std::u16string& b) { return CompareNames(a, b) < 0; });
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+BENCHMARK(BM_PickerFillCategoryBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_AddNumberDialog(benchmark::State& state)
 {

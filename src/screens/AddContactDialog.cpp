@@ -1,10 +1,12 @@
 #include "screens/AddContactDialog.h"
 
 #include "contacts/ContactListItem.h"
+#include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
 #include "contacts/PoomApplication.h"
 #include "contacts/SmsContactListItem.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/window/Keys.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactScreenHost.h"
@@ -17,6 +19,8 @@
 #include "toolkit/list/LeftSearchPanel.h"
 #include "toolkit/list/ListSlots.h"
 
+#include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -29,6 +33,43 @@ SmartListControl* MainContactRows()
     ContactContainerPanel* page = HostMainContactScreen();
     return page ? page->ContactList() : nullptr;
 }
+
+// What the letter strip sends its list for a letter.
+constexpr int LetterJumpKey = -2;
+
+// The dialog's contact list. Its rows are the page's, whose loading thread
+// changes them in place under the page's lock: the list paints them under that
+// lock too, taken before its own, in the order the dialog took both to fill
+// it. Taps and other keys run actions, which are never run under a lock.
+class SharedRowsContactList : public ContactSmartListControl {
+public:
+    SharedRowsContactList(WindowHandle ownerWindow, std::u16string_view name, SmartListControl* source)
+        : ContactSmartListControl(ownerWindow, name)
+        , m_source(source)
+    {
+    }
+
+    int Paint(PaintContext& context, const Rect& clip) override
+    {
+        std::optional<RowLock> sourceLock;
+        if (m_source)
+            sourceLock.emplace(*m_source);
+        return ContactSmartListControl::Paint(context, clip);
+    }
+
+    // Typing and the letter jumps compare the rows' texts.
+    Rect OnKey(int virtualKey, char16_t character) override
+    {
+        std::optional<RowLock> sourceLock;
+        if (m_source && ((virtualKey == 0 && IsPrintableChar(character)) || virtualKey == static_cast<int>(VK_BACK) || virtualKey == LetterJumpKey))
+            sourceLock.emplace(*m_source);
+        return ContactSmartListControl::OnKey(virtualKey, character);
+    }
+
+private:
+    // The page's list, which outlives the dialog shown over it.
+    SmartListControl* m_source;
+};
 
 }
 
@@ -67,13 +108,13 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
     , m_contactClick(std::make_unique<AddContactItemClickAction>(*this))
     , m_phoneClick(std::make_unique<AddPhoneToContactItemClickAction>(*this))
 {
-    auto contactList = std::make_unique<ContactSmartListControl>(ownerWindow, u"addcontact.list");
+    if (!source)
+        source = MainContactRows();
+    auto contactList = std::make_unique<SharedRowsContactList>(ownerWindow, u"addcontact.list", source);
     auto phoneTypeList = std::make_unique<SmartListControl>(ownerWindow, u"addcontact.phonetype");
     auto indexStrip = std::make_unique<LeftSearchPanel>(contactList.get(), ownerWindow, u"addcontact.index");
     phoneTypeList->SetVisible(false);
 
-    if (!source)
-        source = MainContactRows();
     if (source) {
         // The page's lock is held while the rows are added, so none goes
         // meanwhile; from then on the dialog's own references keep them.

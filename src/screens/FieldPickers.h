@@ -29,13 +29,16 @@ public:
     std::vector<std::u16string> Values();
 
 protected:
-    // Hands each of the row's values to `add` (under the source's lock; the
-    // views stay valid while it is held).
-    using AddValue = std::function<void(std::u16string_view value)>;
-    virtual void Collect(const ContactListItem& row, const AddValue& add) const = 0;
+    // Gathers the distinct values of the rows.
+    class ValueSink;
+    // Hands each of the row's values to `values` (under the source's lock;
+    // views into the row stay valid while it is held).
+    virtual void Collect(const ContactListItem& row, ValueSink& values) const = 0;
 
 private:
     SmartListControl* Source() const;
+    // Hands the distinct values to `visit` in their sorted order.
+    void ForEachSortedValue(const std::function<void(std::u16string_view value)>& visit);
     SmartListControl* m_source;
 };
 
@@ -45,7 +48,7 @@ public:
     using ContactValuesPicker::ContactValuesPicker;
 
 protected:
-    void Collect(const ContactListItem& row, const AddValue& add) const override;
+    void Collect(const ContactListItem& row, ValueSink& values) const override;
 };
 
 class CompanyAutocompleteAction : public ContactValuesPicker {
@@ -53,7 +56,7 @@ public:
     using ContactValuesPicker::ContactValuesPicker;
 
 protected:
-    void Collect(const ContactListItem& row, const AddValue& add) const override;
+    void Collect(const ContactListItem& row, ValueSink& values) const override;
 };
 
 // The categories: the pieces of every row's categories text between commas
@@ -65,7 +68,7 @@ public:
     bool IsMultiValue(IListItem* row) override;
 
 protected:
-    void Collect(const ContactListItem& row, const AddValue& add) const override;
+    void Collect(const ContactListItem& row, ValueSink& values) const override;
 };
 
 // The country table in its own order.
