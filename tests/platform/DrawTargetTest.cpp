@@ -571,6 +571,20 @@ TEST(DrawTarget, RectanglesAtTheIntLimitsCoverTheSurfaceWhereTheyHoldIt)
     ExpectPixels(drawn, [](int, int) { return Sentinel; }, "fill everything from an extreme origin");
 }
 
+TEST(DrawTarget, LinesBetweenPointsAtTheIntLimitsKeepTheirCourse)
+{
+    // The diagonal through the whole int plane crosses the surface on x == y.
+    Surface diagonal = MakeCanvas(5, 4);
+    DrawTarget(diagonal).DrawLine({ INT_MIN, INT_MIN }, { INT_MAX, INT_MAX }, Red, 1);
+    ExpectPixels(diagonal, [](int x, int y) { return x == y ? Red : Sentinel; }, "diagonal");
+    // The other diagonal runs on y == -1 - x; an origin three rows down brings it onto the surface.
+    Surface other = MakeCanvas(5, 4);
+    DrawTarget target(other);
+    target.SetOrigin({ 0, 3 });
+    target.DrawLine({ INT_MIN, INT_MAX }, { INT_MAX, INT_MIN }, Red, 1);
+    ExpectPixels(other, [](int x, int y) { return y == 2 - x ? Red : Sentinel; }, "other diagonal");
+}
+
 TEST(Region, HitTestsItsRectangles)
 {
     Region region({ { 0, 0, 2, 1 }, { 3, 0, 4, 1 }, { 5, 5, 5, 9 } });

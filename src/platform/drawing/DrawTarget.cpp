@@ -297,12 +297,14 @@ void DrawTarget::DrawLine(Point from, Point to, Pixel565 color, int width)
     int64_t delta = b1 - b0;
     for (int64_t i = first; i < last; ++i) {
         int64_t a = a0 + i * direction;
-        // Nearest pixel on the minor axis: floor((2 * i * delta + length) / (2 * length)).
-        int64_t numerator = 2 * i * delta + length;
-        int64_t q = numerator / (2 * length);
-        if (numerator % (2 * length) < 0)
+        // Nearest pixel on the minor axis: floor((2 * i * delta + length) / (2 * length)), in
+        // 128 bits: between far points, step and slope each come near 2^33.
+        const __int128 numerator = __int128(2) * i * delta + length;
+        const __int128 denominator = __int128(2) * length;
+        __int128 q = numerator / denominator;
+        if (numerator % denominator < 0)
             --q;
-        int64_t b = b0 + q;
+        int64_t b = b0 + static_cast<int64_t>(q);
         int64_t x = xMajor ? a : b, y = xMajor ? b : a;
         if (width == 1) {
             if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
