@@ -273,6 +273,8 @@ void ContactWindow::RegisterSmsInterception()
 
 void ContactWindow::CreateSmsBuffer()
 {
+    if (m_smsBuffer)
+        return;
     m_smsBuffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
     if (m_smsBuffer)
         std::memset(m_smsBuffer->Data(), 0, SmsBufferUsedBytes);
