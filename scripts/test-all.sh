@@ -105,13 +105,15 @@ end_step
 begin_step "AddressSanitizer and UndefinedBehaviorSanitizer tests"
 # halt_on_error: a test stops at its first undefined behaviour (the build,
 # which also serves the fuzz targets, would let it go on).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_shards build-asan
+# detect_stack_use_after_return: a pointer kept to a local that has gone is caught.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_shards build-asan
 end_step
 
 begin_step "fuzz targets (${NIMBREL_FUZZ_SECONDS}s each)"
-# The targets run side by side, one a core.
+# The targets run side by side, one a core. Undefined behaviour stops a target
+# as a crash does, so it fails the step and leaves its input beside the target.
 results=$(mktemp)
-ls build-asan/tests/fuzz/fuzz_* | xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
+ls build-asan/tests/fuzz/fuzz_* | UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 xargs -P "$jobs" -n 1 bash scripts/run-fuzz-target.sh | tee "$results"
 passed=$((passed + $(grep -c ': ok$' "$results" || true)))
 failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
 rm -f "$results"

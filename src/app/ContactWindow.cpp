@@ -126,6 +126,10 @@ ContactWindow::~ContactWindow()
         SetContactScreenHost(nullptr);
     if (ContactWindowInstance == this)
         ContactWindowInstance = nullptr;
+    // The buffer goes with the program that made it; its name is one per program folder,
+    // so left behind it would stay for every folder the program ever ran from.
+    if (m_smsBuffer)
+        m_smsBuffer->RemoveName();
 }
 
 intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
@@ -269,6 +273,8 @@ void ContactWindow::RegisterSmsInterception()
 
 void ContactWindow::CreateSmsBuffer()
 {
+    if (m_smsBuffer)
+        return;
     m_smsBuffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
     if (m_smsBuffer)
         std::memset(m_smsBuffer->Data(), 0, SmsBufferUsedBytes);

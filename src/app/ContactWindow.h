@@ -74,6 +74,10 @@ public:
     CounterRefreshThreads& RefreshThreads() { return m_refreshThreads; }
     // The "SmsBuffer" bytes (null when they could not be mapped).
     const uint8_t* SmsBufferView() const;
+    // Makes "SmsBuffer" (its used bytes cleared) unless this window already has it. Called as
+    // soon as this process is the running instance: an announcer that reaches the instance
+    // channel must find the buffer too.
+    void CreateSmsBuffer();
     ViewNavigator& Navigator() { return m_navigator; }
 
     // Asks every worker of the window to stop and waits for them, at most the
@@ -129,7 +133,6 @@ private:
     void RefreshVisibleCard(ContactSmartListControl& list);
     void ReadUnreadSmsCount();
     void RegisterSmsInterception();
-    void CreateSmsBuffer();
     void WatchSystemState();
 
     std::unique_ptr<SharedMemory> m_smsBuffer;

@@ -52,6 +52,8 @@ int RunProgram(ContactWindow* window, std::u16string_view commandLine)
         StopDisplay();
         return 0;
     }
+    // The buffer is this program folder's alone: it exists from the moment an announcer can reach the channel.
+    window->CreateSmsBuffer();
     if (!StartDisplay()) {
         delete window;
         DebugOutput(std::string_view("nimbrel: no display could be started"));

@@ -113,7 +113,7 @@ void Image::Draw(DrawTarget& target, const Rect& dest, const Rect& clip, bool st
     if (alpha <= 0 || !m_surface.IsValid() || !target.IsValid())
         return;
     alpha = std::min(alpha, 255);
-    const Rect natural { dest.left, dest.top, dest.left + m_width, dest.top + m_height };
+    const Rect natural = Rect::FromCorner(dest.left, dest.top, m_width, m_height);
     if (!m_surface.HasAlpha()) {
         RasterBlitScaled(target, m_surface, stretch ? dest : natural, m_surface.Bounds(), clip, keepAspect, alpha);
         return;
@@ -127,28 +127,34 @@ void Image::Draw(DrawTarget& target, const Rect& dest, const Rect& clip, bool st
 
 void Image::DrawAt(DrawTarget& target, int x, int y, const Rect& clip) const
 {
-    Draw(target, { x, y, x + m_width, y + m_height }, clip, false, false, 255);
+    Draw(target, Rect::FromCorner(x, y, m_width, m_height), clip, false, false, 255);
 }
 
 void Image::DrawAtAlpha(DrawTarget& target, int x, int y, const Rect& clip, int alpha) const
 {
-    Draw(target, { x, y, x + m_width, y + m_height }, clip, false, false, alpha);
+    Draw(target, Rect::FromCorner(x, y, m_width, m_height), clip, false, false, alpha);
 }
 
 void Image::DrawCentered(DrawTarget& target, const Rect& rect, const Rect& clip) const
 {
-    int x = rect.left + (rect.Width() - m_width) / 2;
-    int y = rect.top + (rect.Height() - m_height) / 2;
-    Draw(target, { x, y, x + m_width, y + m_height }, clip, false, false, 255);
+    // In 64 bits: a rectangle far from the surface must not wrap round onto it.
+    int x = SaturateToInt(rect.left + (int64_t(rect.right) - rect.left - m_width) / 2);
+    int y = SaturateToInt(rect.top + (int64_t(rect.bottom) - rect.top - m_height) / 2);
+    Draw(target, Rect::FromCorner(x, y, m_width, m_height), clip, false, false, 255);
 }
 
 void Image::DrawFitted(DrawTarget& target, const Rect& rect, const Rect& clip) const
 {
+    // Nothing fits into an empty or inverted rectangle.
+    if (rect.IsEmpty())
+        return;
     int width = m_width, height = m_height;
     if (rect.Width() < m_width || rect.Height() < m_height)
         FitSize(rect.Width(), rect.Height(), width, height);
-    int x = rect.left + (rect.Width() - width) / 2;
-    int y = rect.top + (rect.Height() - height) / 2;
+    // The fitted size lies within rect, so the centred corner does too; the half is taken in
+    // 64 bits so that a rectangle wider than an int counts still centres on its middle.
+    int x = SaturateToInt(rect.left + (int64_t(rect.right) - rect.left - width) / 2);
+    int y = SaturateToInt(rect.top + (int64_t(rect.bottom) - rect.top - height) / 2);
     Draw(target, { x, y, x + width, y + height }, clip, true, false, 255);
 }
 
@@ -160,7 +166,7 @@ void Image::DrawPerspective(DrawTarget& target, const Rect& dest, const Rect& cl
     if (visible.IsEmpty() || visible.Width() < 5)
         return;
     PerspectiveBlit blit;
-    blit.sourceX = std::max(0, clip.left - dest.left);
+    blit.sourceX = SaturateToInt(std::max<int64_t>(0, int64_t(clip.left) - dest.left));
     // A picture taller than dest loses its bottom part.
     blit.sourceBottom = std::max(0, m_height - dest.Height());
     blit.visibleWidth = std::min(dest.Width(), m_width - blit.sourceX);

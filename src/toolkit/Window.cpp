@@ -174,8 +174,7 @@ bool Window::ActivateRunningInstance(std::u16string_view commandLine)
 std::string Window::InstanceName() const
 {
     // The same folder reached through "." or a symbolic link is one instance.
-    const std::string folder = ToUtf8(CanonicalPath(ProgramFolder()));
-    return ToUtf8(ClassName()) + "-" + std::to_string(std::hash<std::string>()(folder));
+    return ToUtf8(ClassName()) + "-" + ProgramFolderKey();
 }
 
 bool Window::Create(std::u16string_view commandLine)

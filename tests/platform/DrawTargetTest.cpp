@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 #include <functional>
 
 namespace nimbrel {
@@ -469,6 +472,117 @@ TEST(DrawTarget, FramesRunAlongTheInsideEdgesForAOnePixelPen)
     Surface none = MakeCanvas(5, 5);
     DrawTarget(none).FrameRect({ 3, 3, 1, 1 }, Red, 1);
     ExpectPixels(none, [](int, int) { return Sentinel; }, "inverted frame");
+}
+
+// Rectangles at and beyond the int limits, with the same rectangle pulled in to
+// +-1000: on a 5x4 surface both must draw exactly the same (the part on the surface,
+// or nothing), and nothing outside it.
+struct ExtremeRectCase {
+    const char* name;
+    Rect rect;
+};
+
+const ExtremeRectCase ExtremeRects[] = {
+    { "everything", { INT_MIN, INT_MIN, INT_MAX, INT_MAX } },
+    { "from the lowest corner onto the surface", { INT_MIN, INT_MIN, 3, 2 } },
+    { "from the surface to the highest corner", { 2, 1, INT_MAX, INT_MAX } },
+    { "lowest corner only", { INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN + 1 } },
+    { "highest corner only", { INT_MAX - 1, INT_MAX - 1, INT_MAX, INT_MAX } },
+    { "wide and one row", { INT_MIN, 1, INT_MAX, 2 } },
+    { "tall and one column", { 3, INT_MIN, 4, INT_MAX } },
+    { "inverted across everything", { INT_MAX, INT_MAX, INT_MIN, INT_MIN } },
+    { "inverted in one axis", { INT_MIN, INT_MAX, INT_MAX, INT_MIN } },
+    { "empty at the limit", { INT_MAX, 0, INT_MAX, 4 } },
+    { "empty on the surface", { 2, 2, 2, 3 } },
+};
+
+Rect PulledIn(const Rect& rect)
+{
+    auto pull = [](int v) { return std::clamp(v, -1000, 1000); };
+    return { pull(rect.left), pull(rect.top), pull(rect.right), pull(rect.bottom) };
+}
+
+struct ExtremeOperation {
+    const char* name;
+    std::function<void(DrawTarget&, const Rect&)> draw;
+};
+
+TEST(DrawTarget, RectanglesAtTheIntLimitsDrawTheirVisiblePartOnly)
+{
+    Surface white(3, 2);
+    FillRow(white.Pixels(), White, white.StridePixels() * white.Height());
+    Surface translucent = MakeNumbered(3, 2, true);
+    std::memset(translucent.Alpha(), 0x80, static_cast<size_t>(translucent.StridePixels()) * translucent.Height());
+    const Surface numbered = MakeNumbered(4, 3);
+    // Gradients run from one colour to the same one, so that their span does not matter.
+    const ExtremeOperation operations[] = {
+        { "fill", [](DrawTarget& t, const Rect& r) { t.FillRect(r, Red); } },
+        { "translucent fill", [](DrawTarget& t, const Rect& r) { t.FillRectAlpha(r, Red, 100); } },
+        { "gradient", [](DrawTarget& t, const Rect& r) { t.FillGradient(r, 0x0000FF, 0x0000FF, GradientDirection::Horizontal); } },
+        { "vertical gradient", [](DrawTarget& t, const Rect& r) { t.FillGradient(r, 0xFF00, 0xFF00, GradientDirection::Vertical, 90); } },
+        { "pattern", [&](DrawTarget& t, const Rect& r) { t.FillPattern(r, numbered); } },
+        { "stretch onto", [&](DrawTarget& t, const Rect& r) { t.StretchBlit(r, white, white.Bounds()); } },
+        { "stretch from", [&](DrawTarget& t, const Rect& r) { t.StretchBlit({ 0, 0, 5, 4 }, numbered, r, 200); } },
+        { "blit from", [&](DrawTarget& t, const Rect& r) { t.Blit({ 1, 1 }, numbered, r); } },
+        { "blit at corners", [&](DrawTarget& t, const Rect& r) {
+             t.Blit({ r.left, r.top }, numbered, numbered.Bounds());
+             t.Blit({ r.right, r.bottom }, numbered, numbered.Bounds(), 128);
+         } },
+        { "blend at corners", [&](DrawTarget& t, const Rect& r) {
+             t.BlendAlpha({ r.left, r.top }, translucent, translucent.Bounds());
+             t.BlendAlpha({ r.right, r.bottom }, translucent, r);
+         } },
+        { "frame", [](DrawTarget& t, const Rect& r) { t.FrameRect(r, Red, 1); } },
+        { "wide frame", [](DrawTarget& t, const Rect& r) { t.FrameRect(r, Red, 3); } },
+        { "straight lines", [](DrawTarget& t, const Rect& r) {
+             t.DrawLine({ r.left, 1 }, { r.right, 1 }, Red, 1);
+             t.DrawLine({ 2, r.top }, { 2, r.bottom }, White, 2);
+         } },
+    };
+    for (const ExtremeOperation& operation : operations) {
+        for (const ExtremeRectCase& c : ExtremeRects) {
+            Surface drawn = MakeCanvas(5, 4);
+            Surface expected = MakeCanvas(5, 4);
+            DrawTarget target(drawn), reference(expected);
+            operation.draw(target, c.rect);
+            operation.draw(reference, PulledIn(c.rect));
+            std::string what = std::string(operation.name) + ", " + c.name;
+            ExpectPixels(drawn, [&](int x, int y) { return expected.PixelAt(x, y); }, what.c_str());
+        }
+    }
+}
+
+TEST(DrawTarget, RectanglesAtTheIntLimitsCoverTheSurfaceWhereTheyHoldIt)
+{
+    // The pulled-in comparison alone would pass if both drew nothing.
+    Surface drawn = MakeCanvas(5, 4);
+    DrawTarget target(drawn);
+    target.FillRect({ INT_MIN, INT_MIN, INT_MAX, INT_MAX }, Red);
+    ExpectPixels(drawn, [](int, int) { return Red; }, "fill everything");
+    Surface white(2, 2);
+    FillRow(white.Pixels(), White, white.StridePixels() * white.Height());
+    target.StretchBlit({ INT_MIN, INT_MIN, INT_MAX, INT_MAX }, white, white.Bounds());
+    ExpectPixels(drawn, [](int, int) { return White; }, "stretch over everything");
+    target.FrameRect({ INT_MIN, 1, INT_MAX, 3 }, Red, 1);
+    ExpectPixels(drawn, [](int, int y) { return y == 1 || y == 2 ? Red : White; }, "frame of a wide strip");
+    // The same at the origin's limit, where a moved rectangle would pass the int range.
+    target.SetOrigin({ INT_MIN, INT_MAX });
+    target.FillRect({ INT_MIN, INT_MIN, INT_MAX, INT_MAX }, Sentinel);
+    ExpectPixels(drawn, [](int, int) { return Sentinel; }, "fill everything from an extreme origin");
+}
+
+TEST(DrawTarget, LinesBetweenPointsAtTheIntLimitsKeepTheirCourse)
+{
+    // The diagonal through the whole int plane crosses the surface on x == y.
+    Surface diagonal = MakeCanvas(5, 4);
+    DrawTarget(diagonal).DrawLine({ INT_MIN, INT_MIN }, { INT_MAX, INT_MAX }, Red, 1);
+    ExpectPixels(diagonal, [](int x, int y) { return x == y ? Red : Sentinel; }, "diagonal");
+    // The other diagonal runs on y == -1 - x; an origin three rows down brings it onto the surface.
+    Surface other = MakeCanvas(5, 4);
+    DrawTarget target(other);
+    target.SetOrigin({ 0, 3 });
+    target.DrawLine({ INT_MIN, INT_MAX }, { INT_MAX, INT_MIN }, Red, 1);
+    ExpectPixels(other, [](int x, int y) { return y == 2 - x ? Red : Sentinel; }, "other diagonal");
 }
 
 TEST(Region, HitTestsItsRectangles)

@@ -1,9 +1,12 @@
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/mman.h>
@@ -19,7 +22,7 @@ protected:
     SharedMemoryTest() : m_name("SmsBuffer-test-" + std::to_string(getpid())) { SharedMemory::Remove(m_name); }
     ~SharedMemoryTest() override { SharedMemory::Remove(m_name); }
 
-    std::string SystemPath() const { return "/dev/shm/nimbrel-" + std::to_string(geteuid()) + "-" + m_name; }
+    std::string SystemPath() const { return "/dev/shm" + SharedMemory::SystemName(m_name); }
 
     std::string m_name;
 };
@@ -58,13 +61,54 @@ TEST_F(SharedMemoryTest, OpeningNeedsAnExistingBlockOfAtLeastTheSize)
 
 TEST_F(SharedMemoryTest, ABlockOthersCanReachIsNeverUsed)
 {
-    int descriptor = shm_open(("/nimbrel-" + std::to_string(geteuid()) + "-" + m_name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    int descriptor = shm_open(SharedMemory::SystemName(m_name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(descriptor, 0);
     ASSERT_EQ(ftruncate(descriptor, SmsBufferSize), 0);
     ASSERT_EQ(fchmod(descriptor, 0666), 0);
     close(descriptor);
     EXPECT_FALSE(SharedMemory::Open(m_name, SmsBufferSize));
     EXPECT_FALSE(SharedMemory::Create(m_name, SmsBufferSize));
+}
+
+TEST_F(SharedMemoryTest, EachProgramFolderHasItsOwnBlockHoweverTheFolderIsReached)
+{
+    test::TempFolder first, second;
+    std::filesystem::create_directory_symlink(first.Path(), second.Path() + "/link");
+    // The block names are system-wide: each one made here is removed before its folder goes.
+    struct RemovedInFolder {
+        std::string folder, name;
+        ~RemovedInFolder()
+        {
+            test::ScopedProgramFolder home(folder);
+            SharedMemory::Remove(name);
+        }
+    } removeFirst { first.Path(), m_name }, removeSecond { second.Path(), m_name };
+
+    std::unique_ptr<SharedMemory> firstBlock;
+    {
+        test::ScopedProgramFolder home(first.Path());
+        firstBlock = SharedMemory::Create(m_name, SmsBufferSize);
+        ASSERT_TRUE(firstBlock);
+        std::memset(firstBlock->Data(), 0xAA, SmsBufferSize);
+    }
+    {
+        test::ScopedProgramFolder home(second.Path());
+        EXPECT_FALSE(SharedMemory::Open(m_name, SmsBufferSize)) << "the first folder's block is not the second's";
+        auto secondBlock = SharedMemory::Create(m_name, SmsBufferSize);
+        ASSERT_TRUE(secondBlock);
+        for (size_t i = 0; i < SmsBufferSize; ++i)
+            ASSERT_EQ(secondBlock->Data()[i], 0) << i;
+        std::memset(secondBlock->Data(), 0x55, SmsBufferSize);
+    }
+    EXPECT_EQ(firstBlock->Data()[0], 0xAA);
+    EXPECT_EQ(firstBlock->Data()[SmsBufferSize - 1], 0xAA);
+    {
+        // The first folder, reached through a link: the same block.
+        test::ScopedProgramFolder home(second.Path() + "/link");
+        auto again = SharedMemory::Open(m_name, SmsBufferSize);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->Data()[0], 0xAA);
+    }
 }
 
 TEST_F(SharedMemoryTest, NamesMustBePlainWords)

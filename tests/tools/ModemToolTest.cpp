@@ -349,6 +349,29 @@ TEST_F(ModemToolTest, AnSmsFromTheToolReachesTheRunningProgramBeforeTheCountRise
     EXPECT_EQ(taken[0].sender, u"+49 151 1234567");
     EXPECT_EQ(counts, std::vector<std::optional<uint32_t>> { 0u });
     EXPECT_EQ(RegistryCount(), 1u);
+    SharedMemory::Remove(SmsBufferName);
+}
+
+TEST_F(ModemToolTest, AnSmsForAnotherProgramFolderLeavesThisFoldersWaitingRecordAlone)
+{
+    // This folder's program has not yet taken the record it was told of.
+    auto buffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
+    ASSERT_TRUE(buffer);
+    const SmsBufferRecord waiting { { 1, 2, 3 }, u"+49 151 1" };
+    ASSERT_TRUE(WriteSmsBufferRecord(buffer->Data(), SmsBufferSize, waiting));
+    // Another folder with the interception registered but no program of its own running.
+    test::TempFolder other;
+    {
+        RegistryStore registry(other.Path() + "/registry.db");
+        using namespace messagingregistry;
+        ASSERT_TRUE(registry.CreateKey(RulesRoot, RulesKey));
+        ASSERT_TRUE(registry.SetValue(RulesRoot, RulesKey, InterceptionRule, RegistryValue { RegistryType::Number, 1, {} }));
+    }
+    ToolRun run = RunModem(other.Path(), { "sms", "+49 170 2", "elsewhere" });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadSmsBufferRecord(buffer->Data(), SmsBufferSize), waiting);
+    EXPECT_EQ(RunModem(other.Path(), { "list", "inbox" }).Lines().size(), 1u) << "the other folder keeps its own SMS";
+    SharedMemory::Remove(SmsBufferName);
 }
 
 TEST(ModemInstanceName, TheInterceptionAddressesTheMainWindowsChannel)

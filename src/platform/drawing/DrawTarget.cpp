@@ -107,7 +107,7 @@ void DrawTarget::FillGradient(const Rect& rect, ColorRef first, ColorRef second,
         return;
     Rect full = Shift(rect, m_origin);
     bool vertical = direction == GradientDirection::Vertical;
-    int64_t span = vertical ? full.Height() : full.Width();
+    int64_t span = vertical ? int64_t(full.bottom) - full.top : int64_t(full.right) - full.left;
     int c1[3] = { int(first & 0xFF), int((first >> 8) & 0xFF), int((first >> 16) & 0xFF) };
     int c2[3] = { int(second & 0xFF), int((second >> 8) & 0xFF), int((second >> 16) & 0xFF) };
     auto colorAt = [&](int64_t position) {
@@ -168,8 +168,8 @@ void DrawTarget::Blit(Point dest, const Surface& source, const Rect& sourceRect,
     if (s.IsEmpty())
         return;
     // Where the visible source lands, in target coordinates.
-    int64_t dx = int64_t(dest.x) + (s.left - sourceRect.left);
-    int64_t dy = int64_t(dest.y) + (s.top - sourceRect.top);
+    int64_t dx = int64_t(dest.x) + (int64_t(s.left) - sourceRect.left);
+    int64_t dy = int64_t(dest.y) + (int64_t(s.top) - sourceRect.top);
     auto pin = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
     Rect landing { pin(dx), pin(dy), pin(dx + s.Width()), pin(dy + s.Height()) };
     Rect r = ToSurface(landing);
@@ -203,8 +203,8 @@ void DrawTarget::BlendAlpha(Point dest, const Surface& source, const Rect& sourc
     if (s.IsEmpty())
         return;
     auto pin = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
-    int64_t dx = int64_t(dest.x) + (s.left - sourceRect.left);
-    int64_t dy = int64_t(dest.y) + (s.top - sourceRect.top);
+    int64_t dx = int64_t(dest.x) + (int64_t(s.left) - sourceRect.left);
+    int64_t dy = int64_t(dest.y) + (int64_t(s.top) - sourceRect.top);
     Rect r = ToSurface({ pin(dx), pin(dy), pin(dx + s.Width()), pin(dy + s.Height()) });
     if (r.IsEmpty())
         return;
@@ -233,8 +233,8 @@ void DrawTarget::StretchBlit(const Rect& dest, const Surface& source, const Rect
     if (r.IsEmpty())
         return;
     // 14.18 fixed-point steps in 64 bits: no overflow for any size a surface can have.
-    int64_t stepX = (int64_t(s.Width()) << 18) / full.Width();
-    int64_t stepY = (int64_t(s.Height()) << 18) / full.Height();
+    int64_t stepX = (int64_t(s.Width()) << 18) / (int64_t(full.right) - full.left);
+    int64_t stepY = (int64_t(s.Height()) << 18) / (int64_t(full.bottom) - full.top);
     std::vector<int> columns(static_cast<size_t>(r.Width()));
     for (int x = r.left; x < r.right; ++x)
         columns[x - r.left] = s.left + static_cast<int>((stepX * (int64_t(x) - full.left)) >> 18);
@@ -297,12 +297,14 @@ void DrawTarget::DrawLine(Point from, Point to, Pixel565 color, int width)
     int64_t delta = b1 - b0;
     for (int64_t i = first; i < last; ++i) {
         int64_t a = a0 + i * direction;
-        // Nearest pixel on the minor axis: floor((2 * i * delta + length) / (2 * length)).
-        int64_t numerator = 2 * i * delta + length;
-        int64_t q = numerator / (2 * length);
-        if (numerator % (2 * length) < 0)
+        // Nearest pixel on the minor axis: floor((2 * i * delta + length) / (2 * length)), in
+        // 128 bits: between far points, step and slope each come near 2^33.
+        const __int128 numerator = __int128(2) * i * delta + length;
+        const __int128 denominator = __int128(2) * length;
+        __int128 q = numerator / denominator;
+        if (numerator % denominator < 0)
             --q;
-        int64_t b = b0 + q;
+        int64_t b = b0 + static_cast<int64_t>(q);
         int64_t x = xMajor ? a : b, y = xMajor ? b : a;
         if (width == 1) {
             if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
@@ -323,7 +325,7 @@ void DrawTarget::FrameRect(const Rect& rect, Pixel565 color, int width)
     int64_t r = int64_t(rect.right) - 1 - before + width, b = int64_t(rect.bottom) - 1 - before + width;
     auto pin = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
     int L = pin(l), T = pin(t), R = pin(r), B = pin(b);
-    if (R - L <= 2 * width || B - T <= 2 * width) {
+    if (int64_t(R) - L <= 2 * width || int64_t(B) - T <= 2 * width) {
         FillRect({ L, T, R, B }, color);
         return;
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
@@ -124,6 +125,11 @@ std::u16string CanonicalPath(std::u16string_view systemPath)
     std::u16string canonical = FromLinuxPath(resolved);
     std::free(resolved);
     return canonical;
+}
+
+std::string ProgramFolderKey()
+{
+    return std::to_string(std::hash<std::string>()(ToUtf8(CanonicalPath(ProgramFolder()))));
 }
 
 std::string MapPath(std::u16string_view systemPath)

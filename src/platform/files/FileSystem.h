@@ -31,6 +31,12 @@ void ResetFoldersForTests();
 // given when it cannot be resolved (it does not exist).
 std::u16string CanonicalPath(std::u16string_view systemPath);
 
+// A word that stands for the canonical program folder (a hash of it): the same
+// folder however it was reached gives the same word. Names of objects every
+// process of the user can see (the instance channel, shared memory) carry it,
+// so that programs run from two folders never meet.
+std::string ProgramFolderKey();
+
 // The Linux path (UTF-8) of a system file name, with the case-insensitive fallback.
 std::string MapPath(std::u16string_view systemPath);
 

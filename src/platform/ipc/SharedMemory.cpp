@@ -1,5 +1,7 @@
 #include "platform/ipc/SharedMemory.h"
 
+#include "platform/files/FileSystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,11 +24,6 @@ bool PlainWord(std::string_view name)
     return true;
 }
 
-std::string SystemName(std::string_view name)
-{
-    return "/nimbrel-" + std::to_string(geteuid()) + "-" + std::string(name);
-}
-
 // A block someone else made, or one others may read or write, is never used.
 bool Trustworthy(int descriptor, struct stat& info)
 {
@@ -35,13 +32,18 @@ bool Trustworthy(int descriptor, struct stat& info)
 
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Map(int descriptor, size_t size)
+std::string SharedMemory::SystemName(std::string_view name)
+{
+    return "/nimbrel-" + std::to_string(geteuid()) + "-" + ProgramFolderKey() + "-" + std::string(name);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::Map(int descriptor, size_t size, std::string systemName)
 {
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     close(descriptor);
     if (data == MAP_FAILED)
         return nullptr;
-    return std::unique_ptr<SharedMemory>(new SharedMemory(static_cast<uint8_t*>(data), size));
+    return std::unique_ptr<SharedMemory>(new SharedMemory(static_cast<uint8_t*>(data), size, std::move(systemName)));
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size)
@@ -60,14 +62,15 @@ std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t
         close(descriptor);
         return nullptr;
     }
-    return Map(descriptor, size);
+    return Map(descriptor, size, std::move(systemName));
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, size_t size)
 {
     if (!PlainWord(name) || size == 0)
         return nullptr;
-    int descriptor = shm_open(SystemName(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+    std::string systemName = SystemName(name);
+    int descriptor = shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (descriptor < 0)
         return nullptr;
     struct stat info;
@@ -76,12 +79,17 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, size_t s
         close(descriptor);
         return nullptr;
     }
-    return Map(descriptor, size);
+    return Map(descriptor, size, std::move(systemName));
 }
 
 bool SharedMemory::Remove(std::string_view name)
 {
     return PlainWord(name) && shm_unlink(SystemName(name).c_str()) == 0;
+}
+
+bool SharedMemory::RemoveName() const
+{
+    return shm_unlink(m_systemName.c_str()) == 0;
 }
 
 SharedMemory::~SharedMemory()

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nimbrel {
 
 // A named block of memory shared with other processes of the same user (POSIX shared
-// memory, mode 0600). Names are short words ("SmsBuffer"); the user id is added to the
-// system name so that users never meet. The mapping ends with the object.
+// memory, mode 0600). Names are short words ("SmsBuffer"); the user id and the program
+// folder's key are added to the system name, so that neither two users nor programs run
+// from two folders ever meet. The mapping ends with the object.
 class SharedMemory {
 public:
     // Creates the block, zero-filled, or opens the one this user already made (growing it
@@ -21,6 +23,8 @@ public:
     static std::unique_ptr<SharedMemory> Open(std::string_view name, size_t size);
     // Removes the name (mappings already made stay valid).
     static bool Remove(std::string_view name);
+    // The system-wide name behind a block's name, for the current program folder.
+    static std::string SystemName(std::string_view name);
 
     ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
@@ -29,15 +33,21 @@ public:
     uint8_t* Data() { return m_data; }
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
+    // Removes the name this block was made or opened under, whatever the program folder is
+    // now; the mapping stays valid. For the block's maker when it goes, as a named mapping
+    // goes with its last holder.
+    bool RemoveName() const;
 
     static constexpr size_t MaxNameLength = 200;
 
 private:
-    SharedMemory(uint8_t* data, size_t size) : m_data(data), m_size(size) { }
-    static std::unique_ptr<SharedMemory> Map(int descriptor, size_t size);
+    SharedMemory(uint8_t* data, size_t size, std::string systemName)
+        : m_data(data), m_size(size), m_systemName(std::move(systemName)) { }
+    static std::unique_ptr<SharedMemory> Map(int descriptor, size_t size, std::string systemName);
 
     uint8_t* m_data { nullptr };
     size_t m_size { 0 };
+    std::string m_systemName;
 };
 
 }

@@ -43,12 +43,12 @@ bool WaitUntilFree(const SharedMemory& buffer, uint32_t timeoutMs)
     return true;
 }
 
-// An exclusive lock shared by every announcer of the user for one buffer.
+// An exclusive lock shared by every announcer of the user for one buffer of one program folder.
 class AnnouncerLock {
 public:
     explicit AnnouncerLock(const std::string& bufferName)
     {
-        std::string name = "/nimbrel-" + std::to_string(geteuid()) + "-" + bufferName + "-lock";
+        std::string name = SharedMemory::SystemName(bufferName) + "-lock";
         m_fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat info;
         if (m_fd >= 0 && (fstat(m_fd, &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 077) != 0)) {
@@ -77,9 +77,8 @@ private:
 
 std::string MainWindowInstanceName()
 {
-    // The main window's class name and a hash of the canonical program folder, as the window names its channel.
-    const std::string folder = ToUtf8(CanonicalPath(ProgramFolder()));
-    return "contact_NBL_CLASS" + ToUtf8(GetExecutableName()) + "-" + std::to_string(std::hash<std::string>()(folder));
+    // The main window's class name and the program folder's key, as the window names its channel.
+    return "contact_NBL_CLASS" + ToUtf8(GetExecutableName()) + "-" + ProgramFolderKey();
 }
 
 bool IsSmsBufferFree(const SharedMemory& buffer)
