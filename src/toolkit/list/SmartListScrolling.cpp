@@ -159,7 +159,6 @@ Rect SmartListControl::OnPointerDown(int x, int y)
             // A press elsewhere begins a gesture of another control: a press
             // of ours that never saw its release must not take this one's.
             m_pressed = false;
-            m_pressedItem = nullptr;
             return EmptyRect;
         }
         m_lastX = x;
@@ -253,11 +252,11 @@ Rect SmartListControl::OnPointerUp(int x, int y)
 Rect SmartListControl::OnPointerCancel(int, int)
 {
     // The press ends without a click (its release went elsewhere or came
-    // already); a fling it started slides on.
+    // already); a fling it started slides on, and the row last pressed stays
+    // the one a menu opened by its tap acts on.
     RowLock lock(*this);
     StopTimer(LongPressTimerId());
     m_pressed = false;
-    m_pressedItem = nullptr;
     return EmptyRect;
 }
 

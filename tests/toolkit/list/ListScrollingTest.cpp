@@ -408,7 +408,6 @@ TEST_F(ListScrollingTest, APressThatNeverSawItsReleaseTakesNoLaterRelease)
         else
             EXPECT_EQ(list.OnPointerDown(100, 310), EmptyRect);
         EXPECT_FALSE(list.IsPressed());
-        EXPECT_EQ(list.PressedItem(), nullptr);
         // The long press does not come, and a release over the row neither
         // clicks it nor stops the release reaching the control it belongs to.
         Advance(600);
