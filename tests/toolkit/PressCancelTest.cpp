@@ -61,6 +61,13 @@ TEST_F(ToolkitTest, LosingThePointerMidPressCancelsItOnceWithoutARelease)
         { "the window is deactivated", [](WindowHandle self, WindowHandle other) {
              SendMessage(self, WM_ACTIVATE, WA_INACTIVE, static_cast<LParam>(other.value));
          } },
+        { "a message box of the window opens", [](WindowHandle self, WindowHandle) {
+             MessageBox(self, u"text", u"caption", MB_OK);
+             // Only what the box left in the queue, so the repaint stays pending.
+             Message message;
+             while (PeekMessage(message, self, WM_CANCELMODE, WM_CANCELMODE, PeekMode::Remove))
+                 DispatchMessage(message);
+         } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
