@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace nimbrel {
 
@@ -350,7 +351,25 @@ LightControl* Window::InsertChildFront(std::unique_ptr<LightControl> child)
 
 std::unique_ptr<LightControl> Window::RemoveChild(LightControl* child)
 {
+    // A child that leaves the window leaves the press with it.
+    std::erase(m_pressedChildren, child);
     return TakeChild(m_children, child);
+}
+
+void Window::OpenPress()
+{
+    m_pressOpen = true;
+    // A press whose release never came keeps its children: they still hold it.
+    for (const auto& child : m_children) {
+        if (child->IsVisible() && std::find(m_pressedChildren.begin(), m_pressedChildren.end(), child.get()) == m_pressedChildren.end())
+            m_pressedChildren.push_back(child.get());
+    }
+}
+
+std::vector<LightControl*> Window::ClosePress()
+{
+    m_pressOpen = false;
+    return std::exchange(m_pressedChildren, {});
 }
 
 void Window::RegisterEditBox(EditBoxHandle editBox, ITextInputOwner* owner)

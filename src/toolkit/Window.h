@@ -101,6 +101,14 @@ public:
     void UnregisterEditBox(EditBoxHandle editBox);
     ITextInputOwner* FindEditBoxOwner(EditBoxHandle editBox) const;
 
+    // The press under way, from a press to its release or its cancelling: the
+    // children visible when it began, which hear its end even when a dialog or
+    // another page has hidden them meanwhile.
+    void OpenPress();
+    // Ends the press and hands back the children it began on (empty when none was open).
+    std::vector<LightControl*> ClosePress();
+    bool IsPressOpen() const { return m_pressOpen; }
+
     int LastPointerX() const { return m_lastPointerX; }
     int LastPointerY() const { return m_lastPointerY; }
     void SetLastPointer(int x, int y) { m_lastPointerX = x; m_lastPointerY = y; }
@@ -146,6 +154,10 @@ private:
     Rect m_backBufferRect {};
     int m_lastPointerX { 0 };
     int m_lastPointerY { 0 };
+    bool m_pressOpen { false };
+    // Compared against the live children only, never followed on their own:
+    // one may have been deleted since the press.
+    std::vector<LightControl*> m_pressedChildren;
     int m_messageDepth { 0 };
     std::vector<std::shared_ptr<void>> m_deleteAfterMessage;
     std::unordered_map<EditBoxHandle, ITextInputOwner*> m_editBoxes;

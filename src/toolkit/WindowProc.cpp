@@ -8,6 +8,9 @@
 #include "theme/UserSettings.h"
 #include "toolkit/Window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace nimbrel {
 
 namespace {
@@ -58,6 +61,27 @@ public:
 private:
     WindowHandle m_hwnd;
 };
+
+// The end of a press, released or lost: a cancel to every visible child and
+// to every child that was visible at the press (a dialog or another page may
+// have hidden it since, so the release never reached it). The press is closed
+// first, so the capture change that follows finds nothing left to cancel.
+void EndPress(Window& window, int x, int y)
+{
+    const WindowHandle hwnd = window.Handle();
+    const std::vector<LightControl*> pressed = window.ClosePress();
+    // The children are read afresh at every step: a cancel may change them.
+    for (size_t i = 0; i < window.ChildCount(); ++i) {
+        LightControl* child = window.ChildAt(i);
+        if (!child)
+            continue;
+        if (!child->IsVisible() && std::find(pressed.begin(), pressed.end(), child) == pressed.end())
+            continue;
+        const Rect result = child->OnPointerCancel(x, y);
+        if (result.right != 0 && child->IsVisible())
+            InvalidateRect(hwnd, &result);
+    }
+}
 
 void RestoreSip(Window& window)
 {
@@ -147,7 +171,17 @@ LResult HandleMessage(const Message& message, Window* window)
     case WM_SIZE:
         window->Relayout(false);
         return 0;
+    case WM_CANCELMODE:
+        CancelPointerPress(hwnd);
+        return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the pointer: its release will not come here.
+        if (HandleFromParam(message.lParam) != hwnd)
+            CancelPointerPress(hwnd);
+        return 0;
     case WM_ACTIVATE:
+        if (LowWord(message.wParam) == WA_INACTIVE)
+            CancelPointerPress(hwnd);
         if (window == GetMainWindow()) {
             const unsigned state = LowWord(message.wParam);
             if (state == WA_INACTIVE) {
@@ -303,6 +337,7 @@ void DispatchPointerDown(WindowHandle hwnd, int x, int y)
     if (!window)
         return;
     SetCapture(hwnd);
+    window->OpenPress();
     DispatchFirstTaker(*window, [&](LightControl& c) { return c.OnPointerDown(x, y); });
 }
 
@@ -321,15 +356,18 @@ void DispatchPointerUp(WindowHandle hwnd, int x, int y)
         return;
     DispatchFirstTaker(*window, [&](LightControl& c) { return c.OnPointerUp(x, y); });
     // Every control that showed a pressed look drops it, whoever took the release.
-    for (size_t i = 0; i < window->ChildCount(); ++i) {
-        LightControl* child = window->ChildAt(i);
-        if (!child || !child->IsVisible())
-            continue;
-        const Rect result = child->OnPointerCancel(x, y);
-        if (result.right != 0)
-            InvalidateRect(hwnd, &result);
-    }
+    EndPress(*window, x, y);
     ReleaseCapture();
+}
+
+void CancelPointerPress(WindowHandle hwnd)
+{
+    Window* window = FindWindowObject(hwnd);
+    if (!window || !window->IsPressOpen())
+        return;
+    EndPress(*window, window->LastPointerX(), window->LastPointerY());
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
 }
 
 void DispatchKey(WindowHandle hwnd, int virtualKey, char16_t character)

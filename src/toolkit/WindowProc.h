@@ -23,8 +23,14 @@ LResult WindowProc(const Message& message);
 // a handle that is not registered.
 void DispatchPointerDown(WindowHandle hwnd, int x, int y);
 void DispatchPointerMove(WindowHandle hwnd, int x, int y);
-// The release, then a cancel to every visible child, then the capture ends.
+// The release, then a cancel to every visible child and to every child that
+// was visible at the press, then the capture ends.
 void DispatchPointerUp(WindowHandle hwnd, int x, int y);
+// Ends the press under way without a click, as DispatchPointerUp's cancel
+// does, at the last pointer position; nothing when no press is open. The
+// window calls it when it loses the pointer (WM_CANCELMODE, the capture taken
+// by another window, deactivation), whose release will not come.
+void CancelPointerPress(WindowHandle hwnd);
 void DispatchKey(WindowHandle hwnd, int virtualKey, char16_t character);
 // Offers the tick to every child until one claims it; an unclaimed timer is killed.
 void DispatchTimer(WindowHandle hwnd, uintptr_t timerId);

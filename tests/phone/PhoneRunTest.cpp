@@ -99,5 +99,44 @@ TEST(PhoneRun, TheCallDialogDialsTheNumberAsEdited)
     EXPECT_NE(dialed.find("\t+49171123459\t"), std::string::npos) << dialed;
 }
 
+// Every long press that opens a dialog over a screen, closed either way: the
+// screen's next tap does what it says (a tap lost to the press the dialog
+// took would leave the expected line out).
+TEST(PhoneRun, TheFirstTapAfterALongPressDialogClosesIsNotLost)
+{
+    struct Case {
+        const char* name;
+        const char* steps;      // after the start, ending in the tap under test
+        const char* expected;   // the line that tap leads to, after the dialog's
+    };
+    // 240x320: Anna's row, her card's call button, the dialog's Ok and Cancel,
+    // the card's Note and More, the main screen's SMS button.
+    const Case cases[] = {
+        { "a held row, Cancel, then a tap on the row opens the card",
+            "press 60 110\nwait 1000\nrelease 60 110\nwait 800\ntap 180 298\nwait 600\ntap 60 110\nwait 800\n",
+            "panel contactdetail" },
+        { "a held row, Cancel, then the SMS button",
+            "press 60 110\nwait 1000\nrelease 60 110\nwait 800\ntap 180 298\nwait 600\ntap 60 305\nwait 800\n",
+            "caption Contacts with SMS" },
+        { "a held call button, Cancel, then Note",
+            "tap 60 110\nwait 800\npress 120 257\nwait 1000\nrelease 120 257\nwait 800\ntap 180 298\nwait 600\ntap 150 157\nwait 600\n",
+            "panel note" },
+        { "a held call button, Ok, then More",
+            "tap 60 110\nwait 800\npress 120 257\nwait 1000\nrelease 120 257\nwait 800\ntap 60 298\nwait 2600\ntap 210 157\nwait 600\n",
+            "menu contact.menu: viewcontact|editcontact|setpicture|setfavorite|removecontact|cancel" },
+    };
+    TempFolder home;
+    AddAnna(home);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = RunProgramProcess(home, "", std::string("wait 1000\n") + c.steps + "quit\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        const auto dialog = std::find(run.lines.begin(), run.lines.end(), "panel phonecalledit");
+        ASSERT_NE(dialog, run.lines.end()) << "the long press opens the call dialog";
+        EXPECT_NE(std::find(dialog, run.lines.end(), c.expected), run.lines.end());
+    }
+}
+
 }
 }
+

@@ -91,6 +91,11 @@ int MessageBox(WindowHandle owner, std::u16string_view text, std::u16string_view
         answer = Shell().answer;
     }
     TraceLine("messagebox", std::u16string(caption) + u": " + std::u16string(text));
+    // The box's modal state takes the pointer from its owner, whose press
+    // under way will not see its release. Posted, so a box shown from any
+    // thread never waits for the owner's thread; it arrives before input.
+    if (owner && IsWindow(owner))
+        PostMessage(owner, WM_CANCELMODE, 0, 0);
     if (std::optional<int> shown = detail::BackendMessageBox(text, caption, flags))
         return *shown;
     if (answer != 0)

@@ -37,6 +37,22 @@ Rect ButtonSmartListControl::OnPointerUp(int x, int y)
     return result;
 }
 
+Rect ButtonSmartListControl::OnPointerCancel(int x, int y)
+{
+    // After a release the list took, its buttons have let go already.
+    const bool lost = IsPressed();
+    const Rect result = SmartListControl::OnPointerCancel(x, y);
+    if (!lost)
+        return result;
+    bool dropped = false;
+    RowLock lock(*this);
+    for (IListItem* row : VisibleItems()) {
+        if (LightControl* control = HostedControl(row))
+            dropped = control->OnPointerCancel(x, y).right != 0 || dropped;
+    }
+    return dropped ? Bounds() : result;
+}
+
 int ButtonSmartListControl::OnTimer(uintptr_t timerId)
 {
     std::vector<ListItemRef> rows;

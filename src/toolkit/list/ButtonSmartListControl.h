@@ -15,6 +15,9 @@ public:
     // The release, then every row's button drops its pressed look, so a drag
     // that scrolled the list leaves none pressed.
     Rect OnPointerUp(int x, int y) override;
+    // The press ends without a click for the list and, when the release never
+    // reached the list, for every row's button, whose long-press timer stops.
+    Rect OnPointerCancel(int x, int y) override;
     int OnTimer(uintptr_t timerId) override;
     // Presses the row's button and shows it at once; no long press is armed.
     void OnItemPressed(IListItem* row, int x, int y) override;

@@ -155,8 +155,12 @@ Rect SmartListControl::OnPointerDown(int x, int y)
     int listY = 0;
     {
         RowLock lock(*this);
-        if (!Bounds().Contains({ x, y }))
+        if (!Bounds().Contains({ x, y })) {
+            // A press elsewhere begins a gesture of another control: a press
+            // of ours that never saw its release must not take this one's.
+            m_pressed = false;
             return EmptyRect;
+        }
         m_lastX = x;
         m_lastY = y;
         m_pathLength = 0;
@@ -247,7 +251,12 @@ Rect SmartListControl::OnPointerUp(int x, int y)
 
 Rect SmartListControl::OnPointerCancel(int, int)
 {
+    // The press ends without a click (its release went elsewhere or came
+    // already); a fling it started slides on, and the row last pressed stays
+    // the one a menu opened by its tap acts on.
+    RowLock lock(*this);
     StopTimer(LongPressTimerId());
+    m_pressed = false;
     return EmptyRect;
 }
 

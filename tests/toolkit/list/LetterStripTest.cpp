@@ -282,5 +282,23 @@ TEST_F(ButtonListTest, RowsOfAnotherKindAreSkipped)
     EXPECT_EQ(m_list->OnTimer(12345), 0);
 }
 
+TEST_F(ButtonListTest, AListThatLostItsPressLetsItsButtonGo)
+{
+    auto* two = static_cast<FakeControl*>(static_cast<ControlItem*>(m_list->GetItemAt(1))->Control());
+    two->cancel = two->Bounds();
+    DispatchPointerDown(m_window->Handle(), 100, 300);
+    m_log.clear();
+    // Its page was hidden: the release never reaches the list.
+    EXPECT_EQ(m_list->OnPointerCancel(100, 300), m_list->Bounds()) << "the button's pressed look goes";
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "cancel two 100,300"), 1);
+    EXPECT_FALSE(m_list->IsPressed());
+    m_log.clear();
+    // A cancel after a release the list took reaches no button twice.
+    DispatchPointerDown(m_window->Handle(), 100, 300);
+    DispatchPointerUp(m_window->Handle(), 100, 300);
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "cancel two 100,300"), 1);
+}
+
 }
 }
+

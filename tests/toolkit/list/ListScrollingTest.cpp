@@ -388,5 +388,37 @@ TEST_F(ListScrollingTest, AClickThatClosesTheListLeavesItAlone)
     }
 }
 
+TEST_F(ListScrollingTest, APressThatNeverSawItsReleaseTakesNoLaterRelease)
+{
+    struct Case {
+        const char* name;
+        bool cancelled;   // the window cancelled it; otherwise the next press landed outside
+    };
+    const Case cases[] = {
+        { "cancelled by the window", true },
+        { "followed by a press outside the list", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingList& list = MakeList(3);
+        list.OnPointerDown(100, 10);
+        ASSERT_TRUE(list.IsPressed());
+        if (c.cancelled)
+            EXPECT_EQ(list.OnPointerCancel(100, 10), EmptyRect);
+        else
+            EXPECT_EQ(list.OnPointerDown(100, 310), EmptyRect);
+        EXPECT_FALSE(list.IsPressed());
+        // The long press does not come, and a release over the row neither
+        // clicks it nor stops the release reaching the control it belongs to.
+        Advance(600);
+        list.OnTimer(list.LongPressTimerId());
+        EXPECT_TRUE(list.longPressed.empty());
+        EXPECT_EQ(list.OnPointerUp(100, 10), EmptyRect);
+        EXPECT_TRUE(list.clicked.empty());
+        delete m_window;
+        m_window = nullptr;
+    }
+}
+
 }
 }
