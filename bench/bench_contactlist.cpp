@@ -1,9 +1,10 @@
 // The contact list on 10,000 generated contacts (names in many scripts), in a
 // headless window with the program's built-in settings, each figure against a
 // plain baseline of the same work in the same run:
-// - the cache pass to the first painted rows (the loading thread's first
-//   stage: cache file read, rows listed, sorted, separators, one paint)
-//   against reading the cache file whole;
+// - the cache pass to the first painted rows (the loading thread reads the
+//   cache file's first records, lists and sorts them with their separators,
+//   the user interface thread paints) against reading the cache file whole;
+//   the whole cache pass against the same;
 // - the whole store pass of a first start (no cache: every contact read and
 //   formatted, listed, sorted, the cache written) against one plain SQLite
 //   scan of the same properties with the two row texts formatted;
@@ -46,6 +47,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -167,6 +169,11 @@ Fixture& Contacts()
     return fixture;
 }
 
+// From the start of the loading thread to the first paint that shows contact
+// rows, as the program starts: the thread reads the cache file and hands its
+// first rows over, the user interface thread waits for its repaint request and
+// paints the whole window. The rest of the cache pass goes on behind the paint
+// and is not measured.
 void BM_ListCachePassToFirstPaint(benchmark::State& state)
 {
     Fixture& fixture = Contacts();
@@ -177,7 +184,38 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
         fixture.Pump();
         LoadContactsParams params = fixture.Params();
         std::atomic<bool> stop { false };
-        // The counting hook runs right after the cache pass: the store pass is not measured here.
+        // The counting hook runs right after the cache pass: the store pass never starts.
+        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        state.ResumeTiming();
+        std::thread loading([&] { LoadContacts(params, stop); });
+        Message message;
+        while (fixture.List().ShownContactCount() == 0 && GetMessage(message)) {
+            TranslateMessage(message);
+            DispatchMessage(message);
+        }
+        fixture.Paint();
+        state.PauseTiming();
+        shown = fixture.List().ShownContactCount();
+        stop = true;
+        loading.join();
+        fixture.Pump();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The whole cache pass (every cached row listed, sorted, filtered) and one paint.
+void BM_ListCachePassWhole(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
         params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
         state.ResumeTiming();
         LoadContacts(params, stop);
@@ -188,8 +226,9 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
     }
     state.counters["rows"] = shown;
 }
-BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCachePassWhole)->Unit(benchmark::kMillisecond);
 
+// Baseline: the cache file opened and read whole into memory.
 void BM_ReadCacheFileBaseline(benchmark::State& state)
 {
     Fixture& fixture = Contacts();
