@@ -31,6 +31,9 @@ constexpr size_t CacheBatchRows = 256;
 // The store pass hands over at least this many rows at a time, and at the
 // latest after this long.
 constexpr size_t StoreBatchRows = 64;
+// Rows read but not yet handed over are held twice while they refresh cached
+// rows: a batch stays this small so the peak memory stays near the list's own.
+constexpr size_t MostStoreBatchRows = 512;
 constexpr std::chrono::milliseconds StoreBatchTime { 250 };
 
 // Every way the thread reaches its list: under the settings' read lock (rows
@@ -175,12 +178,12 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
 }
 
 // The store pass hands its rows over in batches that grow with the list (half
-// the rows listed, at least StoreBatchRows), or after StoreBatchMilliseconds,
+// the rows listed, from StoreBatchRows to MostStoreBatchRows), or after StoreBatchTime,
 // so the list is sorted and repainted a few dozen times rather than once per
 // few rows.
 size_t StoreBatchLimit(size_t listed)
 {
-    return std::max(StoreBatchRows, listed / 2);
+    return std::clamp(listed / 2, StoreBatchRows, MostStoreBatchRows);
 }
 
 // Hands one batch of rows read from the store to the list, under its lock:
