@@ -153,6 +153,8 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
                 list.AddItem(row.release());
             }
             list.OnItemsChanged();
+            if (params.batchHanded)
+                params.batchHanded(list);
         });
         batch.clear();
         limit = std::max(CacheBatchRows, static_cast<size_t>(report.cachedRows));
@@ -178,28 +180,34 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
 }
 
 // The store pass hands its rows over in batches that grow with the list (half
-// the rows listed, from StoreBatchRows to MostStoreBatchRows), or after StoreBatchTime,
-// so the list is sorted and repainted a few dozen times rather than once per
-// few rows.
-size_t StoreBatchLimit(size_t listed)
+// the rows listed, at least StoreBatchRows), or after StoreBatchTime, so the
+// list is sorted and repainted a few dozen times rather than once per few
+// rows. While the rows refresh cached ones (held twice until handed over) a
+// batch stays at most MostStoreBatchRows.
+size_t StoreBatchLimit(size_t listed, bool refreshing)
 {
-    return std::clamp(listed / 2, StoreBatchRows, MostStoreBatchRows);
+    const size_t limit = std::max(StoreBatchRows, listed / 2);
+    return refreshing ? std::min(limit, MostStoreBatchRows) : limit;
 }
 
 // Hands one batch of rows read from the store to the list, under its lock:
 // each confirms or refreshes its cached row, replaces an SMS row of its
-// contact, or comes new; then the list is sorted. False when the list has gone
+// contact, or comes new; then the list is sorted when its order may have
+// changed. False when the list has gone
 // or a stop was asked.
-bool HandStoreRows(ListAccess& access, Separators& separators, std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed)
+bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
+    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed)
 {
     const bool linked = access.With([&](ContactSmartListControl& list) {
-        std::vector<IListItem*> added;
-        added.reserve(batch.size());
+        const int before = list.GetItemCount();
+        // Rows refreshed under the same sort key leave the order as it is.
+        bool reordered = false;
         for (std::unique_ptr<ContactListItem>& fresh : batch) {
             ContactListItem* row = fresh.get();
             bool isNew = true;
             if (ContactListItem* existing = list.FindByOid(fresh->oid)) {
                 if (!dynamic_cast<SmsContactListItem*>(existing)) {
+                    reordered = reordered || existing->SortKey() != fresh->SortKey() || existing->SortBytes() != fresh->SortBytes();
                     existing->TakeLoadedFields(*fresh);
                     existing->confirmed = true;
                     row = existing;
@@ -210,11 +218,16 @@ bool HandStoreRows(ListAccess& access, Separators& separators, std::vector<std::
                 }
             }
             separators.AddFor(list, *row);
-            if (isNew)
+            if (isNew) {
                 list.AddItem(fresh.release());
+                reordered = true;
+            }
         }
-        list.OnItemsChanged();
+        if (reordered || list.GetItemCount() != before)
+            list.OnItemsChanged();
         listed = static_cast<size_t>(list.GetItemCount());
+        if (params.batchHanded)
+            params.batchHanded(list);
     });
     batch.clear();
     if (linked)
@@ -254,9 +267,9 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
             complete = false;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (i < count && batch.size() < StoreBatchLimit(listed) && now - handedAt < StoreBatchTime)
+        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && now - handedAt < StoreBatchTime)
             continue;
-        if (!HandStoreRows(access, separators, batch, listed)) {
+        if (!HandStoreRows(params, access, separators, batch, listed)) {
             report.stopped = true;
             return false;
         }
