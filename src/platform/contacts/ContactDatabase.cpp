@@ -46,8 +46,8 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path)
         || !connection->Execute("PRAGMA synchronous = NORMAL"))
         return nullptr;
     // The start-up pass reads every contact once, in order: a small page cache
-    // serves it as well as the 2 MB default, and the memory stays with the rows.
-    connection->Execute("PRAGMA cache_size = -512");
+    // serves it as well as the 2 MB default does, and the memory stays with the rows.
+    connection->Execute("PRAGMA cache_size = -256");
     int64_t current = 0;
     {
         Statement version(*connection, "PRAGMA user_version");
