@@ -193,8 +193,7 @@ size_t StoreBatchLimit(size_t listed, bool refreshing)
 // Hands one batch of rows read from the store to the list, under its lock:
 // each confirms or refreshes its cached row, replaces an SMS row of its
 // contact, or comes new; then the list is sorted when its order may have
-// changed. False when the list has gone
-// or a stop was asked.
+// changed. False when the list has gone or a stop was asked.
 bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
     std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed)
 {
