@@ -1,10 +1,10 @@
 // The contact list on 10,000 generated contacts (names in many scripts), in a
 // headless window with the program's built-in settings, each figure against a
 // plain baseline of the same work in the same run:
-// - the cache pass to the first painted rows (the loading thread reads the
-//   cache file's first records, lists and sorts them with their separators,
-//   the user interface thread paints) against reading the cache file whole;
-//   the whole cache pass against the same;
+// - the cache pass to the first painted rows (the cache file's first records
+//   read, listed and sorted with their separators, the window painted), on
+//   one thread and as the program runs it across two, against reading the
+//   cache file whole; the whole cache pass against the same;
 // - the whole store pass of a first start (no cache: every contact read and
 //   formatted, listed, sorted, the cache written) against one plain SQLite
 //   scan of the same properties with the two row texts formatted;
@@ -169,12 +169,38 @@ Fixture& Contacts()
     return fixture;
 }
 
-// From the start of the loading thread to the first paint that shows contact
-// rows, as the program starts: the thread reads the cache file and hands its
-// first rows over, the user interface thread waits for its repaint request and
-// paints the whole window. The rest of the cache pass goes on behind the paint
-// and is not measured.
+// From the start of the cache pass to the first paint that shows contact
+// rows, the work on the way run on one thread: the cache file is opened, its
+// first records are read, listed, sorted with their separators, and the whole
+// window is painted. The rest of the cache pass would go on behind the paint;
+// it is stopped here and not measured.
 void BM_ListCachePassToFirstPaint(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        params.store = nullptr;
+        std::atomic<bool> stop { false };
+        params.batchHanded = [&](ContactSmartListControl&) { stop = true; };
+        state.ResumeTiming();
+        LoadContacts(params, stop);
+        fixture.Paint();
+        state.PauseTiming();
+        shown = fixture.List().ShownContactCount();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The same as the program runs it: the loading thread is started, the user
+// interface thread waits for its first repaint request and paints. On a busy
+// machine the two thread switches on the way weigh more than the work.
+void BM_ListCachePassToFirstPaintThreaded(benchmark::State& state)
 {
     Fixture& fixture = Contacts();
     int shown = 0;
@@ -203,7 +229,7 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
     }
     state.counters["rows"] = shown;
 }
-BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCachePassToFirstPaintThreaded)->Unit(benchmark::kMillisecond);
 
 // The whole cache pass (every cached row listed, sorted, filtered) and one paint.
 void BM_ListCachePassWhole(benchmark::State& state)

@@ -305,7 +305,7 @@ void WriteCacheAndPurge(const LoadContactsParams& params, ListAccess& access, Co
 // Every contact row gets its picture: decoded outside the lock, swapped in under it.
 void LoadPictures(const LoadContactsParams& params, ListAccess& access, ContactLoadingReport& report, const std::atomic<bool>& stop)
 {
-    if (!params.store)
+    if (!params.store || stop.load(std::memory_order_acquire))
         return;
     std::optional<std::vector<ContactOid>> withPictures = params.store->ContactsWithPictures();
     if (!withPictures)

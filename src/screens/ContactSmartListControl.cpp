@@ -287,8 +287,16 @@ void ContactSmartListControl::SortRows(std::vector<IListItem*>& rows)
 void ContactSmartListControl::OnItemsChanged()
 {
     RowLock lock(*this);
-    SortRows(MutableVisibleItems());
     SortRows(MutableAllItems());
+    std::vector<IListItem*>& visible = MutableVisibleItems();
+    // The shown rows are drawn from all rows (and the fallback rows): as many
+    // without a fallback row are all of them, which need not be sorted twice.
+    const bool showsAll = visible.size() == AllItems().size()
+        && std::none_of(visible.begin(), visible.end(), [this](IListItem* row) { return IsFallbackRow(row); });
+    if (showsAll)
+        visible = AllItems();
+    else
+        SortRows(visible);
     if (ISmartListFilter* filter = GetFilter())
         filter->OnFiltered(this, MutableVisibleItems());
     MarkContentHeightStale();
