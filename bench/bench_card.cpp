@@ -6,6 +6,7 @@
 // Goals: the ratio (with picture / decoding alone) at most 1.2; without a
 // picture within 1 ms.
 
+#include "BenchScreen.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "contacts/ContactPicture.h"
@@ -16,6 +17,7 @@
 #include "platform/files/Screen.h"
 #include "platform/window/Display.h"
 #include "screens/ContactDetailPanel.h"
+#include "support/PictureFixtures.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "toolkit/PictureControl.h"
@@ -23,7 +25,6 @@
 #include "toolkit/list/SmartListControl.h"
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,44 +41,6 @@ constexpr int PhotoWidth = 640;
 constexpr int PhotoHeight = 480;
 constexpr int PhoneCount = 10;
 
-// A camera-like 640x480 JPEG: gradients with some grain.
-std::string Photo()
-{
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = PhotoWidth;
-    cinfo.image_height = PhotoHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(PhotoWidth * 3);
-    uint32_t noise = 12345;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < PhotoWidth; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int grain = static_cast<int>((noise >> 16) & 15) - 8;
-            row[x * 3] = static_cast<uint8_t>(std::clamp(x * 200 / PhotoWidth + 30 + grain, 0, 255));
-            row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 180 / PhotoHeight + 40 + grain, 0, 255));
-            row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((x + y) % 512 / 3 + 60 + grain, 0, 255));
-        }
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
-}
-
 class CardWindow : public Window {
 public:
     CardWindow() : Window(u"contact") { }
@@ -91,16 +54,9 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/nimbrel-bench-card-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        setenv("NIMBREL_HOME", m_folder.c_str(), 1);
+        m_folder = bench::MakeProgramFolder("card");
         ResetFoldersForTests();
-        DisplayOptions options;
-        options.backend = BackendKind::Headless;
-        options.scriptPath = "";
-        StartDisplay(options);
-        SetScreenSize({ 480, 640 });
-        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        bench::StartHeadlessScreen(m_provider);
         m_window = new CardWindow();
         m_window->Create(u"");
         StartPoom(m_window->Handle());
@@ -138,7 +94,7 @@ public:
         item->SetProps(values);
         item->Save();
         if (picture) {
-            const std::string photo = Photo();
+            const std::string photo = test::MakeGrainyPhotoJpeg(PhotoWidth, PhotoHeight);
             auto stream = item->OpenProperty(ContactProperty::Picture, ContactItem::StreamAccess::ReadWrite);
             stream->Write(photo.data(), photo.size());
             stream->Commit();

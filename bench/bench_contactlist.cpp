@@ -14,6 +14,7 @@
 //   sorting the same texts as plain strings.
 // The ratio is the first time divided by its baseline's.
 
+#include "BenchContacts.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactGenerator.h"
 #include "contacts/ContactListItem.h"
@@ -81,16 +82,7 @@ public:
         m_folder = mkdtemp(pattern);
         setenv("NIMBREL_HOME", m_folder.c_str(), 1);
         m_store = ContactStore::Open(m_folder + "/contacts.db");
-        ContactGenerator generator(3);
-        const uint32_t favorite = ResolveFavoritePropertyId(*m_store);
-        for (int i = 0; i < ContactCount; ++i) {
-            ImportedContact contact = generator.Next();
-            if (contact.favorite)
-                contact.values.push_back(PropertyValue::Flag(favorite, true));
-            auto item = m_store->CreateItem();
-            item->SetProps(contact.values);
-            item->Save();
-        }
+        bench::StoreGeneratedContacts(*m_store, ContactCount, 3);
 
         DisplayOptions options;
         options.backend = BackendKind::Headless;

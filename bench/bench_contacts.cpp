@@ -8,6 +8,7 @@
 //   against a plain substring scan of ready-made keys.
 // The ratio is the first time divided by its baseline's.
 
+#include "BenchContacts.h"
 #include "contacts/ContactCache.h"
 #include "contacts/ContactGenerator.h"
 #include "contacts/ContactListItem.h"
@@ -16,6 +17,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/FileSystem.h"
+#include "support/BuiltInContactFormats.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,16 +34,7 @@ using namespace nimbrel;
 
 constexpr int ContactCount = 10000;
 
-ContactFormats BuiltInFormats()
-{
-    ContactFormats formats;
-    formats.firstLine = u"%fileas";
-    formats.secondLine = u"%phone (%company)";
-    formats.sortOrder = u"%fileas";
-    formats.detailHeader = u"%fileas";
-    formats.detailLines = u"%categories\\n\\n%addressstreet\\n%addresscity %addresspostalcode\\n%addressstate\\n%addresscountry";
-    return formats;
-}
+using test::BuiltInFormats;
 
 // A program folder with a store of generated contacts, made once.
 class Fixture {
@@ -52,16 +45,7 @@ public:
         m_folder = mkdtemp(pattern);
         setenv("NIMBREL_HOME", m_folder.c_str(), 1);
         m_store = ContactStore::Open(m_folder + "/contacts.db");
-        ContactGenerator generator(42);
-        uint32_t favorite = ResolveFavoritePropertyId(*m_store);
-        for (int i = 0; i < ContactCount; ++i) {
-            ImportedContact contact = generator.Next();
-            if (contact.favorite)
-                contact.values.push_back(PropertyValue::Flag(favorite, true));
-            auto item = m_store->CreateItem();
-            item->SetProps(contact.values);
-            item->Save();
-        }
+        bench::StoreGeneratedContacts(*m_store, ContactCount, 42);
         m_loader = std::make_unique<ContactLoader>(m_store, BuiltInFormats());
         auto contacts = m_store->GetContacts();
         for (int i = 1; i <= contacts->Count(); ++i)

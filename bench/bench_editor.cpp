@@ -9,6 +9,7 @@
 //   pointers with their reference increments.
 // The ratio is the first time divided by its baseline's.
 
+#include "BenchScreen.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
@@ -60,15 +61,8 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/nimbrel-bench-editor-XXXXXX";
-        m_folder = mkdtemp(pattern);
-        setenv("NIMBREL_HOME", m_folder.c_str(), 1);
-        DisplayOptions options;
-        options.backend = BackendKind::Headless;
-        options.scriptPath = "";
-        StartDisplay(options);
-        SetScreenSize({ 480, 640 });
-        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        m_folder = bench::MakeProgramFolder("editor");
+        bench::StartHeadlessScreen(m_provider);
         m_window = new BenchWindow();
         m_window->Create(u"");
         StartPoom(m_window->Handle());

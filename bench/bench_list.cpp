@@ -8,6 +8,8 @@
 //            build/bench/bench_list --benchmark_filter=BM_ListFrame$ --benchmark_min_time=0.01
 // and divide the collected instructions by the frames it reports and by the "pixels" counter.
 
+#include "BenchControls.h"
+#include "BenchFrames.h"
 #include "graphics/Image.h"
 #include "platform/drawing/DrawTarget.h"
 #include "theme/Background.h"
@@ -83,30 +85,8 @@ private:
     const Image* m_picture;
 };
 
-// The screen header: its background over its bounds.
-class BenchHeader : public LightControl {
-public:
-    BenchHeader()
-        : LightControl({}, u"benchheader", u"header")
-    {
-    }
-    int Paint(PaintContext& context, const Rect& clip) override
-    {
-        if (Bounds().Intersect(clip).IsEmpty())
-            return 0;
-        GetBackground(u"background", 0)->Paint(context.target, Bounds(), clip);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow()
-        : Window(u"bench")
-    {
-    }
-    void BuildUi() override { }
-};
+using bench::BackgroundBox;
+using bench::BenchWindow;
 
 std::unique_ptr<Image> MakePicture()
 {
@@ -145,7 +125,7 @@ struct Frame {
         store.AddToolkitDefaults();
         for (const char16_t* line : FrameLines)
             store.ParseLine(line);
-        window.Add<BenchHeader>()->SetBounds({ 0, 0, Width, HeaderHeight });
+        window.Add<BackgroundBox>(u"benchheader", u"header")->SetBounds({ 0, 0, Width, HeaderHeight });
         list = window.Add<SmartListControl>(WindowHandle {}, u"contacts");
         list->Layout({ 0, 0, Width, Height });
         list->SetBounds({ 0, HeaderHeight, Width, Height });
@@ -179,13 +159,7 @@ const bool CountReported = [] {
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    Surface from(Width, Height);
-    Surface to(Width, Height);
-    for (auto _ : state) {
-        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
-        benchmark::DoNotOptimize(to.Pixels());
-        benchmark::ClobberMemory();
-    }
+    bench::CopyWholeFrames(state, Width, Height);
     state.counters["pixels"] = Width * Height;
 }
 BENCHMARK(BM_MemcpyFrame);

@@ -11,6 +11,8 @@
 #include "platform/imaging/Imaging.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
+#include "support/PictureFixtures.h"
+#include "support/ProcessMemory.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 
@@ -227,63 +229,14 @@ constexpr int PhotoHeight = 5773;
 
 const std::string& Photo50Mp()
 {
-    static const std::string photo = [] {
-        jpeg_compress_struct cinfo {};
-        jpeg_error_mgr errors {};
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &buffer, &size);
-        cinfo.image_width = PhotoWidth;
-        cinfo.image_height = PhotoHeight;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 85, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<uint8_t> row(static_cast<size_t>(PhotoWidth) * 3);
-        uint32_t noise = 12345;
-        while (cinfo.next_scanline < cinfo.image_height) {
-            const int y = static_cast<int>(cinfo.next_scanline);
-            for (int x = 0; x < PhotoWidth; ++x) {
-                noise = noise * 1103515245u + 12345u;
-                int grain = static_cast<int>((noise >> 16) & 15) - 8;
-                row[x * 3] = static_cast<uint8_t>(std::clamp(x * 200 / PhotoWidth + 30 + grain, 0, 255));
-                row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 180 / PhotoHeight + 40 + grain, 0, 255));
-                row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((x + y) % 512 / 3 + 60 + grain, 0, 255));
-            }
-            JSAMPROW line = row.data();
-            jpeg_write_scanlines(&cinfo, &line, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        std::string bytes(reinterpret_cast<const char*>(buffer), size);
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return bytes;
-    }();
+    static const std::string photo = test::MakeGrainyPhotoJpeg(PhotoWidth, PhotoHeight);
     return photo;
 }
 
-// The highest resident memory of the process in kilobytes, and its reset.
-long PeakResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+using test::PeakResidentKilobytes;
+using test::ResidentKilobytes;
+
+// Starts the highest resident memory afresh from what is resident now.
 void ResetPeakResident()
 {
     std::ofstream("/proc/self/clear_refs") << "5";

@@ -6,6 +6,7 @@
 // - painting the conversation screen with 20 bubbles on a 480x640 screen
 //   (goal: at most 16 ms), beside a memory copy of the frame.
 
+#include "BenchFrames.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "mapi/MAPIFolder.h"
@@ -221,13 +222,7 @@ constexpr int Height = 640;
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    Surface from(Width, Height);
-    Surface to(Width, Height);
-    for (auto _ : state) {
-        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
-        benchmark::DoNotOptimize(to.Pixels());
-        benchmark::ClobberMemory();
-    }
+    bench::CopyWholeFrames(state, Width, Height);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 

@@ -150,11 +150,18 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame);
 
-// 30 lines of 40 characters in a 14-pixel face, glyph cache warm.
-void BM_TextScreen(benchmark::State& state)
+// The pixels the text covers and the time each of them cost.
+void CountTextPixels(benchmark::State& state, int pixels)
+{
+    state.counters["pixels"] = pixels;
+    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(pixels) * state.iterations(),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A screen of the lines in a 14-pixel face, drawn again and again with the glyph caches warm.
+void DrawTextScreenRepeatedly(benchmark::State& state, const std::vector<std::u16string>& lines)
 {
     Font font(u"14,regular,Arial,#000000");
-    auto lines = TextLines();
     Surface surface = WhiteScreen();
     DrawTarget target(surface);
     DrawTextScreen(font, target, lines);
@@ -163,9 +170,13 @@ void BM_TextScreen(benchmark::State& state)
         DrawTextScreenWarm(font, target, lines);
         benchmark::ClobberMemory();
     }
-    state.counters["pixels"] = pixels;
-    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(pixels) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountTextPixels(state, pixels);
+}
+
+// 30 lines of 40 characters.
+void BM_TextScreen(benchmark::State& state)
+{
+    DrawTextScreenRepeatedly(state, TextLines());
 }
 BENCHMARK(BM_TextScreen);
 
@@ -188,33 +199,20 @@ void BM_TextScreenPlainBlend(benchmark::State& state)
         DrawTextScreenPlain(face, surface, glyphs, lines);
         benchmark::ClobberMemory();
     }
-    state.counters["pixels"] = pixels;
-    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(pixels) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountTextPixels(state, pixels);
 }
 BENCHMARK(BM_TextScreenPlainBlend);
 
-// Contact names in seven scripts, most of their characters from fallback fonts, glyph caches warm.
+// Contact names in seven scripts, most of their characters from fallback fonts.
 void BM_TextScreenScripts(benchmark::State& state)
 {
-    Font font(u"14,regular,Arial,#000000");
     std::vector<std::u16string> lines;
     const std::u16string names[] = { u"\u738b\u5c0f\u660e \u674e\u5a1c", u"\u3055\u304f\u3089 \u5c71\u7530", u"\uae40\ubbfc\uc218 \ubc15\uc9c0\uc601",
                                      u"\u0645\u062d\u0645\u062f \u0639\u0644\u064a", u"\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9", u"\u0930\u093e\u092e \u0936\u0930\u094d\u092e\u093e",
                                      u"\u0e2a\u0e21\u0e0a\u0e32\u0e22 \u0e43\u0e08\u0e14\u0e35", u"\u00c9mile \u00c5ngstr\u00f6m" };
     for (int i = 0; i < 30; ++i)
         lines.push_back(names[i % 8] + u" " + names[(i + 3) % 8]);
-    Surface surface = WhiteScreen();
-    DrawTarget target(surface);
-    DrawTextScreen(font, target, lines);
-    const int pixels = CountChanged(surface, 0xFFFF);
-    for (auto _ : state) {
-        DrawTextScreenWarm(font, target, lines);
-        benchmark::ClobberMemory();
-    }
-    state.counters["pixels"] = pixels;
-    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(pixels) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DrawTextScreenRepeatedly(state, lines);
 }
 BENCHMARK(BM_TextScreenScripts);
 

@@ -1,11 +1,9 @@
 // A full repaint of a window of 50 controls, each filling its box with a
 // theme background, against a plain copy of the same frame.
 
-#include "theme/Background.h"
+#include "BenchControls.h"
+#include "BenchFrames.h"
 #include "theme/SettingsStore.h"
-#include "toolkit/LightControl.h"
-#include "toolkit/PaintContext.h"
-#include "toolkit/Window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,30 +18,8 @@ constexpr int Width = 480;
 constexpr int Height = 640;
 constexpr int Controls = 50;
 
-// A control that paints its "background" over its bounds, as most controls do.
-class FilledBox : public LightControl {
-public:
-    FilledBox(std::u16string_view name)
-        : LightControl({}, u"benchbox", name)
-    {
-    }
-    int Paint(PaintContext& context, const Rect& clip) override
-    {
-        if (Bounds().Intersect(clip).IsEmpty())
-            return 0;
-        GetBackground(u"background", 0)->Paint(context.target, Bounds(), clip);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow()
-        : Window(u"bench")
-    {
-    }
-    void BuildUi() override { }
-};
+using bench::BackgroundBox;
+using bench::BenchWindow;
 
 // 50 boxes in a 5 by 10 grid covering the frame, plus one full-frame backdrop:
 // every pixel is painted, about twice.
@@ -55,12 +31,12 @@ void BuildWindow(BenchWindow& window, const char16_t* background)
     const int columns = 5;
     const int rows = Controls / columns;
     for (int i = 0; i < Controls - 1; ++i) {
-        auto* box = window.Add<FilledBox>(u"box" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+        auto* box = window.Add<BackgroundBox>(u"benchbox", u"box" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
         const int column = i % columns;
         const int row = i / columns;
         box->SetBounds({ column * Width / columns, row * Height / rows, (column + 1) * Width / columns, (row + 1) * Height / rows });
     }
-    window.Add<FilledBox>(u"backdrop")->SetBounds({ 0, 0, Width, Height });
+    window.Add<BackgroundBox>(u"benchbox", u"backdrop")->SetBounds({ 0, 0, Width, Height });
 }
 
 void RepaintWindow(benchmark::State& state, const char16_t* background)
@@ -100,14 +76,7 @@ BENCHMARK(BM_RepaintFiftyTranslucentFills);
 // The plain baseline: copying the whole frame once.
 void BM_MemcpyFrame(benchmark::State& state)
 {
-    Surface from(Width, Height);
-    Surface to(Width, Height);
-    for (auto _ : state) {
-        std::memcpy(to.Pixels(), from.Pixels(), from.PixelBytes());
-        benchmark::DoNotOptimize(to.Pixels());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * from.PixelBytes());
+    bench::CopyWholeFrames(state, Width, Height);
 }
 BENCHMARK(BM_MemcpyFrame);
 

@@ -21,20 +21,6 @@
 namespace nimbrel::test {
 namespace {
 
-// Runs the contacts tool on the program folder and returns its output.
-std::string Contacts(const TempFolder& home, const std::string& arguments)
-{
-    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/contacts/contacts' --home '" + home.Path() + "' " + arguments + " 2>&1";
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return output;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        output.append(buffer, n);
-    return output;
-}
-
 size_t LineIndex(const ProgramRun& run, const std::string& line)
 {
     return static_cast<size_t>(std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin());

@@ -9,19 +9,6 @@
 namespace nimbrel::test {
 namespace {
 
-std::string Contacts(const TempFolder& home, const std::string& arguments)
-{
-    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/contacts/contacts' --home '" + home.Path() + "' " + arguments + " 2>&1";
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return output;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        output.append(buffer, n);
-    return output;
-}
-
 bool Printed(const ProgramRun& run, const std::string& line)
 {
     return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();

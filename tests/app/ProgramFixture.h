@@ -12,6 +12,7 @@
 #include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
+#include "support/HeadlessWindowTest.h"
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -52,7 +53,7 @@ private:
 
 // A headless 240x320 screen, a fresh program folder (and so a fresh registry
 // and instance name) and the settings loaded as the program loads them.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public HeadlessWindowTest {
 protected:
     void SetUp() override
     {
@@ -109,30 +110,6 @@ protected:
         m_window = nullptr;
     }
 
-    static void Pump()
-    {
-        Message message;
-        for (int guard = 0; guard < 10000 && PeekMessage(message); ++guard) {
-            TranslateMessage(message);
-            DispatchMessage(message);
-        }
-    }
-
-    // Pointer input at client coordinates of the program's window.
-    void Press(int x, int y) { Pointer(PointerAction::Press, x, y); }
-    void Move(int x, int y) { Pointer(PointerAction::Move, x, y); }
-    void Release(int x, int y) { Pointer(PointerAction::Release, x, y); }
-    void Tap(int x, int y)
-    {
-        Press(x, y);
-        Release(x, y);
-    }
-    void Pointer(PointerAction action, int x, int y)
-    {
-        InjectPointer(action, ClientToScreen(m_handle, { x, y }));
-        Pump();
-    }
-
     ContactContainerPanel& Container() { return *m_window->ContactContainer(); }
 
     // Which of the three pages shows: "list", "card", "sms", or how many when not one.
@@ -155,7 +132,6 @@ protected:
     DefaultSettingProvider m_provider;
     RecordingTransitions m_transitions;
     ContactWindow* m_window { nullptr };
-    WindowHandle m_handle {};
 };
 
 }

@@ -3,6 +3,7 @@
 #include "contacts/ContactFields.h"
 #include "contacts/ContactLoader.h"
 #include "platform/contacts/ContactStore.h"
+#include "support/BuiltInContactFormats.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,6 @@
 namespace nimbrel::test {
 
 using ContactTexts = std::vector<std::pair<uint32_t, std::u16string>>;
-
-// The formats the program's built-in lines give.
-inline ContactFormats BuiltInFormats()
-{
-    ContactFormats formats;
-    formats.firstLine = u"%fileas";
-    formats.secondLine = u"%phone (%company)";
-    formats.sortOrder = u"%fileas";
-    formats.detailHeader = u"%fileas";
-    formats.detailLines = u"%categories\\n\\n%addressstreet\\n%addresscity %addresspostalcode\\n%addressstate\\n%addresscountry";
-    return formats;
-}
 
 // A contacts store of its own in a temporary folder.
 class ContactStoreFixture : public ::testing::Test {

@@ -17,21 +17,8 @@ constexpr Pixel565 Ink = Rgb565(0xFF, 0, 0);
 constexpr Pixel565 BrushA = Rgb565(0, 0xFF, 0);
 constexpr Pixel565 BrushB = Rgb565(0, 0, 0xFF);
 
-// A parent window with an edit box shown at 20,30 (120x60) and focused.
-class EditBoxTest : public HeadlessTest {
+class EditBoxTest : public FocusedEditBoxTest {
 protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        m_parent = MakeWindow(m_recorder, { 0, 0, 300, 300 });
-        m_edit = CreateEditBox(m_parent, { 20, 30, 140, 90 });
-        ASSERT_TRUE(m_edit);
-        ShowWindow(m_edit, ShowCommand::Show);
-        SetFocus(m_edit);
-        PumpUntilIdle();
-        m_recorder.messages.clear();
-    }
-
     // The WM_COMMAND notifications and focus messages the parent saw, in order.
     std::vector<std::string> ParentFocusLog() const
     {
@@ -48,10 +35,6 @@ protected:
         }
         return log;
     }
-
-    Recorder m_recorder;
-    WindowHandle m_parent;
-    WindowHandle m_edit;
 };
 
 TEST_F(EditBoxTest, TypedTextGoesInWithItsCapitalKeysMoveAndTheFlagIsSet)

@@ -2,6 +2,7 @@
 #include "platform/imaging/PictureDecoders.h"
 
 #include "support/PictureFixtures.h"
+#include "support/ProcessMemory.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace nimbrel {
 namespace {
 
+using test::PeakResidentKilobytes;
 using test::PixelNear;
 
 std::vector<uint32_t> DecodeAll(const std::string& bytes, ImageInfo* info = nullptr, PictureFormat* format = nullptr)
@@ -227,17 +229,6 @@ TEST(PictureDecoding, AHeaderBeyondTheSourceCapsGivesNoPictureBeforeAnyAllocatio
     ASSERT_NE(sof, std::string::npos);
     jpeg[sof + 5] = '\x75'; jpeg[sof + 6] = '\x30'; jpeg[sof + 7] = '\x75'; jpeg[sof + 8] = '\x30';
     EXPECT_EQ(Picture::FromBuffer(jpeg), nullptr);
-}
-
-// The highest resident memory of this process, in kilobytes.
-long PeakResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 TEST(PictureDecoding, AProgressiveJpegBeyondTheDecodersWorkingMemoryFailsWithoutTakingIt)

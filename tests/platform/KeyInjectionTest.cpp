@@ -9,26 +9,8 @@ namespace {
 
 using namespace nimbrel::testing;
 
-// The program's keyboard injection, as the dial pad uses it: a parent window
-// with an edit box at 20,30 (120x60) that has the focus.
-class KeyInjectionTest : public HeadlessTest {
-protected:
-    void SetUp() override
-    {
-        HeadlessTest::SetUp();
-        m_parent = MakeWindow(m_recorder, { 0, 0, 300, 300 });
-        m_edit = CreateEditBox(m_parent, { 20, 30, 140, 90 });
-        ASSERT_TRUE(m_edit);
-        ShowWindow(m_edit, ShowCommand::Show);
-        SetFocus(m_edit);
-        PumpUntilIdle();
-        m_recorder.messages.clear();
-    }
-
-    Recorder m_recorder;
-    WindowHandle m_parent;
-    WindowHandle m_edit;
-};
+// The program's keyboard injection, as the dial pad uses it, into a focused edit box.
+using KeyInjectionTest = FocusedEditBoxTest;
 
 TEST_F(KeyInjectionTest, ABackspaceKeyDeletesExactlyOneCharacterAtTheCaret)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/files/Clock.h"
 #include "platform/window/Display.h"
+#include "platform/window/EditBox.h"
 #include "platform/window/WindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,27 @@ protected:
     void TearDown() override { StopDisplay(); }
 
     VirtualClock& Clock() { return *DisplayClock(); }
+};
+
+// A parent window with an edit box shown at 20,30 (120x60) that has the focus;
+// the recorder holds what the parent sees from then on.
+class FocusedEditBoxTest : public HeadlessTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessTest::SetUp();
+        m_parent = MakeWindow(m_recorder, { 0, 0, 300, 300 });
+        m_edit = CreateEditBox(m_parent, { 20, 30, 140, 90 });
+        ASSERT_TRUE(m_edit);
+        ShowWindow(m_edit, ShowCommand::Show);
+        SetFocus(m_edit);
+        PumpUntilIdle();
+        m_recorder.messages.clear();
+    }
+
+    Recorder m_recorder;
+    WindowHandle m_parent;
+    WindowHandle m_edit;
 };
 
 }

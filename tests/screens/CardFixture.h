@@ -16,6 +16,7 @@
 #include "screens/ContactDetailPanel.h"
 #include "screens/ContactListHooks.h"
 #include "screens/ContactScreenHost.h"
+#include "support/HeadlessWindowTest.h"
 #include "support/TempFolder.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
@@ -80,7 +81,7 @@ public:
 
 // A headless 240x320 screen, the program's built-in settings, a contacts
 // store in a fresh program folder and the card showing.
-class CardTest : public ::testing::Test {
+class CardTest : public HeadlessWindowTest {
 protected:
     void SetUp() override
     {
@@ -136,34 +137,6 @@ protected:
         m_home.reset();
         ResetScreenForTests();
         ResetVgaScreenForTests();
-    }
-
-    static void Pump()
-    {
-        Message message;
-        for (int guard = 0; guard < 10000 && PeekMessage(message); ++guard) {
-            TranslateMessage(message);
-            DispatchMessage(message);
-        }
-    }
-
-    void Press(int x, int y) { Pointer(PointerAction::Press, x, y); }
-    void Move(int x, int y) { Pointer(PointerAction::Move, x, y); }
-    void Release(int x, int y) { Pointer(PointerAction::Release, x, y); }
-    void Tap(int x, int y)
-    {
-        Press(x, y);
-        Release(x, y);
-    }
-    void Pointer(PointerAction action, int x, int y)
-    {
-        InjectPointer(action, ClientToScreen(m_handle, { x, y }));
-        Pump();
-    }
-    Pixel565 ScreenPixel(int x, int y)
-    {
-        const Point at = ClientToScreen(m_handle, { x, y });
-        return ScreenFrame().PixelAt(at.x, at.y);
     }
 
     ContactDetailPanel& Card() { return *m_window->card; }
@@ -265,7 +238,6 @@ protected:
     std::unique_ptr<ScopedProgramFolder> m_home;
     DefaultSettingProvider m_provider;
     CardTestWindow* m_window { nullptr };
-    WindowHandle m_handle {};
     std::shared_ptr<ContactStore> m_store;
     // The rows' list, as the contact list owns the rows.
     std::unique_ptr<SmartListControl> m_rows;

@@ -12,6 +12,7 @@
 #include "screens/FilterMenuPanel.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/GestureControl.h"
+#include "support/HeadlessWindowTest.h"
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -70,7 +71,7 @@ public:
 };
 
 // A headless 240x320 screen and the program's built-in settings.
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public HeadlessWindowTest {
 protected:
     void SetUp() override
     {
@@ -104,15 +105,6 @@ protected:
         ResetVgaScreenForTests();
     }
 
-    static void Pump()
-    {
-        Message message;
-        for (int guard = 0; guard < 10000 && PeekMessage(message); ++guard) {
-            TranslateMessage(message);
-            DispatchMessage(message);
-        }
-    }
-
     // Lets the virtual clock run, so due timers fire.
     void Wait(uint32_t milliseconds)
     {
@@ -120,32 +112,11 @@ protected:
         Pump();
     }
 
-    void Press(int x, int y) { Pointer(PointerAction::Press, x, y); }
-    void Move(int x, int y) { Pointer(PointerAction::Move, x, y); }
-    void Release(int x, int y) { Pointer(PointerAction::Release, x, y); }
-    void Tap(int x, int y)
-    {
-        Press(x, y);
-        Release(x, y);
-    }
-    void Pointer(PointerAction action, int x, int y)
-    {
-        InjectPointer(action, ClientToScreen(m_handle, { x, y }));
-        Pump();
-    }
-
-    // A pixel of the window's client area as the screen shows it.
-    Pixel565 ScreenPixel(int x, int y)
-    {
-        const Point at = ClientToScreen(m_handle, { x, y });
-        return ScreenFrame().PixelAt(at.x, at.y);
-    }
 
     TempFolder m_folder;
     std::unique_ptr<ScopedProgramFolder> m_home;
     DefaultSettingProvider m_provider;
     ScreenTestWindow* m_window { nullptr };
-    WindowHandle m_handle {};
 };
 
 }

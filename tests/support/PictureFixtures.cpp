@@ -3,10 +3,12 @@
 #include <png.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -70,7 +72,11 @@ std::string MakePng(int width, int height, const std::vector<uint32_t>& argb, bo
     return out;
 }
 
-std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, int quality, bool grayscale)
+namespace {
+
+// Encodes rows that `row` hands over top first, each of width pixels of one
+// (grey) or three (RGB) bytes, and valid until the next call.
+std::string EncodeJpeg(int width, int height, int quality, bool grayscale, const std::function<const uint8_t*(int y)>& row)
 {
     jpeg_compress_struct cinfo {};
     jpeg_error_mgr errors {};
@@ -79,16 +85,30 @@ std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, i
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = grayscale ? 1 : 3;
     cinfo.in_color_space = grayscale ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
-        int y = cinfo.next_scanline;
+        JSAMPROW line = const_cast<JSAMPROW>(row(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<const char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+}
+
+std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, int quality, bool grayscale)
+{
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    return EncodeJpeg(width, height, quality, grayscale, [&](int y) {
         for (int x = 0; x < width; ++x) {
             uint32_t p = argb[static_cast<size_t>(y) * width + x];
             if (grayscale) {
@@ -99,14 +119,24 @@ std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& argb, i
                 row[x * 3 + 2] = p & 0xFF;
             }
         }
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+        return row.data();
+    });
+}
+
+std::string MakeGrainyPhotoJpeg(int width, int height)
+{
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    uint32_t noise = 12345;
+    return EncodeJpeg(width, height, 85, false, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) & 15) - 8;
+            row[x * 3] = static_cast<uint8_t>(std::clamp(x * 200 / width + 30 + grain, 0, 255));
+            row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 180 / height + 40 + grain, 0, 255));
+            row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((x + y) % 512 / 3 + 60 + grain, 0, 255));
+        }
+        return row.data();
+    });
 }
 
 namespace {
@@ -244,20 +274,6 @@ std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices,
 
 std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours)
 {
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr errors {};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 75, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
     // Only two different rows exist: made once, handed over for every line.
     std::vector<uint8_t> rows[2];
     for (int half = 0; half < 2; ++half) {
@@ -269,15 +285,7 @@ std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4
             rows[half][x * 3 + 2] = p & 0xFF;
         }
     }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW line = rows[cinfo.next_scanline < cinfo.image_height / 2 ? 0 : 1].data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    return EncodeJpeg(width, height, 75, false, [&](int y) { return rows[y < height / 2 ? 0 : 1].data(); });
 }
 
 std::string MakeFlatProgressiveJpeg(int width, int height)

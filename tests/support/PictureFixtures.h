@@ -20,6 +20,10 @@ std::string MakeBmp(int width, int height, const std::vector<uint32_t>& argb, bo
 // A top-down BMP of 8 bits a pixel with a palette.
 std::string MakeBmp8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint32_t>& palette);
 
+// A camera-like photo: smooth gradients with fine grain, so that its
+// coefficients cost what a real photo's do.
+std::string MakeGrainyPhotoJpeg(int width, int height);
+
 // A camera-sized photo made quickly: four flat quadrants of 0x00RRGGBB colours
 // (top left, top right, bottom left, bottom right).
 std::string MakeQuadrantJpeg(int width, int height, const std::array<uint32_t, 4>& colours);

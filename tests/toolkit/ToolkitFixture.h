@@ -4,6 +4,7 @@
 #include "platform/window/Shell.h"
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
+#include "support/HeadlessWindowTest.h"
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -164,14 +165,7 @@ protected:
     }
 
     // Handles every waiting message, paint included.
-    static void Pump()
-    {
-        Message message;
-        for (int guard = 0; guard < 10000 && PeekMessage(message); ++guard) {
-            TranslateMessage(message);
-            DispatchMessage(message);
-        }
-    }
+    static void Pump() { PumpMessages(); }
 
     // A created window (heap, as a closed window deletes itself).
     static TestWindow* MakeWindow(std::function<void(TestWindow&)> build, std::u16string_view name = u"test")

@@ -5,24 +5,18 @@
 
 #include "platform/drawing/Surface.h"
 #include "support/PngReader.h"
+#include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace nimbrel::test {
 
-struct GalleryRun {
-    int exitCode { -1 };
-    // Standard output, one printed effect a line.
-    std::vector<std::string> lines;
-    std::string errors;
-};
+using GalleryRun = ProcessRun;
 
 // Runs `gallery PAGE ARGUMENTS` headless on a 480x640 screen in the program
 // folder `home`, playing `script`, with the clock at 09:41. `launcher` (such
@@ -31,21 +25,11 @@ inline GalleryRun RunGallery(const TempFolder& home, const std::string& page, co
     const std::string& arguments = "", const std::string& launcher = "NIMBREL_BACKEND=headless")
 {
     home.Write("gallery.script", script);
-    // Font configuration keeps its caches until the process ends; under the
-    // leak checker only that library's blocks are excused.
-    home.Write("lsan.supp", "leak:libfontconfig\n");
-    const std::string command = "cd '" + home.Path() + "' && LSAN_OPTIONS=suppressions='" + home.Path()
-        + "/lsan.supp':print_suppressions=0 NIMBREL_SCREEN=480x640 NIMBREL_CLOCK=09:41 NIMBREL_HOME='"
+    const std::string command = "cd '" + home.Path() + "' && " + LeakCheckerEnvironment(home)
+        + "NIMBREL_SCREEN=480x640 NIMBREL_CLOCK=09:41 NIMBREL_HOME='"
         + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/gallery.script' " + launcher + " '" NIMBREL_BINARY_DIR
-        "/tools/gallery/gallery' " + page + " " + arguments + " > '" + home.Path() + "/out.txt' 2> '" + home.Path() + "/err.txt'";
-    GalleryRun run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream out(home.Read("out.txt"));
-    for (std::string line; std::getline(out, line);)
-        run.lines.push_back(line);
-    run.errors = home.Read("err.txt");
-    return run;
+        "/tools/gallery/gallery' " + page + " " + arguments;
+    return RunCapturingOutput(home, command);
 }
 
 // A screenshot's pixel as 8-bit channels.

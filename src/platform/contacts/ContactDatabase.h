@@ -1,39 +1,25 @@
 #pragma once
 
+#include "platform/storage/SqliteConnection.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace nimbrel::contactstore {
 
 // One SQLite connection to the contacts database with its prepared
 // statements. A connection serves one thread at a time; the store hands
 // connections out through ConnectionPool.
-class Connection {
+class Connection : public storage::SqliteConnection {
 public:
     // Opens the database file (which must exist) and brings its schema up to date.
     static std::unique_ptr<Connection> Open(const std::string& path);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    sqlite3* Handle() const { return m_database; }
-    // The cached statement for a constant SQL text (nothing is ever built from data).
-    sqlite3_stmt* Prepare(const char* sql);
-    bool Execute(const char* sql);
 
 private:
-    explicit Connection(sqlite3* database) : m_database(database) { }
-
-    sqlite3* m_database { nullptr };
-    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+    Connection(sqlite3* database, const storage::SqliteSettings& settings) : SqliteConnection(database, settings) { }
 };
 
 // Connections handed to the threads that use the store: a thread takes one
@@ -70,52 +56,9 @@ private:
     std::vector<std::unique_ptr<Connection>> m_idle;
 };
 
-// One use of a cached statement, reset when it ends. Every value reaches
-// SQLite as a bound parameter.
-class Statement {
-public:
-    Statement(Connection& connection, const char* sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool IsValid() const { return m_statement != nullptr; }
-    Statement& Bind(int index, int64_t value);
-    Statement& Bind(int index, std::u16string_view text);
-    Statement& BindBlob(int index, std::string_view bytes);
-    Statement& BindNull(int index);
-    // True while a row is available.
-    bool Step();
-    // Whether the last Step reached the end of the rows (not an error).
-    bool IsDone() const;
-    // Runs a statement that returns no rows; true when it completed.
-    bool Run();
-
-    bool IsNull(int column) const;
-    int64_t Integer(int column) const;
-    std::u16string Text(int column) const;
-    std::string Blob(int column) const;
-
-private:
-    sqlite3_stmt* m_statement { nullptr };
-    int m_result { 0 };
-};
-
+using Statement = storage::SqliteStatement;
 // An immediate write transaction that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Connection& connection, bool write = true);
-    ~Transaction();
-    bool IsActive() const { return m_active; }
-    bool Commit();
-
-private:
-    Connection& m_connection;
-    bool m_active { false };
-};
-
-// Creates the database file (mode 0600) when it is missing; false when it
-// cannot be created or the path names something else than a regular file.
-bool EnsureDatabaseFile(const std::string& path);
+using Transaction = storage::SqliteTransaction;
+using storage::EnsureDatabaseFile;
 
 }

@@ -419,7 +419,7 @@ std::unique_ptr<PropertyStream> ContactItem::OpenProperty(uint32_t id, StreamAcc
         if (!rows.Step())
             return nullptr;
         if (!rows.IsNull(0))
-            bytes = rows.Blob(0);
+            bytes = rows.BlobString(0);
     }
     return std::unique_ptr<PropertyStream>(new PropertyStream(m_pending, std::move(bytes), writable));
 }

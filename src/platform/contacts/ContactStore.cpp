@@ -4,7 +4,6 @@
 #include "platform/files/FileSystem.h"
 #include "platform/window/WindowSystem.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -119,53 +118,26 @@ void ContactStore::StartWatcherIfNeeded()
         if (!m_window || !(m_mask & NotifyRemoteChanges))
             return;
     }
-    std::lock_guard pollLock(m_pollMutex);
-    if (m_stopPolling || m_watcher.joinable())
-        return;
-    {
-        // Only what other processes change from now on is reported.
-        std::lock_guard watchLock(m_watchMutex);
-        Statement version(*m_watchConnection, "PRAGMA data_version");
-        if (version.Step())
-            m_dataVersion = version.Integer(0);
-        m_lastChange = LatestChange(*m_watchConnection);
-    }
-    m_watcher = std::thread([this] { WatchLoop(); });
+    m_watcher.Start(
+        [this] {
+            // Only what other processes change from now on is reported.
+            std::lock_guard watchLock(m_watchMutex);
+            Statement version(*m_watchConnection, "PRAGMA data_version");
+            if (version.Step())
+                m_dataVersion = version.Integer(0);
+            m_lastChange = LatestChange(*m_watchConnection);
+        },
+        [this] { CheckForOutsideChanges(); });
 }
 
 void ContactStore::StopWatching()
 {
-    std::thread watcher;
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_stopPolling = true;
-        watcher = std::move(m_watcher);
-    }
-    m_pollWake.notify_all();
-    if (watcher.joinable())
-        watcher.join();
+    m_watcher.Stop();
 }
 
 void ContactStore::SetPollInterval(uint32_t milliseconds)
 {
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_pollInterval = std::max<uint32_t>(milliseconds, 1);
-    }
-    m_pollWake.notify_all();
-}
-
-void ContactStore::WatchLoop()
-{
-    std::unique_lock lock(m_pollMutex);
-    while (!m_stopPolling) {
-        m_pollWake.wait_for(lock, std::chrono::milliseconds(m_pollInterval));
-        if (m_stopPolling)
-            break;
-        lock.unlock();
-        CheckForOutsideChanges();
-        lock.lock();
-    }
+    m_watcher.SetInterval(milliseconds);
 }
 
 void ContactStore::CheckForOutsideChanges()
@@ -286,7 +258,7 @@ std::unique_ptr<ContactCollection> ContactStore::GetContacts()
     while (all.Step())
         oids.push_back(static_cast<ContactOid>(all.Integer(0)));
     // A read that broke off is no list of the contacts: a caller would take the rest for deleted.
-    if (!all.IsDone())
+    if (!all.Finished())
         return nullptr;
     return std::unique_ptr<ContactCollection>(new ContactCollection(shared_from_this(), std::move(oids)));
 }
@@ -300,7 +272,7 @@ std::optional<std::vector<ContactOid>> ContactStore::ContactsWithPictures()
     Statement with(*lease, "SELECT oid FROM picture WHERE length(data) > 0 ORDER BY oid");
     while (with.Step())
         oids.push_back(static_cast<ContactOid>(with.Integer(0)));
-    if (!with.IsDone())
+    if (!with.Finished())
         return std::nullopt;
     return oids;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/contacts/ContactProperties.h"
+#include "platform/threads/PollingThread.h"
 #include "platform/window/Messages.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace nimbrel {
@@ -95,7 +94,6 @@ private:
     uint64_t Origin() const { return m_origin; }
     void NotifyLocal(ContactOid oid, Change change);
     void StartWatcherIfNeeded();
-    void WatchLoop();
 
     std::string m_path;
     std::unique_ptr<contactstore::ConnectionPool> m_pool;
@@ -113,11 +111,7 @@ private:
     int64_t m_dataVersion { -1 };
     int64_t m_lastChange { 0 };
 
-    std::mutex m_pollMutex;
-    std::condition_variable m_pollWake;
-    bool m_stopPolling { false };
-    uint32_t m_pollInterval { 100 };
-    std::thread m_watcher;
+    PollingThread m_watcher;
 };
 
 // A contact of the store, or a new one until its first save. Changes made with

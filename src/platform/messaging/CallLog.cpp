@@ -36,34 +36,27 @@ std::atomic<HResult> injectedOpenFailure { 0 };
 
 std::optional<std::vector<CallLogEntry>> ReadCallLog(const std::string& databasePath)
 {
-    auto connection = Connection::Open(databasePath);
-    if (!connection)
-        return std::nullopt;
-    std::vector<CallLogEntry> entries;
-    Statement read(*connection,
+    return ReadEveryRow(databasePath,
         "SELECT start_time, end_time, direction, connected, ended, roaming, caller_id_type, number, name, name_type, note"
-        " FROM call_log ORDER BY start_time DESC");
-    while (read.Step()) {
-        CallLogEntry entry;
-        entry.startTime.ticks = read.Integer(0);
-        entry.endTime.ticks = read.Integer(1);
-        int64_t direction = read.Integer(2);
-        entry.direction = direction >= 0 && direction <= 2 ? static_cast<CallDirection>(direction) : CallDirection::Missed;
-        entry.outgoing = entry.direction == CallDirection::Outgoing;
-        entry.connected = read.Integer(3) != 0;
-        entry.ended = read.Integer(4) != 0;
-        entry.roaming = read.Integer(5) != 0;
-        entry.callerIdType = static_cast<uint32_t>(read.Integer(6));
-        if (!read.IsNull(7))
-            entry.number = read.Text(7);
-        entry.name = read.Text(8);
-        entry.nameType = read.Text(9);
-        entry.note = read.Text(10);
-        entries.push_back(std::move(entry));
-    }
-    if (!read.Finished())
-        return std::nullopt;
-    return entries;
+        " FROM call_log ORDER BY start_time DESC",
+        [](const Statement& read) {
+            CallLogEntry entry;
+            entry.startTime.ticks = read.Integer(0);
+            entry.endTime.ticks = read.Integer(1);
+            int64_t direction = read.Integer(2);
+            entry.direction = direction >= 0 && direction <= 2 ? static_cast<CallDirection>(direction) : CallDirection::Missed;
+            entry.outgoing = entry.direction == CallDirection::Outgoing;
+            entry.connected = read.Integer(3) != 0;
+            entry.ended = read.Integer(4) != 0;
+            entry.roaming = read.Integer(5) != 0;
+            entry.callerIdType = static_cast<uint32_t>(read.Integer(6));
+            if (!read.IsNull(7))
+                entry.number = read.Text(7);
+            entry.name = read.Text(8);
+            entry.nameType = read.Text(9);
+            entry.note = read.Text(10);
+            return entry;
+        });
 }
 
 std::optional<FileTime> AppendCallLogEntry(const std::string& databasePath, CallLogEntry entry)

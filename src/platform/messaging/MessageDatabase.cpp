@@ -1,16 +1,12 @@
 #include "platform/messaging/MessageDatabase.h"
 
 #include "platform/files/FileSystem.h"
-#include "platform/files/TextEncoding.h"
 #include "platform/messaging/MessageProperties.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nimbrel::messagestore {
 
@@ -83,16 +79,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path)
 {
     if (!EnsureDatabaseFile(path))
         return nullptr;
-    sqlite3* database = nullptr;
     // A connection serves one thread at a time, so SQLite's own mutexes are not needed.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &database, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(database);
+    storage::SqliteSettings settings;
+    settings.busyTimeoutMs = BusyTimeoutMs;
+    settings.text = storage::TextEncoding::Utf8;
+    settings.joinOuterTransaction = true;
+    sqlite3* database = OpenDatabase(path, settings);
+    if (!database)
         return nullptr;
-    }
-    std::unique_ptr<Connection> connection(new Connection(database, path));
-    sqlite3_busy_timeout(database, BusyTimeoutMs);
-    sqlite3_extended_result_codes(database, 1);
+    std::unique_ptr<Connection> connection(new Connection(database, settings, path));
     if (!connection->Execute("PRAGMA foreign_keys = ON") || !connection->PrepareSchema())
         return nullptr;
     return connection;
@@ -152,28 +147,6 @@ bool Connection::PrepareSchema()
     return true;
 }
 
-Connection::~Connection()
-{
-    for (auto& [sql, statement] : m_statements)
-        sqlite3_finalize(statement);
-    sqlite3_close_v2(m_database);
-}
-
-sqlite3_stmt* Connection::Prepare(const char* sql)
-{
-    auto& statement = m_statements[sql];
-    if (!statement && sqlite3_prepare_v3(m_database, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-    }
-    return statement;
-}
-
-bool Connection::Execute(const char* sql)
-{
-    return sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 std::vector<uint8_t> Connection::MakeEntryId(EntryKind kind, int64_t row) const
 {
     return EntryId { kind, m_uid, row }.Encode();
@@ -185,135 +158,6 @@ std::optional<int64_t> Connection::RowOf(std::span<const uint8_t> entryId, Entry
     if (!id || id->kind != kind || id->database != m_uid)
         return std::nullopt;
     return id->row;
-}
-
-Statement::Statement(Connection& connection, const char* sql) : m_statement(connection.Prepare(sql)) { }
-
-Statement::~Statement()
-{
-    if (m_statement) {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-}
-
-Statement& Statement::Bind(int index, int64_t value)
-{
-    if (m_statement)
-        sqlite3_bind_int64(m_statement, index, value);
-    return *this;
-}
-
-Statement& Statement::Bind(int index, std::u16string_view text)
-{
-    // Converted here rather than by SQLite, which joins a lone surrogate with the
-    // character after it and drops a leading U+FEFF: a broken half becomes U+FFFD.
-    if (m_statement) {
-        std::string utf8 = ToUtf8(text);
-        sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    return *this;
-}
-
-Statement& Statement::BindBlob(int index, std::span<const uint8_t> bytes)
-{
-    // An empty blob is still a blob, never NULL.
-    static const uint8_t none = 0;
-    if (m_statement)
-        sqlite3_bind_blob64(m_statement, index, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-    return *this;
-}
-
-Statement& Statement::BindNull(int index)
-{
-    if (m_statement)
-        sqlite3_bind_null(m_statement, index);
-    return *this;
-}
-
-bool Statement::Step()
-{
-    if (!m_statement)
-        return false;
-    m_result = sqlite3_step(m_statement);
-    return m_result == SQLITE_ROW;
-}
-
-bool Statement::Run()
-{
-    Step();
-    return m_result == SQLITE_DONE;
-}
-
-bool Statement::Finished() const
-{
-    return m_result == SQLITE_DONE;
-}
-
-bool Statement::IsNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-
-int Statement::ColumnType(int column) const { return sqlite3_column_type(m_statement, column); }
-
-int64_t Statement::Integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-std::u16string Statement::Text(int column) const
-{
-    return ColumnText(m_statement, column);
-}
-
-std::vector<uint8_t> Statement::Blob(int column) const
-{
-    auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(m_statement, column));
-    if (!bytes)
-        return {};
-    return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(m_statement, column));
-}
-
-Transaction::Transaction(Connection& connection, bool write) : m_connection(connection)
-{
-    m_nested = sqlite3_get_autocommit(connection.Handle()) == 0;
-    m_active = m_nested || m_connection.Execute(write ? "BEGIN IMMEDIATE" : "BEGIN");
-}
-
-Transaction::~Transaction()
-{
-    if (m_active && !m_nested)
-        m_connection.Execute("ROLLBACK");
-}
-
-bool Transaction::Commit()
-{
-    if (!m_active)
-        return false;
-    m_active = false;
-    if (m_nested)
-        return true;
-    if (m_connection.Execute("COMMIT"))
-        return true;
-    m_connection.Execute("ROLLBACK");
-    return false;
-}
-
-std::u16string ColumnText(sqlite3_stmt* statement, int column)
-{
-    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!text)
-        return {};
-    return FromUtf8(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
-}
-
-bool EnsureDatabaseFile(const std::string& path)
-{
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0)
-        return S_ISREG(info.st_mode);
-    // Messages are private: only the user may read the file (SQLite gives its
-    // journal files the same mode).
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return true;
 }
 
 std::string ProgramDatabasePath()

@@ -13,22 +13,17 @@ using namespace messagestore;
 
 HResult MessageFolder::GetProps(std::span<const PropTag> tags, PropRow& values)
 {
-    values.clear();
     Connection& connection = *m_session->connection;
-    bool missing = false;
-    for (PropTag tag : tags) {
-        std::optional<PropValue> value;
-        if (tag == tags::EntryId) {
-            value = PropValue::Binary(tag, connection.MakeEntryId(EntryKind::Folder, m_row));
-        } else if (tag == tags::DisplayName) {
+    return CollectProps(tags, values, [&](PropTag tag) -> std::optional<PropValue> {
+        if (tag == tags::EntryId)
+            return PropValue::Binary(tag, connection.MakeEntryId(EntryKind::Folder, m_row));
+        if (tag == tags::DisplayName) {
             Statement name(connection, "SELECT display_name FROM folders WHERE id = ?1");
             if (name.Bind(1, m_row).Step() && !name.IsNull(0))
-                value = PropValue::Text(tag, name.Text(0));
+                return PropValue::Text(tag, name.Text(0));
         }
-        missing |= !value;
-        values.push_back(value ? std::move(*value) : PropValue::Missing(tag));
-    }
-    return missing ? results::ErrorsReturned : results::Ok;
+        return std::nullopt;
+    });
 }
 
 HResult MessageFolder::GetContentsTable(std::unique_ptr<MessageTable>& table)

@@ -5,7 +5,9 @@
 #include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageTable.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace nimbrel {
 class RegistryStore;
@@ -30,6 +32,9 @@ PropValue ReadPropColumn(sqlite3_stmt* statement, int column, PropTag tag);
 // InvalidArgument unless the tag's type is one the store keeps and the value fits its limits.
 HResult CheckPropValue(const PropValue& value);
 void BindPropValue(Statement& statement, int index, const PropValue& value);
+// One value a tag as `find` gives it, Missing where it gives nothing; ErrorsReturned
+// when any is missing.
+HResult CollectProps(std::span<const PropTag> tags, PropRow& values, const std::function<std::optional<PropValue>(PropTag)>& find);
 
 // A table over rows held in memory; each row holds every value it has.
 std::unique_ptr<MessageTable> MakeMemoryTable(std::vector<PropRow> rows, std::vector<PropTag> columns = { tags::EntryId });

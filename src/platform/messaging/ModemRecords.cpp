@@ -26,54 +26,40 @@ bool SetHook(const std::string& databasePath, const char* sql, std::optional<int
 
 std::optional<std::vector<SmsSendRecord>> ReadSmsSends(const std::string& databasePath)
 {
-    auto connection = Connection::Open(databasePath);
-    if (!connection)
-        return std::nullopt;
-    std::vector<SmsSendRecord> records;
-    Statement read(*connection,
+    return ReadEveryRow(databasePath,
         "SELECT id, time, address, address_type, text, parts, status_report, message_class, result, delivery"
-        " FROM sms_sends ORDER BY id");
-    while (read.Step()) {
-        SmsSendRecord record;
-        record.id = read.Integer(0);
-        record.time.ticks = read.Integer(1);
-        record.address = read.Text(2);
-        record.addressType = static_cast<SmsAddressType>(read.Integer(3));
-        record.text = read.Text(4);
-        record.parts = static_cast<uint32_t>(read.Integer(5));
-        record.statusReport = read.Integer(6) != 0;
-        record.messageClass = static_cast<uint32_t>(read.Integer(7));
-        record.result = static_cast<HResult>(read.Integer(8));
-        int64_t delivery = read.Integer(9);
-        record.delivery = delivery >= 0 && delivery <= 3 ? static_cast<DeliveryState>(delivery) : DeliveryState::None;
-        records.push_back(std::move(record));
-    }
-    if (!read.Finished())
-        return std::nullopt;
-    return records;
+        " FROM sms_sends ORDER BY id",
+        [](const Statement& read) {
+            SmsSendRecord record;
+            record.id = read.Integer(0);
+            record.time.ticks = read.Integer(1);
+            record.address = read.Text(2);
+            record.addressType = static_cast<SmsAddressType>(read.Integer(3));
+            record.text = read.Text(4);
+            record.parts = static_cast<uint32_t>(read.Integer(5));
+            record.statusReport = read.Integer(6) != 0;
+            record.messageClass = static_cast<uint32_t>(read.Integer(7));
+            record.result = static_cast<HResult>(read.Integer(8));
+            int64_t delivery = read.Integer(9);
+            record.delivery = delivery >= 0 && delivery <= 3 ? static_cast<DeliveryState>(delivery) : DeliveryState::None;
+            return record;
+        });
 }
 
 std::optional<std::vector<DialedCallRecord>> ReadDialedCalls(const std::string& databasePath)
 {
-    auto connection = Connection::Open(databasePath);
-    if (!connection)
-        return std::nullopt;
-    std::vector<DialedCallRecord> records;
-    Statement read(*connection, "SELECT id, time, destination, called_party, flags, result FROM dialed_calls ORDER BY id");
-    while (read.Step()) {
-        DialedCallRecord record;
-        record.id = read.Integer(0);
-        record.time.ticks = read.Integer(1);
-        record.destination = read.Text(2);
-        if (!read.IsNull(3))
-            record.calledParty = read.Text(3);
-        record.flags = static_cast<uint32_t>(read.Integer(4));
-        record.result = static_cast<HResult>(read.Integer(5));
-        records.push_back(std::move(record));
-    }
-    if (!read.Finished())
-        return std::nullopt;
-    return records;
+    return ReadEveryRow(databasePath, "SELECT id, time, destination, called_party, flags, result FROM dialed_calls ORDER BY id",
+        [](const Statement& read) {
+            DialedCallRecord record;
+            record.id = read.Integer(0);
+            record.time.ticks = read.Integer(1);
+            record.destination = read.Text(2);
+            if (!read.IsNull(3))
+                record.calledParty = read.Text(3);
+            record.flags = static_cast<uint32_t>(read.Integer(4));
+            record.result = static_cast<HResult>(read.Integer(5));
+            return record;
+        });
 }
 
 bool ClearSmsSends(const std::string& databasePath)

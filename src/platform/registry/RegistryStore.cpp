@@ -3,7 +3,6 @@
 #include "platform/files/TextEncoding.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <sqlite3.h>
 #include <strings.h>
@@ -12,95 +11,9 @@ namespace nimbrel {
 
 namespace {
 
-// One use of a cached prepared statement, reset for the next use when it ends; every
-// outside text reaches SQLite as a bound parameter.
-class Statement {
-public:
-    explicit Statement(sqlite3_stmt* statement) : m_statement(statement) { }
-    ~Statement()
-    {
-        if (m_statement) {
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool IsValid() const { return m_statement != nullptr; }
-    Statement& Bind(int index, int64_t value)
-    {
-        if (m_statement)
-            sqlite3_bind_int64(m_statement, index, value);
-        return *this;
-    }
-    Statement& Bind(int index, const std::string& text)
-    {
-        if (m_statement)
-            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& BindNull(int index)
-    {
-        if (m_statement)
-            sqlite3_bind_null(m_statement, index);
-        return *this;
-    }
-    // True while a row is available.
-    bool Step()
-    {
-        if (!m_statement)
-            return false;
-        m_result = sqlite3_step(m_statement);
-        return m_result == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows; true when it completed.
-    bool Run()
-    {
-        Step();
-        return m_result == SQLITE_DONE;
-    }
-    int ColumnType(int column) const { return sqlite3_column_type(m_statement, column); }
-    int64_t Integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    std::string Text(int column) const
-    {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_statement { nullptr };
-    int m_result { SQLITE_ERROR };
-};
-
-// Commits when told, otherwise rolls back when it goes out of scope.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* database) : m_database(database)
-    {
-        m_active = sqlite3_exec(m_database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Transaction()
-    {
-        if (m_active)
-            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool IsActive() const { return m_active; }
-    bool Commit()
-    {
-        if (!m_active)
-            return false;
-        m_active = false;
-        if (sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-            return true;
-        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-
-private:
-    sqlite3* m_database { nullptr };
-    bool m_active { false };
-};
+// Texts travel as UTF-8 bytes here: names are compared as they are stored.
+using Statement = storage::SqliteStatement;
+using Transaction = storage::SqliteTransaction;
 
 constexpr const char* SchemaSql =
     "CREATE TABLE IF NOT EXISTS registry_keys("
@@ -147,7 +60,7 @@ std::optional<RegistryValue> RowValue(const Statement& row, int first)
     }
     case static_cast<int64_t>(RegistryType::String):
         value.type = RegistryType::String;
-        value.text = FromUtf8(row.Text(first + 2));
+        value.text = FromUtf8(row.Utf8Text(first + 2));
         if (value.text.size() > MaxRegistryStringLength)
             value.text.resize(MaxRegistryStringLength);
         return value;
@@ -188,19 +101,18 @@ std::optional<std::u16string> RegistryStore::NormalisePath(std::u16string_view p
 
 RegistryStore::RegistryStore(std::string linuxPath) : m_path(std::move(linuxPath))
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(m_path.c_str(), &m_database, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(m_database);
-        m_database = nullptr;
-        return;
-    }
-    sqlite3_busy_timeout(m_database, 5000);
+    storage::SqliteSettings settings;
+    settings.create = true;
+    settings.shared = true;
+    settings.busyTimeoutMs = 5000;
+    settings.extendedResultCodes = false;
+    settings.text = storage::TextEncoding::Utf8;
+    auto database = storage::SqliteConnection::Open(m_path, settings);
     // Write-ahead logging lets the tool write while the program reads.
-    if (!ExecuteLocked("PRAGMA journal_mode=WAL") || !ExecuteLocked("PRAGMA synchronous=NORMAL") || !ExecuteLocked(SchemaSql)) {
-        sqlite3_close_v2(m_database);
-        m_database = nullptr;
+    if (!database || !database->Execute("PRAGMA journal_mode=WAL") || !database->Execute("PRAGMA synchronous=NORMAL")
+        || !database->Execute(SchemaSql))
         return;
-    }
+    m_database = std::move(database);
     Statement version(Prepare("PRAGMA data_version"));
     if (version.Step())
         m_dataVersion = version.Integer(0);
@@ -209,42 +121,18 @@ RegistryStore::RegistryStore(std::string linuxPath) : m_path(std::move(linuxPath
 RegistryStore::~RegistryStore()
 {
     StopWatching();
-    for (auto& [sql, statement] : m_statements)
-        sqlite3_finalize(statement);
-    sqlite3_close_v2(m_database);
 }
 
 sqlite3_stmt* RegistryStore::Prepare(const char* sql)
 {
-    if (!m_database)
-        return nullptr;
-    auto& statement = m_statements[sql];
-    if (!statement && sqlite3_prepare_v3(m_database, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-    }
-    return statement;
+    return m_database ? m_database->Prepare(sql) : nullptr;
 }
 
 void RegistryStore::StopWatching()
 {
-    std::thread poller;
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_stopPolling = true;
-        m_pollerRunning.store(false, std::memory_order_release);
-        poller = std::move(m_poller);
-    }
-    m_pollWake.notify_all();
-    if (poller.joinable())
-        poller.join();
+    m_poller.Stop();
     std::lock_guard lock(m_mutex);
     m_watches.clear();
-}
-
-bool RegistryStore::ExecuteLocked(const char* sql)
-{
-    return m_database && sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool RegistryStore::KeyExistsLocked(RegistryRoot root, const std::string& path)
@@ -277,7 +165,7 @@ bool RegistryStore::CreateKey(RegistryRoot root, std::u16string_view path)
         return false;
     if (KeyExistsLocked(root, *normal))
         return true;
-    Transaction transaction(m_database);
+    Transaction transaction(*m_database);
     if (!transaction.IsActive())
         return false;
     // Every key above the new one exists too, as on the phone.
@@ -301,7 +189,7 @@ bool RegistryStore::DeleteKey(RegistryRoot root, std::u16string_view path)
         std::lock_guard lock(m_mutex);
         if (!m_database)
             return false;
-        Transaction transaction(m_database);
+        Transaction transaction(*m_database);
         if (!transaction.IsActive() || !KeyExistsLocked(root, *normal))
             return false;
         std::string below = *normal + "\\";
@@ -340,7 +228,7 @@ void RegistryStore::LoadCacheLocked()
         const int64_t root = query.Integer(3);
         if (!value || !ValidRoot(static_cast<RegistryRoot>(root)))
             continue;
-        entries.push_back({ static_cast<RegistryRoot>(root), FromUtf8(query.Text(4)), FromUtf8(query.Text(5)), std::move(*value) });
+        entries.push_back({ static_cast<RegistryRoot>(root), FromUtf8(query.Utf8Text(4)), FromUtf8(query.Utf8Text(5)), std::move(*value) });
     }
     m_cache.Replace(entries);
 }
@@ -355,11 +243,10 @@ void RegistryStore::EnsureCacheCurrent()
             LoadCacheLocked();
             m_cacheLoaded.store(true, std::memory_order_release);
         }
-        std::lock_guard pollLock(m_pollMutex);
-        StartPollerLocked();
+        StartPoller();
     }
     // Without the poller nobody else notices what other programs wrote.
-    if (!m_pollerRunning.load(std::memory_order_acquire))
+    if (!m_poller.IsRunning())
         CheckForOutsideChanges();
 }
 
@@ -405,7 +292,7 @@ bool RegistryStore::SetValue(RegistryRoot root, std::u16string_view path, std::u
         std::lock_guard lock(m_mutex);
         if (!m_database)
             return false;
-        Transaction transaction(m_database);
+        Transaction transaction(*m_database);
         if (!transaction.IsActive() || !KeyExistsLocked(root, *normal))
             return false;
         Statement upsert(Prepare("INSERT INTO registry_values(root, path, name, type, number, text) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
@@ -436,7 +323,7 @@ bool RegistryStore::DeleteValue(RegistryRoot root, std::u16string_view path, std
             return false;
         Statement remove(Prepare("DELETE FROM registry_values WHERE root = ?1 AND path = ?2 AND name = ?3"));
         remove.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal).Bind(3, *valueName);
-        if (!remove.Run() || sqlite3_changes(m_database) == 0)
+        if (!remove.Run() || sqlite3_changes(m_database->Handle()) == 0)
             return false;
         if (m_cacheLoaded.load())
             m_cache.Erase(root, path, name);
@@ -460,7 +347,7 @@ std::vector<std::u16string> RegistryStore::SubkeyNames(RegistryRoot root, std::u
             " AND substr(path, 1, length(?2)) = ?2 COLLATE NOCASE AND instr(substr(path, length(?2) + 1), '\\') = 0"));
         query.Bind(1, static_cast<int64_t>(root)).Bind(2, prefix);
         while (query.Step()) {
-            std::string child = query.Text(0);
+            std::string child = query.Utf8Text(0);
             names.push_back(FromUtf8(std::string_view(child).substr(std::min(prefix.size(), child.size()))));
         }
     }
@@ -481,7 +368,7 @@ std::vector<std::u16string> RegistryStore::ValueNames(RegistryRoot root, std::u1
         Statement query(Prepare("SELECT name FROM registry_values WHERE root = ?1 AND path = ?2"));
         query.Bind(1, static_cast<int64_t>(root)).Bind(2, *normal);
         while (query.Step())
-            names.push_back(FromUtf8(query.Text(0)));
+            names.push_back(FromUtf8(query.Utf8Text(0)));
     }
     std::sort(names.begin(), names.end(), LessIgnoringCase);
     return names;
@@ -507,21 +394,16 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
         watch.last = ReadValueLocked(root, *normal, *valueName);
         m_watches.push_back(std::move(watch));
     }
-    std::lock_guard lock(m_pollMutex);
-    if (m_stopPolling) {
+    if (!StartPoller()) {
         RemoveWatch(id);
         return 0;
     }
-    StartPollerLocked();
     return id;
 }
 
-void RegistryStore::StartPollerLocked()
+bool RegistryStore::StartPoller()
 {
-    if (m_stopPolling || m_poller.joinable())
-        return;
-    m_poller = std::thread([this] { PollLoop(); });
-    m_pollerRunning.store(true, std::memory_order_release);
+    return m_poller.Start({}, [this] { CheckForOutsideChanges(); });
 }
 
 bool RegistryStore::RemoveWatch(uint64_t id)
@@ -585,24 +467,7 @@ void RegistryStore::CheckForOutsideChanges()
 
 void RegistryStore::SetPollInterval(uint32_t milliseconds)
 {
-    {
-        std::lock_guard lock(m_pollMutex);
-        m_pollInterval = std::max<uint32_t>(milliseconds, 1);
-    }
-    m_pollWake.notify_all();
-}
-
-void RegistryStore::PollLoop()
-{
-    std::unique_lock lock(m_pollMutex);
-    while (!m_stopPolling) {
-        m_pollWake.wait_for(lock, std::chrono::milliseconds(m_pollInterval));
-        if (m_stopPolling)
-            break;
-        lock.unlock();
-        CheckForOutsideChanges();
-        lock.lock();
-    }
+    m_poller.SetInterval(milliseconds);
 }
 
 }

@@ -2,9 +2,10 @@
 
 #include "platform/registry/RegistryCache.h"
 #include "platform/registry/RegistryValue.h"
+#include "platform/storage/SqliteConnection.h"
+#include "platform/threads/PollingThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,12 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace nimbrel {
 
@@ -101,32 +97,24 @@ private:
     void EnsureCacheCurrent();
     // Reads every value into the copy; the caller holds the lock.
     void LoadCacheLocked();
-    // Starts the poller unless it runs or watching has stopped; the caller holds the poll lock.
-    void StartPollerLocked();
+    // Starts the poller unless it runs; false once watching has stopped.
+    bool StartPoller();
     bool KeyExistsLocked(RegistryRoot root, const std::string& path);
-    bool ExecuteLocked(const char* sql);
     // The cached statement for a constant SQL text; the caller holds the lock.
     sqlite3_stmt* Prepare(const char* sql);
     // Compares every watch with the database; the caller runs the returned calls after unlocking.
     std::vector<Pending> CollectChangesLocked();
     void Deliver(std::vector<Pending> pending);
     void AfterLocalWrite();
-    void PollLoop();
 
     std::string m_path;
-    sqlite3* m_database { nullptr };
-    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+    std::unique_ptr<storage::SqliteConnection> m_database;
     std::mutex m_mutex;
     std::vector<Watch> m_watches;
     uint64_t m_nextWatchId { 1 };
     int64_t m_dataVersion { -1 };
 
-    std::mutex m_pollMutex;
-    std::condition_variable m_pollWake;
-    bool m_stopPolling { false };
-    uint32_t m_pollInterval { 100 };
-    std::thread m_poller;
-    std::atomic<bool> m_pollerRunning { false };
+    PollingThread m_poller;
 
     RegistryCache m_cache;
     std::atomic<bool> m_cacheLoaded { false };

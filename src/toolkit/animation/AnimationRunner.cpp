@@ -7,6 +7,7 @@
 #include "toolkit/PaintContext.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowProc.h"
+#include "toolkit/animation/FrameClock.h"
 
 namespace nimbrel {
 
@@ -19,33 +20,6 @@ void StepToEnd(const std::vector<std::unique_ptr<Animation>>& animations)
         animation->Step(done, FinalStateMilliseconds);
 }
 
-// Frames are timed by the layer's clock. When a frame took no time at all (a
-// clock that only moves when told), a millisecond is waited for, so every run
-// ends.
-class FrameClock {
-public:
-    FrameClock()
-        : m_start(GetTickCount())
-        , m_last(m_start)
-    {
-    }
-    int Elapsed()
-    {
-        uint32_t now = GetTickCount();
-        if (now == m_last && m_frames > 0) {
-            Sleep(1);
-            now = GetTickCount();
-        }
-        m_last = now;
-        ++m_frames;
-        return static_cast<int>(std::min<uint32_t>(now - m_start, FinalStateMilliseconds));
-    }
-
-private:
-    uint32_t m_start;
-    uint32_t m_last;
-    int m_frames { 0 };
-};
 
 }
 

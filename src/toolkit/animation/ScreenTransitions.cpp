@@ -10,6 +10,7 @@
 #include "toolkit/Window.h"
 #include "toolkit/WindowProc.h"
 #include "toolkit/animation/FlipScreenAnimation.h"
+#include "toolkit/animation/FrameClock.h"
 #include "toolkit/animation/GenieAnimation.h"
 #include "toolkit/animation/SlideFadeInOutAnimation.h"
 #include "toolkit/animation/SlideScreenAnimation.h"
@@ -32,33 +33,6 @@ std::function<void(const ScreenAnimationFrame&)>& Observer()
     return observer;
 }
 
-// Frames are timed by the layer's clock. When a frame took no time at all (a
-// clock that moves only when told), a millisecond is waited for, so every
-// transition ends.
-class TransitionClock {
-public:
-    TransitionClock()
-        : m_start(GetTickCount())
-        , m_last(m_start)
-    {
-    }
-    int Elapsed()
-    {
-        uint32_t now = GetTickCount();
-        if (now == m_last && m_frames > 0) {
-            Sleep(1);
-            now = GetTickCount();
-        }
-        m_last = now;
-        ++m_frames;
-        return static_cast<int>(std::min<uint32_t>(now - m_start, 1000000));
-    }
-
-private:
-    uint32_t m_start;
-    uint32_t m_last;
-    int m_frames { 0 };
-};
 
 int GlobalDuration(std::u16string_view key)
 {
@@ -95,7 +69,7 @@ int RunScreenAnimation(WindowHandle window, std::unique_ptr<ScreenAnimation> ani
             PaintContext next(to);
             PaintWindowInto(window, next, client);
         }
-        TransitionClock clock;
+        FrameClock clock;
         bool done = false;
         while (!done) {
             const int elapsed = clock.Elapsed();
