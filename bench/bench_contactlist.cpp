@@ -8,8 +8,9 @@
 // - the whole store pass of a first start (no cache: every contact read and
 //   formatted, listed, sorted, the cache written) against one plain SQLite
 //   scan of the same properties with the two row texts formatted;
-// - one typed key that filters all 10,000 rows against a plain scan
-//   comparing the same lower-cased texts;
+// - one typed key that filters all 10,000 rows (a letter; a digit, which
+//   also spells phone-pad letters) against a plain scan comparing the same
+//   lower-cased names and reduced numbers kept in plain vectors;
 // - sorting 10,000 rows in the list's name order (collation keys) against
 //   sorting the same texts as plain strings.
 // The ratio is the first time divided by its baseline's.
@@ -342,51 +343,100 @@ void BM_PlainSqliteScanAndFormat(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSqliteScanAndFormat)->Unit(benchmark::kMillisecond);
 
-// One key that starts filtering: every one of the 10,000 rows is tested (the
-// text "q" is rare, so the filter's limit never ends the pass early).
-void BM_ListOneTypedKey(benchmark::State& state)
+// One key that starts filtering: every one of the 10,000 rows is tested. The
+// letter "q" is rare, so the filter's limit never ends the pass early; the
+// digit "5" also spells word starts with its phone-pad letters "5jkl".
+void OneTypedKey(benchmark::State& state, char16_t key, bool rowChanged = false)
 {
     Fixture& fixture = Contacts();
     ContactSmartListControl& list = fixture.List();
     list.ClearFilter();
     list.SetFilter(new AllContactsFilterItem);
     // A first key after a long pause jumps; taking it back leaves the list in typing mode.
-    list.OnKey(0, u'q');
+    list.OnKey(0, key);
     list.OnKey(static_cast<int>(VK_BACK), 0);
     int shown = 0;
     for (auto _ : state) {
-        list.OnKey(0, u'q');
+        list.OnKey(0, key);
         state.PauseTiming();
         shown = list.ShownContactCount();
         list.OnKey(static_cast<int>(VK_BACK), 0);
+        if (rowChanged) {
+            // As when the store reported a contact changed: the next key copies the keys afresh.
+            SmartListControl::RowLock lock(list);
+            for (IListItem* row : list.AllItems())
+                if (auto* contact = dynamic_cast<ContactListItem*>(row)) {
+                    contact->UpdateSearchKey();
+                    break;
+                }
+        }
         state.ResumeTiming();
+    }
+    size_t keyBytes = 0;
+    {
+        SmartListControl::RowLock lock(list);
+        for (IListItem* row : list.AllItems())
+            if (auto* contact = dynamic_cast<const ContactListItem*>(row))
+                keyBytes += sizeof(ContactSearchKey) + contact->SearchKey().BufferBytes();
     }
     state.counters["shown"] = shown;
     state.counters["rows"] = list.ContactCount();
+    state.counters["keyBytes"] = static_cast<double>(keyBytes);
+    state.counters["indexBytes"] = static_cast<double>(list.SearchIndexBytes());
+}
+
+void BM_ListOneTypedKey(benchmark::State& state)
+{
+    OneTypedKey(state, u'q');
 }
 BENCHMARK(BM_ListOneTypedKey)->Unit(benchmark::kMicrosecond);
 
-// Baseline: the same lower-cased names and numbers, copied into plain
-// vectors beforehand, searched for the same text.
-void BM_PlainTextScanBaseline(benchmark::State& state)
+// The first key after a row changed, which copies every row's key into the index again.
+void BM_ListOneTypedKeyAfterARowChanged(benchmark::State& state)
 {
-    Fixture& fixture = Contacts();
+    OneTypedKey(state, u'q', true);
+}
+BENCHMARK(BM_ListOneTypedKeyAfterARowChanged)->Unit(benchmark::kMicrosecond);
+
+void BM_ListOneTypedDigit(benchmark::State& state)
+{
+    OneTypedKey(state, u'5');
+}
+BENCHMARK(BM_ListOneTypedDigit)->Unit(benchmark::kMicrosecond);
+
+// The same texts the typed filter compares, copied into plain vectors
+// beforehand: each contact's lower-cased first line and its numbers reduced
+// to digits and '+'.
+struct PlainTexts {
     std::vector<std::u16string> names;
     std::vector<std::vector<std::u16string>> numbers;
-    {
-        SmartListControl::RowLock lock(fixture.List());
-        for (IListItem* row : fixture.List().AllItems())
-            if (auto* contact = dynamic_cast<const ContactListItem*>(row)) {
-                names.push_back(contact->LowerCaseFirstLine());
-                numbers.push_back(contact->NormalizedNumbers());
-            }
-    }
+};
+
+PlainTexts CopyPlainTexts(Fixture& fixture)
+{
+    PlainTexts texts;
+    SmartListControl::RowLock lock(fixture.List());
+    for (IListItem* row : fixture.List().AllItems())
+        if (auto* contact = dynamic_cast<const ContactListItem*>(row)) {
+            const ContactSearchKey& key = contact->SearchKey();
+            texts.names.emplace_back(key.Name());
+            texts.numbers.emplace_back();
+            for (size_t i = 0; i < key.NumberCount(); ++i)
+                texts.numbers.back().emplace_back(key.Number(i));
+        }
+    return texts;
+}
+
+// Baseline of the letter: each name and each number searched for the text.
+void BM_PlainTextScanBaseline(benchmark::State& state)
+{
+    const PlainTexts texts = CopyPlainTexts(Contacts());
     const std::u16string text = u"q";
     for (auto _ : state) {
         int found = 0;
-        for (size_t i = 0; i < names.size(); ++i) {
-            bool match = names[i].find(text) != std::u16string::npos;
-            for (const std::u16string& number : numbers[i])
+        for (size_t i = 0; i < texts.names.size(); ++i) {
+            bool match = texts.names[i].find(text) != std::u16string::npos;
+            for (const std::u16string& number : texts.numbers[i])
                 match = match || number.find(text) != std::u16string::npos;
             found += match;
         }
@@ -394,6 +444,31 @@ void BM_PlainTextScanBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainTextScanBaseline)->Unit(benchmark::kMicrosecond);
+
+// Baseline of the digit: the same search, then each word start of the name
+// tested against the key's letter group.
+void BM_PlainDigitScanBaseline(benchmark::State& state)
+{
+    const PlainTexts texts = CopyPlainTexts(Contacts());
+    const std::u16string text = u"5";
+    const std::u16string group = u"5jkl";
+    for (auto _ : state) {
+        int found = 0;
+        for (size_t i = 0; i < texts.names.size(); ++i) {
+            const std::u16string& name = texts.names[i];
+            bool match = name.find(text) != std::u16string::npos;
+            for (const std::u16string& number : texts.numbers[i])
+                match = match || number.find(text) != std::u16string::npos;
+            for (size_t at = 0; !match && at < name.size(); ++at) {
+                const bool wordStart = at == 0 || name[at - 1] == u' ' || name[at - 1] == u'-' || name[at - 1] == u'\'';
+                match = wordStart && group.find(name[at]) != std::u16string::npos;
+            }
+            found += match;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PlainDigitScanBaseline)->Unit(benchmark::kMicrosecond);
 
 std::vector<IListItem*> ShuffledRows(Fixture& fixture)
 {

@@ -168,6 +168,7 @@ void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, c
     phones = ReadPhones(values, [&list](size_t kind) { return list.Find(PhoneKinds[kind].propertyId); });
     if (phones.empty() && !loader.Formats().showAllContacts) {
         confirmed = false;
+        m_searchKey = {};
         return;
     }
     confirmed = true;
@@ -192,6 +193,7 @@ void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, c
     company = Compact(loader.company, fields, phones);
     city = Compact(loader.city, fields, phones);
     categories = Compact(loader.categories, fields, phones);
+    UpdateSearchKey();
 }
 
 void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, const ContactLoader& loader)
@@ -225,6 +227,7 @@ void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, cons
     company = Compact(loader.company, fields, phones);
     city = Compact(loader.city, fields, phones);
     categories = Compact(loader.categories, fields, phones);
+    UpdateSearchKey();
 }
 
 void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
@@ -244,6 +247,8 @@ void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
     city = std::move(loaded.city);
     favorite = loaded.favorite;
     phones = std::move(loaded.phones);
+    // The loaded row's key was made from the fields just taken.
+    m_searchKey = std::move(loaded.m_searchKey);
     confirmed = loaded.confirmed;
 }
 
@@ -283,30 +288,19 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))
         confirmed = false;
+    UpdateSearchKey();
 }
 
-const std::u16string& ContactListItem::LowerCaseFirstLine() const
+const ContactSearchKey& ContactListItem::SearchKey() const
 {
-    if (!m_search)
-        m_search = std::make_unique<SearchTexts>();
-    if (m_search->firstLine != firstLine) {
-        m_search->firstLine = firstLine;
-        m_search->lowerFirstLine = LowerCaseText(firstLine);
-    }
-    return m_search->lowerFirstLine;
+    if (!m_searchKey.IsBuilt())
+        m_searchKey = ContactSearchKey(firstLine, phones);
+    return m_searchKey;
 }
 
-const std::vector<std::u16string>& ContactListItem::NormalizedNumbers() const
+void ContactListItem::UpdateSearchKey()
 {
-    if (!m_search)
-        m_search = std::make_unique<SearchTexts>();
-    if (m_search->phones != phones) {
-        m_search->phones = phones;
-        m_search->numbers.clear();
-        for (const PhoneEntry& entry : phones)
-            m_search->numbers.push_back(NormalizePhoneNumber(entry.number));
-    }
-    return m_search->numbers;
+    m_searchKey = ContactSearchKey(firstLine, phones);
 }
 
 PhoneEntry ContactListItem::GetPhoneByType(uint32_t propertyId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/ContactSearchKey.h"
 #include "contacts/PhoneEntry.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/drawing/Geometry.h"
@@ -85,11 +86,13 @@ public:
     // damaged file, leaves it unconfirmed.
     void ReadCacheRecord(ContactCacheReader& reader);
 
-    // The first line in lower case and the numbers reduced to their digits
-    // and '+', as typing searches them; worked out again only after the first
-    // line or the phones changed. Read under the owner list's lock.
-    const std::u16string& LowerCaseFirstLine() const;
-    const std::vector<std::u16string>& NormalizedNumbers() const;
+    // What typing searches: the first line in lower case and the numbers
+    // reduced to their digits and '+'. The reads and TakeLoadedFields make it
+    // afresh; a row filled field by field gets it on first use. Whoever changes
+    // `firstLine` or `phones` of a row by hand afterwards calls
+    // UpdateSearchKey. Read under the owner list's lock.
+    const ContactSearchKey& SearchKey() const;
+    void UpdateSearchKey();
 
     // The first phone of that property (vector order); an empty entry when none.
     PhoneEntry GetPhoneByType(uint32_t propertyId) const;
@@ -164,14 +167,7 @@ private:
     // The id, read under the owner list's lock (a loader may be changing it).
     ContactOid LockedOid() const;
 
-    // What typing searches, with the texts it was made from.
-    struct SearchTexts {
-        std::u16string firstLine;
-        std::u16string lowerFirstLine;
-        std::vector<PhoneEntry> phones;
-        std::vector<std::u16string> numbers;
-    };
-    mutable std::unique_ptr<SearchTexts> m_search;
+    mutable ContactSearchKey m_searchKey;
 };
 
 }

@@ -197,6 +197,9 @@ void LettersFilterItem::Clear()
 
 void LettersFilterItem::UpdateGroups()
 {
+    // Verdicts were for the text before.
+    m_verdicts.clear();
+    m_nextVerdict = 0;
     m_groups.clear();
     for (char16_t key : m_text)
         m_groups.push_back(m_keys ? m_keys->Group(key) : std::u16string_view());
@@ -208,7 +211,7 @@ bool LettersFilterItem::SpellsAWord(std::u16string_view name) const
         return false;
     const std::u16string_view first = m_groups.front();
     for (size_t i = 0; i < name.size(); ++i) {
-        if (first.find(name[i]) == std::u16string_view::npos || !IsWordStart(name, i))
+        if (!IsWordStart(name, i) || first.find(name[i]) == std::u16string_view::npos)
             continue;
         bool matched = true;
         // Until the keys or the name run out, whichever comes first.
@@ -224,19 +227,33 @@ bool LettersFilterItem::SpellsAWord(std::u16string_view name) const
     return false;
 }
 
+bool LettersFilterItem::MatchesKey(std::u16string_view units, size_t nameLength) const
+{
+    return ContactSearchKey::UnitsContain(units, nameLength, m_text) || SpellsAWord(units.substr(0, nameLength));
+}
+
 bool LettersFilterItem::Accepts(IListItem* row)
 {
+    if (m_nextVerdict < m_verdicts.size() && m_verdicts[m_nextVerdict].first == row)
+        return m_verdicts[m_nextVerdict++].second;
     const ContactListItem* contact = AsContact(row);
     if (!contact)
         return false;
-    const std::u16string& name = contact->LowerCaseFirstLine();
-    if (name.find(m_text) != std::u16string::npos)
-        return true;
-    for (const std::u16string& number : contact->NormalizedNumbers()) {
-        if (number.find(m_text) != std::u16string::npos)
-            return true;
-    }
-    return SpellsAWord(name);
+    const ContactSearchKey& key = contact->SearchKey();
+    return MatchesKey(key.Units(), key.Name().size());
+}
+
+void LettersFilterItem::SetVerdicts(std::vector<std::pair<IListItem*, bool>> verdicts)
+{
+    m_verdicts = std::move(verdicts);
+    m_nextVerdict = 0;
+}
+
+void LettersFilterItem::ClearVerdicts()
+{
+    m_verdicts.clear();
+    m_verdicts.shrink_to_fit();
+    m_nextVerdict = 0;
 }
 
 std::u16string LettersFilterItem::GetCaption()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
@@ -106,6 +107,14 @@ public:
     void RemoveLast();
     void Clear();
 
+    // The rule on a row's search key (ContactSearchKey::Units and the name's length).
+    bool MatchesKey(std::u16string_view units, size_t nameLength) const;
+    // Verdicts worked out beforehand for rows about to be tested, in the order
+    // they will be; Accepts answers a row from them when it is the next one
+    // there and tests it itself otherwise. Set and cleared under the list's lock.
+    void SetVerdicts(std::vector<std::pair<IListItem*, bool>> verdicts);
+    void ClearVerdicts();
+
 private:
     void UpdateGroups();
     bool SpellsAWord(std::u16string_view name) const;
@@ -114,6 +123,8 @@ private:
     std::u16string m_text;
     // The letter group of each typed character (empty: no key).
     std::vector<std::u16string_view> m_groups;
+    std::vector<std::pair<IListItem*, bool>> m_verdicts;
+    size_t m_nextVerdict { 0 };
 };
 
 }

@@ -93,7 +93,7 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         }
         const std::u16string text = letters->Text();
         if (!text.empty()) {
-            NarrowFilter(owned ? owned.release() : letters);
+            NarrowTypedRows(owned ? owned.release() : letters);
         } else {
             owned.reset();
             ClearFilter();
@@ -108,6 +108,21 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
     }
     FilterChanged();
     return Bounds();
+}
+
+void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters)
+{
+    RowLock lock(*this);
+    m_searchIndex.Follow(AllItems());
+    letters->SetVerdicts(m_searchIndex.Test(VisibleItems(), *letters));
+    NarrowFilter(letters);
+    letters->ClearVerdicts();
+}
+
+size_t ContactSmartListControl::SearchIndexBytes() const
+{
+    RowLock lock(*this);
+    return m_searchIndex.MemoryBytes();
 }
 
 Rect ContactSmartListControl::JumpToLetter(int virtualKey, char16_t character, uint32_t now)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/contacts/ContactProperties.h"
+#include "screens/ContactSearchIndex.h"
 #include "toolkit/Action.h"
 #include "toolkit/list/SmartListControl.h"
 
@@ -119,6 +120,8 @@ public:
     static constexpr char16_t NoTypedChar = 0xFFFF;
     // The typed filter while one is installed; null otherwise.
     LettersFilterItem* TypedFilter() const;
+    // The bytes of the rows' search keys copied for typing (ContactSearchIndex).
+    size_t SearchIndexBytes() const;
     // The list's bounds as the loading thread reads them.
     Rect SharedBounds() const;
 
@@ -148,6 +151,8 @@ private:
     Rect TypeKey(int virtualKey, char16_t character, uint32_t now, int32_t elapsed);
     Rect JumpToLetter(int virtualKey, char16_t character, uint32_t now);
     std::unique_ptr<LettersFilterItem> TakeTypedFilter();
+    // NarrowFilter with the typed filter, its rule run over the search index.
+    void NarrowTypedRows(LettersFilterItem* letters);
     void FilterChanged();
 
     std::shared_ptr<ContactStore> m_store;
@@ -170,6 +175,8 @@ private:
     bool m_hadKey { false };
     int m_filterChangeDepth { 0 };
     bool m_tracedRows { false };
+    // What typing searches, under the list's lock.
+    ContactSearchIndex m_searchIndex;
 
     std::unique_ptr<ControlItem> m_callRow;
     std::unique_ptr<ControlItem> m_addContactRow;

@@ -200,7 +200,11 @@ TEST(Plugin, OnlyAnAbsolutePathToAModuleIsLoaded)
 
 TEST_F(ProgramTest, SignalAndBatteryWatchesRepaintTheWholeWindowWithoutReadingARectangle)
 {
-    Open();
+    ContactWindow& window = Open();
+    // Rows arriving from the loading threads would mark their own rectangles dirty meanwhile.
+    ASSERT_TRUE(window.ContactContainer()->ContactList()->WaitForLoading(10000));
+    ASSERT_TRUE(window.RefreshThreads().Wait(10000));
+    Pump();
     ValidateRect(m_handle, nullptr);
     // A value that would point nowhere if it were taken for a rectangle.
     RegistrySetDWORD(RegistryRoot::LocalMachine, u"System\\State\\Phone", u"Signal Strength Raw", 50);

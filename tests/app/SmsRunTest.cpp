@@ -51,7 +51,9 @@ TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoaded
     std::filesystem::copy_file(NIMBREL_BINARY_DIR "/smsintercept.so", home.Path() + "/smsintercept.so");
     // The SMS arrives while the program pauses; then its row is opened and, its
     // history loaded on its own thread meanwhile, left.
+    // The first shot says the program has started and registered for SMS.
     const std::string script = "wait 300\n"
+                               "shot started.png\n"
                                "pause 2500\n"
                                "shot list.png\n"
                                "tap 120 60\n"
@@ -62,7 +64,8 @@ TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoaded
                                "quit\n";
     int modemExit = -1;
     std::thread modem([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        for (int i = 0; i < 1000 && !std::filesystem::exists(home.Path() + "/started.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         modemExit = std::system(ModemCommand(home, "sms +4917099 'Are you there?' --at 2026-05-01T10:00:00Z").c_str());
     });
     const ProgramRun run = RunProgramProcess(home, "", script);

@@ -25,11 +25,13 @@ protected:
         unsetenv(SoundPlayerVariable);
     }
 
-    // A player that plays for a long while and records its arguments.
+    // A player that plays for a long while and records its arguments (whole, once "args" exists).
     std::string MakePlayer()
     {
         const std::string path = m_folder.Path() + "/player.sh";
-        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"" << m_folder.Path() << "/args\"; done\nexec sleep 30\n";
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"" << m_folder.Path()
+                             << "/args.part\"; done\nmv \"" << m_folder.Path() << "/args.part\" \"" << m_folder.Path()
+                             << "/args\"\nexec sleep 30\n";
         chmod(path.c_str(), 0700);
         return path;
     }

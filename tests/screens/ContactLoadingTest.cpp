@@ -80,6 +80,40 @@ TEST_F(ContactLoadingTest, AFirstStartFillsFromTheStoreAndASecondStartShowsTheCa
     EXPECT_NE(CacheBytes().find("Anna"), std::string::npos);
 }
 
+TEST_F(ContactLoadingTest, TypingFindsACachedRowByWhatTheStoreHoldsOnceTheStoreConfirmedIt)
+{
+    const ContactOid anna = AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 11" } });
+    AddContact(u"Bert", { { ContactProperty::HomePhone, u"030 22" } });
+    Load(Params());
+    auto item = Store().GetItem(anna);
+    ASSERT_TRUE(item);
+    const std::vector<PropertyValue> renamed = { PropertyValue::Text(ContactProperty::FileAs, u"Dora"),
+        PropertyValue::Text(ContactProperty::MobilePhone, u"0171 99") };
+    ASSERT_TRUE(item->SetProps(renamed));
+    ASSERT_TRUE(item->Save());
+    Restart();
+    Load(Params());
+    DisplayClock()->Advance(10000);
+
+    struct Case {
+        const char16_t* typed;
+        Names shown;
+    };
+    const Case cases[] = {
+        { u"dor", { "Dora" } },
+        { u"17199", { "Dora" } },
+        { u"3672", { "Dora" } },
+        { u"ann", { "(Add ann)", "(Call ann)", "(SMS ann)" } },
+        { u"17011", { "(Add 17011)", "(Call 17011)", "(SMS 17011)" } },
+        { u"030", { "Bert" } },
+    };
+    for (const Case& c : cases) {
+        Type(c.typed);
+        EXPECT_EQ(Shown(), c.shown) << ToUtf8(c.typed);
+        DisplayClock()->Advance(5000);
+    }
+}
+
 TEST_F(ContactLoadingTest, WithoutAStoreTheCachedRowsStayAndTheCacheFileIsLeftAsItWas)
 {
     AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });

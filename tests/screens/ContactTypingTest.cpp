@@ -164,5 +164,40 @@ TEST_F(ContactTypingTest, HostileTypingChangesNothingItShouldNot)
                            "(SMS a" + std::string(1000, '0') + ")" }));
 }
 
+
+TEST_F(ContactTypingTest, RowsChangedAddedAndRemovedWhileTypingAreTestedAsTheyAreNow)
+{
+    Add({ u"Anna" });
+    ContactListItem* andy = Add({ u"Andy" });
+    ContactListItem* dan = Add({ u"Dan", { u"030 1" } });
+    Add({ u"Hans" });
+    Add({ u"Zoe" });
+    Type(u"a");
+    Type(u"n");
+    EXPECT_EQ(Shown(), (Names { "Andy", "Anna", "Dan", "Hans" }));
+
+    // What the loading thread does between two keys, under the list's lock:
+    // a row read again, then rows leaving and arriving.
+    {
+        SmartListControl::RowLock lock(List());
+        std::unique_ptr<ContactListItem> loaded(MakeRow({ u"Rand", { u"040 2" } }));
+        dan->TakeLoadedFields(*loaded);
+    }
+    Type(u"d");
+    EXPECT_EQ(Shown(), (Names { "Andy", "Rand" }));
+    Backspace();
+    {
+        SmartListControl::RowLock lock(List());
+        ASSERT_TRUE(List().RemoveItem(andy));
+        andy->Dispose();
+        List().AddItem(MakeRow({ u"Sandra" }));
+    }
+    Type(u"d");
+    EXPECT_EQ(Shown(), (Names { "Rand", "Sandra" }));
+    for (int i = 0; i < 3; ++i)
+        Backspace();
+    Type(u"0402");
+    EXPECT_EQ(Shown(), (Names { "Rand" }));
+}
 }
 }
