@@ -1,9 +1,10 @@
 // The contact list on 10,000 generated contacts (names in many scripts), in a
 // headless window with the program's built-in settings, each figure against a
 // plain baseline of the same work in the same run:
-// - the cache pass to the first painted rows (the loading thread's first
-//   stage: cache file read, rows listed, sorted, separators, one paint)
-//   against reading the cache file whole;
+// - the cache pass to the first painted rows (the cache file's first records
+//   read, listed and sorted with their separators, the window painted), on
+//   one thread and as the program runs it across two, against reading the
+//   cache file whole; the whole cache pass against the same;
 // - the whole store pass of a first start (no cache: every contact read and
 //   formatted, listed, sorted, the cache written) against one plain SQLite
 //   scan of the same properties with the two row texts formatted;
@@ -48,6 +49,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +162,11 @@ Fixture& Contacts()
     return fixture;
 }
 
+// From the start of the cache pass to the first paint that shows contact
+// rows, the work on the way run on one thread: the cache file is opened, its
+// first records are read, listed, sorted with their separators, and the whole
+// window is painted. The rest of the cache pass would go on behind the paint;
+// it is stopped here and not measured.
 void BM_ListCachePassToFirstPaint(benchmark::State& state)
 {
     Fixture& fixture = Contacts();
@@ -169,9 +176,9 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
         fixture.List().RemoveAllItems();
         fixture.Pump();
         LoadContactsParams params = fixture.Params();
+        params.store = nullptr;
         std::atomic<bool> stop { false };
-        // The counting hook runs right after the cache pass: the store pass is not measured here.
-        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        params.batchHanded = [&](ContactSmartListControl&) { stop = true; };
         state.ResumeTiming();
         LoadContacts(params, stop);
         fixture.Paint();
@@ -183,6 +190,64 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
 
+// The same as the program runs it: the loading thread is started, the user
+// interface thread waits for its first repaint request and paints. On a busy
+// machine the two thread switches on the way weigh more than the work.
+void BM_ListCachePassToFirstPaintThreaded(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
+        // The counting hook runs right after the cache pass: the store pass never starts.
+        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        state.ResumeTiming();
+        std::thread loading([&] { LoadContacts(params, stop); });
+        Message message;
+        while (fixture.List().ShownContactCount() == 0 && GetMessage(message)) {
+            TranslateMessage(message);
+            DispatchMessage(message);
+        }
+        fixture.Paint();
+        state.PauseTiming();
+        shown = fixture.List().ShownContactCount();
+        stop = true;
+        loading.join();
+        fixture.Pump();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+BENCHMARK(BM_ListCachePassToFirstPaintThreaded)->Unit(benchmark::kMillisecond);
+
+// The whole cache pass (every cached row listed, sorted, filtered) and one paint.
+void BM_ListCachePassWhole(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.List().RemoveAllItems();
+        fixture.Pump();
+        LoadContactsParams params = fixture.Params();
+        std::atomic<bool> stop { false };
+        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        state.ResumeTiming();
+        LoadContacts(params, stop);
+        fixture.Paint();
+        state.PauseTiming();
+        shown = fixture.List().ShownContactCount();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+BENCHMARK(BM_ListCachePassWhole)->Unit(benchmark::kMillisecond);
+
+// Baseline: the cache file opened and read whole into memory.
 void BM_ReadCacheFileBaseline(benchmark::State& state)
 {
     Fixture& fixture = Contacts();

@@ -87,6 +87,7 @@ std::vector<PhoneEntry> ParseCachePhones(std::u16string_view value)
     std::vector<std::u16string> pieces;
     SplitString(value, std::u16string_view(&Micro, 1), pieces);
     std::vector<PhoneEntry> phones;
+    phones.reserve(pieces.size() / 2);
     for (size_t i = 0; i + 1 < pieces.size(); i += 2)
         phones.push_back({ pieces[i + 1], static_cast<uint32_t>(ReadLeadingInteger(pieces[i])) });
     return phones;

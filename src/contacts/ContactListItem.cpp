@@ -63,7 +63,18 @@ std::vector<PhoneEntry> ReadPhones(std::span<const PropertyValue> values, IndexO
         if (number && !number->empty())
             phones.insert(phones.begin(), PhoneEntry { *number, PhoneKinds[kind].propertyId });
     }
+    phones.shrink_to_fit();
     return phones;
+}
+
+// A field's text without the room its making left over: ten thousand rows keep
+// eleven texts each, most of them short or empty.
+template<typename Fields>
+std::u16string Compact(const FieldFormat& format, const Fields& fields, std::span<const PhoneEntry> phones)
+{
+    std::u16string text = format.Expand(fields, phones);
+    text.shrink_to_fit();
+    return text;
 }
 
 // A read that names no contact is a failed read: the "no contact" id belongs
@@ -166,22 +177,22 @@ void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, c
 
     FetchedValues fields(values, list);
     const std::u16string* fileAs = PresentText(values, PropertyFetchList::FileAsPosition);
-    firstLine = loader.firstLine.Expand(fields, phones);
+    firstLine = Compact(loader.firstLine, fields, phones);
     if (firstLine.empty() && fileAs)
         firstLine = *fileAs;
     std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
     if (sortKey.empty() && fileAs)
         sortKey = *fileAs;
     SetSortKey(UpperCase(sortKey));
-    email1 = loader.email1.Expand(fields, phones);
-    email2 = loader.email2.Expand(fields, phones);
-    email3 = loader.email3.Expand(fields, phones);
-    secondLine = loader.secondLine.Expand(fields, phones);
-    detailHeader = loader.detailHeader.Expand(fields, phones);
-    detailLines = loader.detailLines.Expand(fields, phones);
-    company = loader.company.Expand(fields, phones);
-    city = loader.city.Expand(fields, phones);
-    categories = loader.categories.Expand(fields, phones);
+    email1 = Compact(loader.email1, fields, phones);
+    email2 = Compact(loader.email2, fields, phones);
+    email3 = Compact(loader.email3, fields, phones);
+    secondLine = Compact(loader.secondLine, fields, phones);
+    detailHeader = Compact(loader.detailHeader, fields, phones);
+    detailLines = Compact(loader.detailLines, fields, phones);
+    company = Compact(loader.company, fields, phones);
+    city = Compact(loader.city, fields, phones);
+    categories = Compact(loader.categories, fields, phones);
     UpdateSearchKey();
 }
 
@@ -200,22 +211,22 @@ void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, cons
 
     FullReadValues fields(values);
     const std::u16string* fileAs = PresentText(values, 1);
-    firstLine = loader.firstLine.Expand(fields, phones);
+    firstLine = Compact(loader.firstLine, fields, phones);
     if (firstLine.empty() && phoneRequired && fileAs)
         firstLine = *fileAs;
     std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
     if (sortKey.empty() && fileAs)
         sortKey = *fileAs;
     SetSortKey(UpperCase(sortKey));
-    email1 = loader.email1.Expand(fields, phones);
-    email2 = loader.email2.Expand(fields, phones);
-    email3 = loader.email3.Expand(fields, phones);
-    detailHeader = loader.detailHeader.Expand(fields, phones);
-    secondLine = loader.secondLine.Expand(fields, phones);
-    detailLines = loader.detailLines.Expand(fields, phones);
-    company = loader.company.Expand(fields, phones);
-    city = loader.city.Expand(fields, phones);
-    categories = loader.categories.Expand(fields, phones);
+    email1 = Compact(loader.email1, fields, phones);
+    email2 = Compact(loader.email2, fields, phones);
+    email3 = Compact(loader.email3, fields, phones);
+    detailHeader = Compact(loader.detailHeader, fields, phones);
+    secondLine = Compact(loader.secondLine, fields, phones);
+    detailLines = Compact(loader.detailLines, fields, phones);
+    company = Compact(loader.company, fields, phones);
+    city = Compact(loader.city, fields, phones);
+    categories = Compact(loader.categories, fields, phones);
     UpdateSearchKey();
 }
 
@@ -255,6 +266,8 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     auto next = [&reader] {
         std::u16string line = reader.ReadLine();
         UnescapeCacheLineInPlace(line);
+        // A line of other scripts is read into room for its bytes; the row keeps only its text.
+        line.shrink_to_fit();
         return line;
     };
     oid = static_cast<ContactOid>(ReadLeadingInteger(next()));

@@ -23,10 +23,18 @@ namespace nimbrel {
 
 namespace {
 
-// Cached rows are handed to the list this many at a time.
+// The first cached rows handed to the list: more than a screenful, so the
+// first paint shows a full page.
+constexpr size_t FirstCacheBatchRows = 40;
+// Later cached rows are handed over at least this many at a time.
 constexpr size_t CacheBatchRows = 256;
-// The store pass sorts and repaints whenever the count of rows is a multiple of this.
-constexpr int StoreBatchRows = 10;
+// The store pass hands over at least this many rows at a time, and at the
+// latest after this long.
+constexpr size_t StoreBatchRows = 64;
+// Rows read but not yet handed over are held twice while they refresh cached
+// rows: a batch stays this small so the peak memory stays near the list's own.
+constexpr size_t MostStoreBatchRows = 512;
+constexpr std::chrono::milliseconds StoreBatchTime { 250 };
 
 // Every way the thread reaches its list: under the settings' read lock (rows
 // read the list's cached settings), the link and the list's own lock.
@@ -122,7 +130,10 @@ int CountContactRows(ContactSmartListControl& list)
     return list.ContactCount();
 }
 
-// The cache pass: the rows of the last run, unconfirmed until the store has them.
+// The cache pass: the rows of the last run, unconfirmed until the store has
+// them. The file is in list order, so the first small batch is the top of the
+// list: it is sorted and painted at once, and the rest follows in growing
+// batches while the user already sees (and scrolls) the first rows.
 void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separators& separators, ContactLoadingReport& report,
     const std::atomic<bool>& stop)
 {
@@ -131,33 +142,96 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
         return;
     report.cacheRead = true;
     std::vector<std::unique_ptr<ContactListItem>> batch;
+    size_t limit = FirstCacheBatchRows;
     auto hand = [&] {
-        access.With([&](ContactSmartListControl& list) {
+        if (batch.empty())
+            return;
+        const bool linked = access.With([&](ContactSmartListControl& list) {
             for (std::unique_ptr<ContactListItem>& row : batch) {
                 separators.AddFor(list, *row);
                 row->confirmed = false;
                 list.AddItem(row.release());
             }
+            list.OnItemsChanged();
+            if (params.batchHanded)
+                params.batchHanded(list);
         });
         batch.clear();
+        limit = std::max(CacheBatchRows, static_cast<size_t>(report.cachedRows));
+        if (linked)
+            access.Repaint();
     };
+    batch.reserve(limit);
     while (reader.HasMore() && !stop.load(std::memory_order_acquire)) {
         std::unique_ptr<ContactListItem> row = ContactListItem::FromCacheRecord(nullptr, reader);
         if (!row->confirmed)
             continue;
         batch.push_back(std::move(row));
         ++report.cachedRows;
-        if (batch.size() >= CacheBatchRows)
+        if (batch.size() >= limit)
             hand();
     }
     hand();
-    access.With([](ContactSmartListControl& list) { list.OnItemsChanged(); });
-    access.Repaint();
     access.With([](ContactSmartListControl& list) { list.OnItemsChanged(); });
     if (params.recountSmsAndCalls)
         access.WithLinked([&](ContactSmartListControl& list) { params.recountSmsAndCalls(list); });
     access.With([](ContactSmartListControl& list) { list.ReapplyFilter(); });
     access.Repaint();
+}
+
+// The store pass hands its rows over in batches that grow with the list (half
+// the rows listed, at least StoreBatchRows), or after StoreBatchTime, so the
+// list is sorted and repainted a few dozen times rather than once per few
+// rows. While the rows refresh cached ones (held twice until handed over) a
+// batch stays at most MostStoreBatchRows.
+size_t StoreBatchLimit(size_t listed, bool refreshing)
+{
+    const size_t limit = std::max(StoreBatchRows, listed / 2);
+    return refreshing ? std::min(limit, MostStoreBatchRows) : limit;
+}
+
+// Hands one batch of rows read from the store to the list, under its lock:
+// each confirms or refreshes its cached row, replaces an SMS row of its
+// contact, or comes new; then the list is sorted when its order may have
+// changed. False when the list has gone or a stop was asked.
+bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
+    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed)
+{
+    const bool linked = access.With([&](ContactSmartListControl& list) {
+        const int before = list.GetItemCount();
+        // Rows refreshed under the same sort key leave the order as it is.
+        bool reordered = false;
+        for (std::unique_ptr<ContactListItem>& fresh : batch) {
+            ContactListItem* row = fresh.get();
+            bool isNew = true;
+            if (ContactListItem* existing = list.FindByOid(fresh->oid)) {
+                if (!dynamic_cast<SmsContactListItem*>(existing)) {
+                    reordered = reordered || existing->SortKey() != fresh->SortKey() || existing->SortBytes() != fresh->SortBytes();
+                    existing->TakeLoadedFields(*fresh);
+                    existing->confirmed = true;
+                    row = existing;
+                    isNew = false;
+                } else if (list.RemoveItem(existing)) {
+                    // The list's reference goes; a screen showing the row keeps its own.
+                    existing->Dispose();
+                }
+            }
+            separators.AddFor(list, *row);
+            if (isNew) {
+                list.AddItem(fresh.release());
+                reordered = true;
+            }
+        }
+        if (reordered || list.GetItemCount() != before)
+            list.OnItemsChanged();
+        listed = static_cast<size_t>(list.GetItemCount());
+        if (params.batchHanded)
+            params.batchHanded(list);
+    });
+    batch.clear();
+    if (linked)
+        access.Repaint();
+    return linked;
 }
 
 // The store pass: every contact confirms or refreshes its cached row, or comes new.
@@ -172,53 +246,33 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
     bool complete = true;
     const int count = contacts->Count();
     std::vector<PropertyValue> values;
+    std::vector<std::unique_ptr<ContactListItem>> batch;
+    size_t listed = 0;
+    access.With([&](ContactSmartListControl& list) { listed = static_cast<size_t>(list.GetItemCount()); });
+    auto handedAt = std::chrono::steady_clock::now();
     for (int i = 1; i <= count; ++i) {
         if (stop.load(std::memory_order_acquire)) {
             report.stopped = true;
             return false;
         }
-        std::unique_ptr<ContactListItem> fresh;
         if (contacts->GetProps(i, params.loader->FetchList().Ids(), values)) {
-            fresh = std::make_unique<ContactListItem>(nullptr);
+            auto fresh = std::make_unique<ContactListItem>(nullptr);
             fresh->LoadFetchedValues(values, *params.loader);
-            if (!fresh->confirmed)
-                fresh.reset();
+            if (fresh->confirmed)
+                batch.push_back(std::move(fresh));
         } else if (params.store->GetItem(contacts->OidAt(i))) {
             // The contact is there but could not be read: what the list
             // holds of it is not to be taken for deleted.
             complete = false;
         }
-        bool sorted = false;
-        const bool linked = access.With([&](ContactSmartListControl& list) {
-            if (fresh) {
-                ContactListItem* row = fresh.get();
-                bool isNew = true;
-                if (ContactListItem* existing = list.FindByOid(fresh->oid)) {
-                    if (!dynamic_cast<SmsContactListItem*>(existing)) {
-                        existing->TakeLoadedFields(*fresh);
-                        existing->confirmed = true;
-                        row = existing;
-                        isNew = false;
-                    } else if (list.RemoveItem(existing)) {
-                        // The list's reference goes; a screen showing the row keeps its own.
-                        existing->Dispose();
-                    }
-                }
-                separators.AddFor(list, *row);
-                if (isNew)
-                    list.AddItem(fresh.release());
-            }
-            if (list.GetItemCount() % StoreBatchRows == 0 || i == count) {
-                list.OnItemsChanged();
-                sorted = true;
-            }
-        });
-        if (!linked) {
+        const auto now = std::chrono::steady_clock::now();
+        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && now - handedAt < StoreBatchTime)
+            continue;
+        if (!HandStoreRows(params, access, separators, batch, listed)) {
             report.stopped = true;
             return false;
         }
-        if (sorted)
-            access.Repaint();
+        handedAt = now;
     }
     return complete;
 }
@@ -251,7 +305,7 @@ void WriteCacheAndPurge(const LoadContactsParams& params, ListAccess& access, Co
 // Every contact row gets its picture: decoded outside the lock, swapped in under it.
 void LoadPictures(const LoadContactsParams& params, ListAccess& access, ContactLoadingReport& report, const std::atomic<bool>& stop)
 {
-    if (!params.store)
+    if (!params.store || stop.load(std::memory_order_acquire))
         return;
     std::optional<std::vector<ContactOid>> withPictures = params.store->ContactsWithPictures();
     if (!withPictures)

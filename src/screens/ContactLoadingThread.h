@@ -45,6 +45,10 @@ struct LoadContactsParams {
     std::function<void(ContactSmartListControl&)> recountSmsAndCalls;
     // Told the contact rows listed when the thread ends; may be empty.
     std::function<void(int contactRows)> loaded;
+    // Called under the list's lock each time a batch of rows (of the cache or
+    // of the store) has joined the list and the list is sorted, just before
+    // its repaint is asked for; may be empty.
+    std::function<void(ContactSmartListControl&)> batchHanded;
 };
 
 // What one run did, for tests and tools.
@@ -64,7 +68,8 @@ struct ContactLoadingReport {
 };
 
 // Fills the list in stages: the new-contact row, the rows of the cache file
-// (unconfirmed until the store has them), every contact of the store
+// (unconfirmed until the store has them; the first few are sorted and painted
+// before the rest is read), every contact of the store
 // (confirming or refreshing cached rows, replacing SMS rows of a stored
 // contact), then the cache is rewritten and the rows the store no longer has
 // are taken out, then the pictures are loaded; the list is sorted and a

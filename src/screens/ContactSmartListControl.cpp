@@ -152,24 +152,35 @@ void ContactSmartListControl::InsertItem(int index, IListItem* row)
 
 void ContactSmartListControl::Index(IListItem* row)
 {
+    if (!m_byOidBuilt)
+        return;
     if (auto* contact = dynamic_cast<ContactListItem*>(row))
-        m_byOid[contact->oid].push_back(contact);
+        m_byOid.emplace(contact->oid, contact);
+}
+
+void ContactSmartListControl::BuildOidIndex()
+{
+    m_byOid.clear();
+    m_byOid.reserve(AllItems().size());
+    m_byOidBuilt = true;
+    for (IListItem* row : AllItems())
+        Index(row);
 }
 
 void ContactSmartListControl::OnItemRemoved(IListItem* row)
 {
-    if (auto* contact = dynamic_cast<ContactListItem*>(row)) {
-        auto bucket = m_byOid.find(contact->oid);
-        if (bucket != m_byOid.end() && std::find(bucket->second.begin(), bucket->second.end(), contact) != bucket->second.end()) {
-            std::erase(bucket->second, contact);
-            if (bucket->second.empty())
-                m_byOid.erase(bucket);
+    if (AllItems().empty()) {
+        // The last row left, or the list is emptied whole: the index starts afresh.
+        m_byOid.clear();
+        m_byOidBuilt = false;
+    } else if (auto* contact = dynamic_cast<ContactListItem*>(row); contact && m_byOidBuilt) {
+        auto [first, last] = m_byOid.equal_range(contact->oid);
+        auto filed = std::find_if(first, last, [contact](const auto& entry) { return entry.second == contact; });
+        if (filed != last) {
+            m_byOid.erase(filed);
         } else {
             // Filed under an id the row no longer has.
-            for (auto at = m_byOid.begin(); at != m_byOid.end();) {
-                std::erase(at->second, contact);
-                at = at->second.empty() ? m_byOid.erase(at) : std::next(at);
-            }
+            std::erase_if(m_byOid, [contact](const auto& entry) { return entry.second == contact; });
         }
     }
     if (auto keys = m_phoneCacheKeys.find(row); keys != m_phoneCacheKeys.end()) {
@@ -184,25 +195,26 @@ void ContactSmartListControl::OnItemRemoved(IListItem* row)
 ContactListItem* ContactSmartListControl::FindByOid(ContactOid oid)
 {
     RowLock lock(*this);
-    auto bucket = m_byOid.find(oid);
-    if (bucket == m_byOid.end())
-        return nullptr;
-    ContactListItem* first = nullptr;
-    size_t firstIndex = std::numeric_limits<size_t>::max();
-    for (ContactListItem* row : bucket->second) {
+    if (!m_byOidBuilt)
+        BuildOidIndex();
+    auto [first, last] = m_byOid.equal_range(oid);
+    ContactListItem* found = nullptr;
+    size_t foundIndex = std::numeric_limits<size_t>::max();
+    for (auto at = first; at != last; ++at) {
+        ContactListItem* row = at->second;
         if (row->oid != oid)
             continue;
-        if (bucket->second.size() == 1)
+        if (std::next(first) == last)
             return row;
         // Several rows of one contact: the first in list order.
         const auto& all = AllItems();
         const size_t index = static_cast<size_t>(std::find(all.begin(), all.end(), row) - all.begin());
-        if (index < firstIndex) {
-            firstIndex = index;
-            first = row;
+        if (index < foundIndex) {
+            foundIndex = index;
+            found = row;
         }
     }
-    return first;
+    return found;
 }
 
 ContactListItem* ContactSmartListControl::FindByPhoneNumber(std::u16string_view number, const IListItem* excluded)
@@ -275,8 +287,16 @@ void ContactSmartListControl::SortRows(std::vector<IListItem*>& rows)
 void ContactSmartListControl::OnItemsChanged()
 {
     RowLock lock(*this);
-    SortRows(MutableVisibleItems());
     SortRows(MutableAllItems());
+    std::vector<IListItem*>& visible = MutableVisibleItems();
+    // The shown rows are drawn from all rows (and the fallback rows): as many
+    // without a fallback row are all of them, which need not be sorted twice.
+    const bool showsAll = visible.size() == AllItems().size()
+        && std::none_of(visible.begin(), visible.end(), [this](IListItem* row) { return IsFallbackRow(row); });
+    if (showsAll)
+        visible = AllItems();
+    else
+        SortRows(visible);
     if (ISmartListFilter* filter = GetFilter())
         filter->OnFiltered(this, MutableVisibleItems());
     MarkContentHeightStale();

@@ -142,6 +142,7 @@ protected:
 
 private:
     void Index(IListItem* row);
+    void BuildOidIndex();
     bool AcceptsRow(IListItem* row);
     void SortRows(std::vector<IListItem*>& rows);
     bool RowLess(IListItem* a, IListItem* b) const;
@@ -158,8 +159,11 @@ private:
     bool m_storeSet { false };
     std::shared_ptr<const ContactLoader> m_loader;
 
-    // By store id, the rows of all rows with that id, in no order.
-    std::unordered_map<ContactOid, std::vector<ContactListItem*>> m_byOid;
+    // By store id, the rows of all rows with that id, in no order; built at
+    // the first look-up (a list that is only shown, as the add-number
+    // dialog's, never pays for it) and kept up to date from then on.
+    std::unordered_multimap<ContactOid, ContactListItem*> m_byOid;
+    bool m_byOidBuilt { false };
     // Number text as looked up -> the row found; and each row's texts, to forget them.
     std::unordered_map<std::u16string, ContactListItem*> m_phoneCache;
     std::unordered_map<const IListItem*, std::vector<std::u16string>> m_phoneCacheKeys;

@@ -106,6 +106,24 @@ TEST_F(ContactListTest, FindByOidGivesTheFirstRowInListOrderAndForgetsRowsThatLe
     EXPECT_EQ(List().FindByOid(NoContactOid), nullptr);
 }
 
+// The id index is built at the first look-up: rows that came and went before
+// it, and rows that come and go after it, are found exactly while listed.
+TEST_F(ContactListTest, FindByOidFollowsRowsAddedAndRemovedBeforeAndAfterTheFirstLookUp)
+{
+    ContactListItem* gone = Add({ u"Gone", {}, {}, {}, {}, false, 8 });
+    ContactListItem* kept = Add({ u"Kept", {}, {}, {}, {}, false, 9 });
+    ASSERT_TRUE(List().RemoveItem(gone));
+    gone->Dispose();
+    EXPECT_EQ(List().FindByOid(8), nullptr);
+    EXPECT_EQ(List().FindByOid(9), kept);
+    ContactListItem* back = Add({ u"Back", {}, {}, {}, {}, false, 8 });
+    EXPECT_EQ(List().FindByOid(8), back);
+    List().RemoveAllItems();
+    EXPECT_EQ(List().FindByOid(8), nullptr);
+    ContactListItem* again = Add({ u"Again", {}, {}, {}, {}, false, 9 });
+    EXPECT_EQ(List().FindByOid(9), again);
+}
+
 TEST_F(ContactListTest, RemoveContactTakesTheSameRowOutOfBothVectorsAndLeavesScreensTheirReference)
 {
     // In the SMS view the shown order is not the name order.

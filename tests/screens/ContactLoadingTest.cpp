@@ -2,11 +2,16 @@
 
 #include "contacts/ContactGenerator.h"
 #include "contacts/ContactLoader.h"
+#include "contacts/PhoneRules.h"
+#include "screens/ContactItemOrder.h"
 #include "graphics/Image.h"
 #include "screens/ContactLoadingThread.h"
 #include "support/PictureFixtures.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <utility>
 
 namespace nimbrel::test {
@@ -219,6 +224,91 @@ TEST_F(ContactLoadingTest, PicturesAreDecodedAtTheRowsSize)
     ASSERT_TRUE(row && row->picture);
     EXPECT_EQ(row->picture->Width(), 32);
     EXPECT_EQ(row->picture->Height(), 16);
+}
+
+// Rows reach the list in batches: from the cache a small first one, which is
+// the top of the list and is painted before the rest is read, then growing
+// ones; from the store batches of new or refreshed rows. Every batch leaves
+// the list sorted, and each start ends with every stored contact that has a
+// number once, namesakes in store-id order and one separator per letter.
+TEST_F(ContactLoadingTest, RowsArriveInSortedBatchesAndEachStartEndsWithTheSameList)
+{
+    ContactGenerator generator(5);
+    std::set<ContactOid> expected;
+    for (int i = 0; i < 600; ++i) {
+        ImportedContact contact = generator.Next();
+        auto item = Store().CreateItem();
+        ASSERT_TRUE(item->SetProps(contact.values));
+        ASSERT_TRUE(item->Save());
+        const bool hasNumber = std::any_of(contact.values.begin(), contact.values.end(), [](const PropertyValue& value) {
+            return value.IsPresentText() && !std::get<std::u16string>(value.value).empty()
+                && std::any_of(PhoneKinds.begin(), PhoneKinds.end(), [&](const PhoneKind& kind) { return kind.propertyId == value.id; });
+        });
+        if (hasNumber)
+            expected.insert(item->Oid());
+    }
+    std::vector<ContactOid> namesakes;
+    for (char16_t digit : std::u16string(u"321"))
+        namesakes.push_back(AddContact(u"Zander, Ann", { { ContactProperty::MobilePhone, std::u16string(u"0170 9") + digit } }));
+    expected.insert(namesakes.begin(), namesakes.end());
+
+    auto sorted = [](ContactSmartListControl& list) {
+        SmartListControl::RowLock lock(list);
+        const auto& rows = list.AllItems();
+        return std::is_sorted(rows.begin(), rows.end(), [](IListItem* a, IListItem* b) { return ContactItemLess(a, b); });
+    };
+    auto contacts = [this] {
+        std::vector<ContactOid> oids;
+        SmartListControl::RowLock lock(List());
+        for (IListItem* row : List().AllItems())
+            if (auto* contact = dynamic_cast<ContactListItem*>(row); contact && contact->oid != NoContactOid)
+                oids.push_back(contact->oid);
+        return oids;
+    };
+
+    struct Start {
+        const char* what;
+        bool withStore;
+    };
+    const Start starts[] = { { "first start, from the store", true }, { "second start, cache then store", true },
+        { "no store, the cache alone", false } };
+    std::vector<std::string> firstAll;
+    for (const Start& start : starts) {
+        Restart();
+        LoadContactsParams params = Params(start.withStore);
+        std::vector<int> batches;
+        std::vector<std::string> firstBatch;
+        params.batchHanded = [&](ContactSmartListControl& list) {
+            EXPECT_TRUE(sorted(list)) << start.what << ", batch " << batches.size();
+            if (batches.empty())
+                firstBatch = All();
+            batches.push_back(list.ContactCount());
+        };
+        ContactLoadingReport report = Load(params);
+        SCOPED_TRACE(start.what);
+        EXPECT_GT(batches.size(), 2U);
+        EXPECT_TRUE(std::is_sorted(batches.begin(), batches.end()));
+        EXPECT_EQ(report.contactRows, static_cast<int>(expected.size()));
+        std::vector<ContactOid> listed = contacts();
+        EXPECT_EQ(std::set<ContactOid>(listed.begin(), listed.end()), expected);
+        EXPECT_EQ(listed.size(), expected.size()) << "each contact once";
+        EXPECT_NE(std::search(listed.begin(), listed.end(), namesakes.begin(), namesakes.end()), listed.end())
+            << "namesakes side by side, in store-id order";
+        const std::vector<std::string> all = All();
+        std::vector<std::string> separators;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(separators), [](const std::string& row) { return row.starts_with("["); });
+        EXPECT_EQ(std::set<std::string>(separators.begin(), separators.end()).size(), separators.size()) << "one separator per letter";
+        EXPECT_FALSE(separators.empty());
+        if (firstAll.empty()) {
+            firstAll = all;
+        } else {
+            EXPECT_EQ(all, firstAll);
+            // The cache is in list order: its first batch is the top of the final list, a page and more, not the whole.
+            ASSERT_GT(firstBatch.size(), 20U);
+            EXPECT_LT(firstBatch.size(), all.size() / 4);
+            EXPECT_TRUE(std::equal(firstBatch.begin(), firstBatch.end(), all.begin()));
+        }
+    }
 }
 
 // The loading thread fills the list while the user interface paints, types,

@@ -37,6 +37,9 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path)
     if (!connection->Execute("PRAGMA foreign_keys = ON") || !connection->Execute("PRAGMA journal_mode = WAL")
         || !connection->Execute("PRAGMA synchronous = NORMAL"))
         return nullptr;
+    // The start-up pass reads every contact once, in order: a small page cache
+    // serves it as well as the 2 MB default does, and the memory stays with the rows.
+    connection->Execute("PRAGMA cache_size = -256");
     int64_t current = 0;
     {
         Statement version(*connection, "PRAGMA user_version");
