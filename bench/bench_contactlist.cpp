@@ -162,12 +162,9 @@ Fixture& Contacts()
     return fixture;
 }
 
-// From the start of the cache pass to the first paint that shows contact
-// rows, the work on the way run on one thread: the cache file is opened, its
-// first records are read, listed, sorted with their separators, and the whole
-// window is painted. The rest of the cache pass would go on behind the paint;
-// it is stopped here and not measured.
-void BM_ListCachePassToFirstPaint(benchmark::State& state)
+// The cache pass on this thread, then one paint: up to the first batch of rows
+// or through every cached row (listed, sorted, filtered).
+void CachePassAndPaint(benchmark::State& state, bool firstBatchOnly)
 {
     Fixture& fixture = Contacts();
     int shown = 0;
@@ -176,9 +173,13 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
         fixture.List().RemoveAllItems();
         fixture.Pump();
         LoadContactsParams params = fixture.Params();
-        params.store = nullptr;
         std::atomic<bool> stop { false };
-        params.batchHanded = [&](ContactSmartListControl&) { stop = true; };
+        if (firstBatchOnly) {
+            params.store = nullptr;
+            params.batchHanded = [&](ContactSmartListControl&) { stop = true; };
+        } else {
+            params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
+        }
         state.ResumeTiming();
         LoadContacts(params, stop);
         fixture.Paint();
@@ -187,6 +188,16 @@ void BM_ListCachePassToFirstPaint(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["rows"] = shown;
+}
+
+// From the start of the cache pass to the first paint that shows contact
+// rows, the work on the way run on one thread: the cache file is opened, its
+// first records are read, listed, sorted with their separators, and the whole
+// window is painted. The rest of the cache pass would go on behind the paint;
+// it is stopped here and not measured.
+void BM_ListCachePassToFirstPaint(benchmark::State& state)
+{
+    CachePassAndPaint(state, true);
 }
 BENCHMARK(BM_ListCachePassToFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -224,26 +235,10 @@ void BM_ListCachePassToFirstPaintThreaded(benchmark::State& state)
 }
 BENCHMARK(BM_ListCachePassToFirstPaintThreaded)->Unit(benchmark::kMillisecond);
 
-// The whole cache pass (every cached row listed, sorted, filtered) and one paint.
+// The whole cache pass and one paint.
 void BM_ListCachePassWhole(benchmark::State& state)
 {
-    Fixture& fixture = Contacts();
-    int shown = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.List().RemoveAllItems();
-        fixture.Pump();
-        LoadContactsParams params = fixture.Params();
-        std::atomic<bool> stop { false };
-        params.recountSmsAndCalls = [&](ContactSmartListControl&) { stop = true; };
-        state.ResumeTiming();
-        LoadContacts(params, stop);
-        fixture.Paint();
-        state.PauseTiming();
-        shown = fixture.List().ShownContactCount();
-        state.ResumeTiming();
-    }
-    state.counters["rows"] = shown;
+    CachePassAndPaint(state, false);
 }
 BENCHMARK(BM_ListCachePassWhole)->Unit(benchmark::kMillisecond);
 

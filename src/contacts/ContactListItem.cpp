@@ -156,6 +156,25 @@ void ContactListItem::LoadFromPoomItem(const ContactItem& item, const ContactLoa
     LoadFullValues(values, loader);
 }
 
+template<typename Fields>
+void ContactListItem::ExpandTexts(const ContactLoader& loader, const Fields& fields, const std::u16string* fileAs)
+{
+    std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
+    if (sortKey.empty() && fileAs)
+        sortKey = *fileAs;
+    SetSortKey(UpperCase(sortKey));
+    email1 = Compact(loader.email1, fields, phones);
+    email2 = Compact(loader.email2, fields, phones);
+    email3 = Compact(loader.email3, fields, phones);
+    secondLine = Compact(loader.secondLine, fields, phones);
+    detailHeader = Compact(loader.detailHeader, fields, phones);
+    detailLines = Compact(loader.detailLines, fields, phones);
+    company = Compact(loader.company, fields, phones);
+    city = Compact(loader.city, fields, phones);
+    categories = Compact(loader.categories, fields, phones);
+    UpdateSearchKey();
+}
+
 void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, const ContactLoader& loader)
 {
     const PropertyFetchList& list = loader.FetchList();
@@ -180,20 +199,7 @@ void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, c
     firstLine = Compact(loader.firstLine, fields, phones);
     if (firstLine.empty() && fileAs)
         firstLine = *fileAs;
-    std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
-    if (sortKey.empty() && fileAs)
-        sortKey = *fileAs;
-    SetSortKey(UpperCase(sortKey));
-    email1 = Compact(loader.email1, fields, phones);
-    email2 = Compact(loader.email2, fields, phones);
-    email3 = Compact(loader.email3, fields, phones);
-    secondLine = Compact(loader.secondLine, fields, phones);
-    detailHeader = Compact(loader.detailHeader, fields, phones);
-    detailLines = Compact(loader.detailLines, fields, phones);
-    company = Compact(loader.company, fields, phones);
-    city = Compact(loader.city, fields, phones);
-    categories = Compact(loader.categories, fields, phones);
-    UpdateSearchKey();
+    ExpandTexts(loader, fields, fileAs);
 }
 
 void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, const ContactLoader& loader)
@@ -214,20 +220,7 @@ void ContactListItem::LoadFullValues(std::span<const PropertyValue> values, cons
     firstLine = Compact(loader.firstLine, fields, phones);
     if (firstLine.empty() && phoneRequired && fileAs)
         firstLine = *fileAs;
-    std::u16string sortKey = loader.sortOrder.Expand(fields, phones);
-    if (sortKey.empty() && fileAs)
-        sortKey = *fileAs;
-    SetSortKey(UpperCase(sortKey));
-    email1 = Compact(loader.email1, fields, phones);
-    email2 = Compact(loader.email2, fields, phones);
-    email3 = Compact(loader.email3, fields, phones);
-    detailHeader = Compact(loader.detailHeader, fields, phones);
-    secondLine = Compact(loader.secondLine, fields, phones);
-    detailLines = Compact(loader.detailLines, fields, phones);
-    company = Compact(loader.company, fields, phones);
-    city = Compact(loader.city, fields, phones);
-    categories = Compact(loader.categories, fields, phones);
-    UpdateSearchKey();
+    ExpandTexts(loader, fields, fileAs);
 }
 
 void ContactListItem::TakeLoadedFields(ContactListItem& loaded)

@@ -166,6 +166,9 @@ public:
 private:
     // The id, read under the owner list's lock (a loader may be changing it).
     ContactOid LockedOid() const;
+    // The sort key and every text after the first line, made from one read's fields.
+    template<typename Fields>
+    void ExpandTexts(const ContactLoader& loader, const Fields& fields, const std::u16string* fileAs);
 
     mutable ContactSearchKey m_searchKey;
 };
