@@ -144,6 +144,7 @@ public:
     }
 
     ContactSmartListControl& List() { return *m_window->list; }
+    ContactStore& Store() { return *m_store; }
     const std::string& Folder() const { return m_folder; }
     std::string CachePath() const { return m_folder + "/" + std::string(CacheFile.begin(), CacheFile.end()); }
 
@@ -289,6 +290,27 @@ void BM_ListStorePassSecondStart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ListStorePassSecondStart)->Unit(benchmark::kMillisecond);
+
+// The store's part of the store pass alone: every contact's values of the
+// list's property list read in one pass, as the loading thread reads them,
+// nothing made of them. Against the same baseline.
+void BM_StoreReadEachContact(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    const std::vector<uint32_t>& ids = fixture.List().Loader()->FetchList().Ids();
+    size_t texts = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ContactCollection> contacts = fixture.Store().GetContacts();
+        texts = 0;
+        contacts->ReadEach(1, ids, [&](int, bool, std::span<const PropertyValue> values) {
+            for (const PropertyValue& value : values)
+                texts += value.IsPresentText();
+            return true;
+        });
+    }
+    state.counters["texts"] = static_cast<double>(texts);
+}
+BENCHMARK(BM_StoreReadEachContact)->Unit(benchmark::kMillisecond);
 
 // Baseline: one statement over every stored value, grouped by contact, the
 // file-as name as the first line and "phone (company)" as the second.

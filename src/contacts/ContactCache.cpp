@@ -2,11 +2,11 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextFormat.h"
 #include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace nimbrel {
 
@@ -74,7 +74,10 @@ std::u16string FormatCachePhones(std::span<const PhoneEntry> phones)
 {
     std::u16string value;
     for (const PhoneEntry& entry : phones) {
-        value += FormatText(u"%i", { static_cast<int32_t>(entry.propertyId) });
+        // The id as a signed decimal, as "%i" writes it; every start writes each contact's phones.
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(entry.propertyId));
+        value.append(digits, written.ptr);
         value += Micro;
         value += entry.number;
         value += Micro;

@@ -172,7 +172,7 @@ void ContactListItem::ExpandTexts(const ContactLoader& loader, const Fields& fie
     company = Compact(loader.company, fields, phones);
     city = Compact(loader.city, fields, phones);
     categories = Compact(loader.categories, fields, phones);
-    UpdateSearchKey();
+    DropSearchKey();
 }
 
 void ContactListItem::LoadFetchedValues(std::span<const PropertyValue> values, const ContactLoader& loader)
@@ -240,7 +240,7 @@ void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
     city = std::move(loaded.city);
     favorite = loaded.favorite;
     phones = std::move(loaded.phones);
-    // The loaded row's key was made from the fields just taken.
+    // A key made from the fields just taken, or none until the next typed key.
     m_searchKey = std::move(loaded.m_searchKey);
     confirmed = loaded.confirmed;
 }
@@ -281,7 +281,7 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))
         confirmed = false;
-    UpdateSearchKey();
+    DropSearchKey();
 }
 
 const ContactSearchKey& ContactListItem::SearchKey() const
@@ -294,6 +294,12 @@ const ContactSearchKey& ContactListItem::SearchKey() const
 void ContactListItem::UpdateSearchKey()
 {
     m_searchKey = ContactSearchKey(firstLine, phones);
+}
+
+void ContactListItem::DropSearchKey()
+{
+    if (m_searchKey.IsBuilt())
+        m_searchKey = {};
 }
 
 PhoneEntry ContactListItem::GetPhoneByType(uint32_t propertyId) const

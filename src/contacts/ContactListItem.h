@@ -87,10 +87,11 @@ public:
     void ReadCacheRecord(ContactCacheReader& reader);
 
     // What typing searches: the first line in lower case and the numbers
-    // reduced to their digits and '+'. The reads and TakeLoadedFields make it
-    // afresh; a row filled field by field gets it on first use. Whoever changes
+    // reduced to their digits and '+'. Made on first use (the first typed
+    // key), so ten thousand loaded rows hold none until the user types; the
+    // reads and TakeLoadedFields drop the one made before. Whoever changes
     // `firstLine` or `phones` of a row by hand afterwards calls
-    // UpdateSearchKey. Read under the owner list's lock.
+    // UpdateSearchKey. Made and read under the owner list's lock only.
     const ContactSearchKey& SearchKey() const;
     void UpdateSearchKey();
 
@@ -169,6 +170,9 @@ private:
     // The sort key and every text after the first line, made from one read's fields.
     template<typename Fields>
     void ExpandTexts(const ContactLoader& loader, const Fields& fields, const std::u16string* fileAs);
+
+    // Forgets the key, so the next use makes it from the fields as they are then.
+    void DropSearchKey();
 
     mutable ContactSearchKey m_searchKey;
 };

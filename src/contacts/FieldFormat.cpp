@@ -85,6 +85,30 @@ void ReplaceOnce(std::u16string& text, std::u16string_view find, std::u16string_
     text = std::move(out);
 }
 
+// Which characters the replacements of CleanUpFieldText look for occur in a
+// text, found in one pass, so a replacement that cannot apply is not searched for.
+struct CleanUpNeeds {
+    bool lineFeed { false };
+    bool bracket { false };
+    bool parenthesis { false };
+    bool backslash { false };
+    bool twoSpaces { false };
+
+    explicit CleanUpNeeds(std::u16string_view text)
+    {
+        for (size_t i = 0; i < text.size(); ++i) {
+            switch (text[i]) {
+            case u'\n': lineFeed = true; break;
+            case u'[': bracket = true; break;
+            case u'(': parenthesis = true; break;
+            case u'\\': backslash = true; break;
+            case u' ': twoSpaces = twoSpaces || (i + 1 < text.size() && text[i + 1] == u' '); break;
+            default: break;
+            }
+        }
+    }
+};
+
 FieldValues::Availability TextAt(std::span<const PropertyValue> values, int index, std::u16string_view& text)
 {
     if (index < 0 || static_cast<size_t>(index) >= values.size())
@@ -210,15 +234,27 @@ std::u16string CleanUpFieldText(std::u16string text)
     }
     TrimEnd(text, IsTrimmedWhiteSpace);
     TrimStart(text, IsTrimmedWhiteSpace);
-    ReplaceOnce(text, u",\n", u"\n");
-    ReplaceOnce(text, u"-\n", u"\n");
-    ReplaceOnce(text, u"/\n", u"\n");
-    ReplaceOnce(text, u"[]", u"");
-    ReplaceOnce(text, u"()", u"");
-    ReplaceOnce(text, u"  ", u" ");
-    ReplaceOnce(text, u"\\n", u"\n");
-    ReplaceOnce(text, u"\n\n", u"\n");
-    ReplaceOnce(text, u"\n ", u"\n");
+    // A replacement can only apply when its first character is there, or an
+    // earlier one made it: removing brackets can join two spaces, and
+    // backslash-n becomes a line feed.
+    const CleanUpNeeds needs(text);
+    if (needs.lineFeed) {
+        ReplaceOnce(text, u",\n", u"\n");
+        ReplaceOnce(text, u"-\n", u"\n");
+        ReplaceOnce(text, u"/\n", u"\n");
+    }
+    if (needs.bracket)
+        ReplaceOnce(text, u"[]", u"");
+    if (needs.parenthesis)
+        ReplaceOnce(text, u"()", u"");
+    if (needs.twoSpaces || needs.bracket || needs.parenthesis)
+        ReplaceOnce(text, u"  ", u" ");
+    if (needs.backslash)
+        ReplaceOnce(text, u"\\n", u"\n");
+    if (needs.lineFeed || needs.backslash) {
+        ReplaceOnce(text, u"\n\n", u"\n");
+        ReplaceOnce(text, u"\n ", u"\n");
+    }
     return text;
 }
 

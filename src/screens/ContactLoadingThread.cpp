@@ -244,18 +244,17 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
     if (!contacts)
         return false;
     bool complete = true;
+    bool handed = true;
     const int count = contacts->Count();
-    std::vector<PropertyValue> values;
     std::vector<std::unique_ptr<ContactListItem>> batch;
     size_t listed = 0;
     access.With([&](ContactSmartListControl& list) { listed = static_cast<size_t>(list.GetItemCount()); });
     auto handedAt = std::chrono::steady_clock::now();
-    for (int i = 1; i <= count; ++i) {
-        if (stop.load(std::memory_order_acquire)) {
-            report.stopped = true;
-            return false;
-        }
-        if (contacts->GetProps(i, params.loader->FetchList().Ids(), values)) {
+    // One pass over the stored values, each contact's handed over as the pass reaches it.
+    contacts->ReadEach(1, params.loader->FetchList().Ids(), [&](int i, bool read, std::span<const PropertyValue> values) {
+        if (stop.load(std::memory_order_acquire))
+            return handed = false;
+        if (read) {
             auto fresh = std::make_unique<ContactListItem>(nullptr);
             fresh->LoadFetchedValues(values, *params.loader);
             if (fresh->confirmed)
@@ -267,12 +266,13 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
         }
         const auto now = std::chrono::steady_clock::now();
         if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && now - handedAt < StoreBatchTime)
-            continue;
-        if (!HandStoreRows(params, access, separators, batch, listed)) {
-            report.stopped = true;
-            return false;
-        }
+            return true;
         handedAt = now;
+        return handed = HandStoreRows(params, access, separators, batch, listed);
+    });
+    if (!handed) {
+        report.stopped = true;
+        return false;
     }
     return complete;
 }

@@ -153,6 +153,25 @@ TEST_F(ContactCacheTest, RecordsRoundTripAsFarAsTheFormatAllows)
     EXPECT_EQ(read[0]->company, u"back\r\nslash") << "a written backslash-n reads back as a line break";
 }
 
+TEST_F(ContactCacheTest, APhoneLineHoldsEachIdAsASignedDecimalThenItsNumber)
+{
+    struct Case {
+        std::vector<PhoneEntry> phones;
+        std::u16string line;
+    };
+    const std::vector<Case> cases = {
+        { {}, u"" },
+        { { { u"555", P::MobilePhone } }, u"9830431\u00b5555\u00b5" },
+        { { { u"1", 0 }, { u"2", 7 } }, u"0\u00b51\u00b57\u00b52\u00b5" },
+        // An id with the top bit set reads back as the same bits.
+        { { { u"+1", 0x8001001Fu }, { u"2", 0xFFFFFFFFu } }, u"-2147418081\u00b5+1\u00b5-1\u00b52\u00b5" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatCachePhones(c.phones), c.line);
+        EXPECT_EQ(ParseCachePhones(c.line), c.phones);
+    }
+}
+
 TEST_F(ContactCacheTest, DamagedOrForeignCachesAreIgnoredOrCutShort)
 {
     auto bytesOf = [this](const std::vector<const ContactListItem*>& rows) {

@@ -74,6 +74,62 @@ TEST(FieldFormat, ExpansionAndCleanUp)
         EXPECT_EQ(ExpandFieldFormat(c.format, c.phones, FullRead(c.texts)), c.expected) << c.what;
 }
 
+// The clean-up as it was written first: every replacement in its turn on every text.
+std::u16string CleanUpWithEveryReplacement(std::u16string text)
+{
+    auto replace = [&text](std::u16string_view find, std::u16string_view by) {
+        std::u16string out;
+        size_t from = 0;
+        for (size_t at = text.find(find); at != std::u16string::npos; at = text.find(find, from)) {
+            out.append(text, from, at - from);
+            out.append(by);
+            from = at + find.size();
+        }
+        out.append(text, from, std::u16string::npos);
+        text = std::move(out);
+    };
+    auto trim = [&text](auto is) {
+        size_t end = text.size();
+        while (end > 0 && is(text[end - 1]))
+            --end;
+        text.erase(end);
+        size_t start = 0;
+        while (start < text.size() && is(text[start]))
+            ++start;
+        text.erase(0, start);
+    };
+    for (char16_t edge : { u'-', u'/', u',' })
+        trim([edge](char16_t c) { return c == edge; });
+    trim([](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; });
+    replace(u",\n", u"\n");
+    replace(u"-\n", u"\n");
+    replace(u"/\n", u"\n");
+    replace(u"[]", u"");
+    replace(u"()", u"");
+    replace(u"  ", u" ");
+    replace(u"\\n", u"\n");
+    replace(u"\n\n", u"\n");
+    replace(u"\n ", u"\n");
+    return text;
+}
+
+TEST(FieldFormat, TheCleanUpGivesWhatEveryReplacementInTurnGives)
+{
+    // Texts without a line feed, bracket, backslash or two spaces, which skip
+    // the replacements, and texts with each of them, alone, at the ends and
+    // made by an earlier replacement or trim.
+    const std::u16string texts[] = {
+        u"", u"Smith, John", u"555 (Acme)", u"555 ", u" - Anna - ", u"\u00c9mile Zola \u4e2d\u6587 \U0001F600", u"a b c d",
+        u"-/,x,/-", u"x-,", u"100% %", u"\r\t x \t\r", u"a\\", u"\\", u"a\\nb", u"a\\n\\n\\nb", u"a\\n b", u"\\n\\n",
+        u"a\nb", u"a\n\n\nb", u"a,\nb", u"a-\n/\nb", u"a\n b", u"\n", u"[]", u"[", u"(", u"x (", u"555 ()", u"[(])",
+        u"[%company] (%email3)", u"a  b", u"a   b", u"  ", u"a [] b", u"a ( ) b", u"a (\\n) b", u"a \\\\n b", u"(\n)",
+        u"Smith,\\n", u"[]-\n", u"a(b)c[d]e", u"([])", u"[()]", u"\\[]n", u"a\\()n", u"x ( ) y", u"a\n[] b",
+        u"a\\n\\n b", u"a \\n b",
+    };
+    for (const std::u16string& text : texts)
+        EXPECT_EQ(CleanUpFieldText(text), CleanUpWithEveryReplacement(text)) << std::string(text.begin(), text.end());
+}
+
 TEST(FieldFormat, InsertedValuesAreNeverReadAsTokens)
 {
     const Texts texts = { { P::CompanyName, u"100%name Ltd" }, { P::LastName, u"Smith" }, { P::Notes, u"x" },

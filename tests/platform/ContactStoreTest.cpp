@@ -343,6 +343,102 @@ TEST_F(ContactStoreTest, ACollectionIsASnapshotOfIds)
     EXPECT_EQ(collection->OidAt(4), NoContactOid);
 }
 
+// The bulk read gives, contact by contact, exactly what one read per contact
+// gives: every value type, missing values, ids asked twice or unknown, contacts
+// without any value, across the blocks it reads in, around contacts deleted or
+// added after the collection was made.
+TEST_F(ContactStoreTest, ReadingEachContactGivesWhatReadingThemOneByOneGives)
+{
+    const uint32_t favorite = Store().GetNamedPropertyId(u"is_favorite2", 0x0061000B);
+    const uint32_t counter = Store().GetNamedPropertyId(u"counter", NamedPropertyCreate | 0x0013);
+    ASSERT_NE(favorite, 0u);
+    ASSERT_NE(counter, 0u);
+    const std::u16string hostile = u"O'Neil\"; DROP TABLE prop;-- \u00e9\u4e2d\U0001F600";
+    constexpr int Contacts = 150;
+    for (int i = 0; i < Contacts; ++i) {
+        auto item = Store().CreateItem();
+        std::vector<PropertyValue> values;
+        switch (i % 5) {
+        case 0: // nothing stored at all
+            break;
+        case 1:
+            values = { PropertyValue::Text(P::FirstName, u"Ann " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26))),
+                PropertyValue::Text(P::MobilePhone, u"+49 171 " + std::u16string(3, static_cast<char16_t>(u'0' + i % 10))),
+                PropertyValue::Flag(favorite, true) };
+            break;
+        case 2:
+            values = { PropertyValue::Text(P::LastName, hostile), PropertyValue::Time(P::Birthday, FileTime { 630822816000000000 + i }),
+                PropertyValue::Flag(favorite, false), PropertyValue::Number(counter, 0xFFFFFFF0u + static_cast<uint32_t>(i % 7)) };
+            break;
+        case 3:
+            values = { PropertyValue::Text(P::Notes, std::u16string(3000, u'\u00b5')), PropertyValue::Text(P::HomeCity, u"K\u00f6ln"),
+                PropertyValue::Text(P::HomeStreet, u"Ring 1") };
+            break;
+        default:
+            values = { PropertyValue::Text(P::CompanyName, u"Acme"), PropertyValue::Number(counter, static_cast<uint32_t>(i)) };
+        }
+        ASSERT_TRUE(item->SetProps(values));
+        ASSERT_TRUE(item->Save());
+    }
+    auto collection = Store().GetContacts();
+    ASSERT_EQ(collection->Count(), Contacts);
+    // Gone after the collection was made: at a block's end and start, and the last.
+    for (ContactOid gone : { 64u, 65u, 150u })
+        ASSERT_TRUE(Store().GetItem(gone)->Delete());
+    AddContact({ { P::FirstName, u"Added" } });
+
+    const std::vector<uint32_t> ids = { P::ObjectId, P::FileAs, P::FirstName, 0, P::Birthday, favorite, counter, 0x7FFF001F,
+        P::FirstName, P::Pager, P::HomeAddress, P::Notes, P::Picture, P::LastName, P::MobilePhone };
+    int visited = 0;
+    int expectedIndex = 1;
+    collection->ReadEach(1, ids, [&](int index, bool read, std::span<const PropertyValue> values) {
+        EXPECT_EQ(index, expectedIndex++) << "in order, each once";
+        std::vector<PropertyValue> one;
+        const bool oneRead = Store().GetItem(collection->OidAt(index)) && Store().GetItem(collection->OidAt(index))->GetProps(ids, one);
+        EXPECT_EQ(read, oneRead) << index;
+        EXPECT_EQ(values.size(), one.size()) << index;
+        for (size_t i = 0; i < std::min(values.size(), one.size()); ++i) {
+            EXPECT_EQ(values[i].id, one[i].id) << index << " at " << i;
+            EXPECT_EQ(values[i].flags, one[i].flags) << index << " at " << i;
+            EXPECT_TRUE(values[i].value == one[i].value) << index << " at " << i;
+        }
+        ++visited;
+        return true;
+    });
+    EXPECT_EQ(visited, Contacts) << "the contact added since is not listed";
+}
+
+TEST_F(ContactStoreTest, ReadingEachContactStartsWhereAskedStopsWhenToldAndSeesThisProcessesChanges)
+{
+    for (const char16_t* name : { u"Ann", u"Bob", u"Cid", u"Dee", u"Eve" })
+        AddContact({ { P::FirstName, name } });
+    auto collection = Store().GetContacts();
+    const std::vector<uint32_t> ids = { P::FirstName };
+    std::vector<std::pair<int, std::u16string>> seen;
+    auto record = [&](int index, bool read, std::span<const PropertyValue> values) {
+        seen.emplace_back(index, read ? TextOf(values[0]) : u"-");
+        return true;
+    };
+    collection->ReadEach(4, ids, record);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::u16string>> { { 4, u"Dee" }, { 5, u"Eve" } }));
+    seen.clear();
+    collection->ReadEach(7, ids, record);
+    EXPECT_TRUE(seen.empty()) << "past the end";
+
+    // Changes made while the read goes on show from the next contact on.
+    collection->ReadEach(0, ids, [&](int index, bool read, std::span<const PropertyValue> values) {
+        record(index, read, values);
+        if (index == 1) {
+            auto bob = Store().GetItem(2);
+            EXPECT_TRUE(bob->SetProps(std::vector { PropertyValue::Text(P::FirstName, u"Robert") }) && bob->Save());
+            EXPECT_TRUE(Store().GetItem(3)->Delete());
+        }
+        return index < 4;
+    });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::u16string>> { { 1, u"Ann" }, { 2, u"Robert" }, { 3, u"-" }, { 4, u"Dee" } }))
+        << "a position below 1 starts at the first; false stops";
+}
+
 TEST_F(ContactStoreTest, TheFileIsPrivateAndAForeignFileIsLeftAlone)
 {
     Store();

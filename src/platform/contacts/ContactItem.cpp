@@ -490,6 +490,103 @@ bool ContactCollection::GetProps(int index, std::span<const uint32_t> ids, std::
     return ContactStore::ReadProperties(*connection, oid, ids, values);
 }
 
+namespace {
+
+// Contacts read by one query of ContactCollection::ReadEach: as many as one
+// read transaction of GetProps serves, so a snapshot is held about as long.
+constexpr int ContactsPerBlock = 64;
+
+// Where each requested id goes in a contact's values, sorted by id, so a
+// stored value finds its positions without a walk over every id.
+class IdPositions {
+public:
+    explicit IdPositions(std::span<const uint32_t> ids)
+    {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] != 0)
+                m_entries.emplace_back(ids[i], static_cast<uint32_t>(i));
+        std::sort(m_entries.begin(), m_entries.end());
+    }
+
+    // The positions asking for the id, in request order.
+    std::span<const std::pair<uint32_t, uint32_t>> Of(uint32_t id) const
+    {
+        auto [from, to] = std::equal_range(m_entries.begin(), m_entries.end(), std::pair<uint32_t, uint32_t>(id, 0),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        return { from, to };
+    }
+
+private:
+    std::vector<std::pair<uint32_t, uint32_t>> m_entries;
+};
+
+}
+
+void ContactCollection::ReadEach(int first, std::span<const uint32_t> ids, const Visitor& visit) const
+{
+    const IdPositions positions(ids);
+    std::vector<PropertyValue> values;
+    int index = std::max(first, 1);
+    if (!m_session && index <= Count()) {
+        auto lease = m_store->m_pool->Acquire();
+        if (lease)
+            m_session = std::make_unique<ReadSession>(std::move(lease));
+    }
+    while (index <= Count()) {
+        if (!m_session) {
+            if (!visit(index++, false, {}))
+                return;
+            continue;
+        }
+        // The block's statement is its own snapshot: no transaction of GetProps stays around it.
+        m_session->End();
+        const int last = std::min(Count(), index + ContactsPerBlock - 1);
+        const uint64_t commits = m_store->m_commits.load();
+        // Ordered by the contact's id, which is the order of the collection;
+        // a contact without values still gives one row, so it is told from a deleted one.
+        Statement rows(*m_session->lease,
+            "SELECT c.oid, p.propid, p.text, p.num FROM contact c LEFT JOIN prop p ON p.oid = c.oid"
+            " WHERE c.oid BETWEEN ?1 AND ?2 ORDER BY c.oid");
+        rows.Bind(1, OidAt(index)).Bind(2, OidAt(last));
+        // The current row's contact id; none past the last row (or after a failure).
+        std::optional<int64_t> rowOid;
+        auto step = [&] { rowOid = rows.Step() ? std::optional<int64_t>(rows.Integer(0)) : std::nullopt; };
+        step();
+        for (; index <= last; ++index) {
+            const ContactOid oid = OidAt(index);
+            // Contacts added since the collection was made are not listed.
+            while (rowOid && *rowOid < oid)
+                step();
+            const bool read = rowOid == oid;
+            values.clear();
+            if (read) {
+                values.reserve(ids.size());
+                for (uint32_t id : ids)
+                    values.push_back(id == ContactProperty::ObjectId ? PropertyValue::Number(id, oid) : NotFound(id));
+            }
+            for (; rowOid == oid; step()) {
+                // A contact without values has one row, its property NULL.
+                if (rows.ColumnType(1) == SQLITE_NULL)
+                    continue;
+                const auto wanted = positions.Of(static_cast<uint32_t>(rows.Integer(1)));
+                if (wanted.empty())
+                    continue;
+                PropertyValue decoded = Decode(wanted.front().first, rows, 2, 3);
+                for (size_t i = 1; i < wanted.size(); ++i)
+                    values[wanted[i].second] = decoded;
+                values[wanted.front().second] = std::move(decoded);
+            }
+            if (!visit(index, read, values))
+                return;
+            // A change of this process: the next block starts after this contact and sees it.
+            if (m_store->m_commits.load() != commits) {
+                ++index;
+                break;
+            }
+        }
+    }
+}
+
 size_t PropertyStream::Read(void* buffer, size_t count)
 {
     if (m_position >= m_bytes.size())

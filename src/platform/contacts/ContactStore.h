@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -173,6 +174,17 @@ public:
     ContactOid OidAt(int index) const;
     // As ContactItem::GetProps for the contact at a 1-based position.
     bool GetProps(int index, std::span<const uint32_t> ids, std::vector<PropertyValue>& values) const;
+
+    // Gets a contact's position, whether it was read (false, with no values:
+    // deleted since, or the read failed) and its values as GetProps gives
+    // them; returns false to stop. It must not read through this collection.
+    using Visitor = std::function<bool(int index, bool read, std::span<const PropertyValue> values)>;
+    // As GetProps for every contact from the 1-based position `first` to the
+    // last, in order: one query per block of contacts passes their stored
+    // values once, instead of one query per contact. Each block is read in a
+    // snapshot of its own; a change of this process is seen from the next
+    // contact on.
+    void ReadEach(int first, std::span<const uint32_t> ids, const Visitor& visit) const;
 
 private:
     friend class ContactStore;
