@@ -25,12 +25,28 @@ measure_cpu() {
     cpu_now=$(tail -1 "$times_file" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
 }
 
+free_mib() {
+    df -Pm . | awk 'NR == 2 { print $4 }'
+}
+
 begin_step() {
     step=$1
     step_started=$SECONDS
     measure_cpu
     step_cpu=$cpu_now
-    echo "== $step"
+    echo "== $step ($(free_mib) MiB free on disk)"
+}
+
+# The three builds take about 2 GiB side by side. Where the disk runs short
+# (below NIMBREL_TIDY_BELOW_MIB, 4 GiB unless set), a build's objects go once
+# its step is done (its programs stay, to run a failed test again); a later
+# run then builds it afresh.
+tidy_if_short() {
+    local build=$1
+    if [ "$(free_mib)" -lt "${NIMBREL_TIDY_BELOW_MIB:-4096}" ]; then
+        echo "$(free_mib) MiB free on disk: removing the objects of $build"
+        find "$build" \( -name '*.o' -o -name '*.pch' -o -name '*.gch' \) -delete
+    fi
 }
 
 end_step() {
@@ -96,6 +112,7 @@ end_step
 begin_step "normal tests"
 run_ctest build
 end_step
+tidy_if_short build
 
 begin_step "AddressSanitizer and UndefinedBehaviorSanitizer build, with the fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_FUZZ=ON -DNIMBREL_BENCH=OFF \
@@ -118,6 +135,7 @@ passed=$((passed + $(grep -c ': ok$' "$results" || true)))
 failed=$((failed + $(grep -c ': FAILED$' "$results" || true)))
 rm -f "$results"
 end_step
+tidy_if_short build-asan
 
 begin_step "ThreadSanitizer build"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_TSAN=ON -DNIMBREL_BENCH=OFF \
@@ -127,6 +145,7 @@ end_step
 begin_step "ThreadSanitizer tests"
 TSAN_OPTIONS=second_deadlock_stack=1 run_shards build-tsan
 end_step
+tidy_if_short build-tsan
 
 rm -f "$times_file"
 echo "== times"

@@ -34,43 +34,6 @@ SmartListControl* MainContactRows()
     return page ? page->ContactList() : nullptr;
 }
 
-// What the letter strip sends its list for a letter.
-constexpr int LetterJumpKey = -2;
-
-// The dialog's contact list. Its rows are the page's, whose loading thread
-// changes them in place under the page's lock: the list paints them under that
-// lock too, taken before its own, in the order the dialog took both to fill
-// it. Taps and other keys run actions, which are never run under a lock.
-class SharedRowsContactList : public ContactSmartListControl {
-public:
-    SharedRowsContactList(WindowHandle ownerWindow, std::u16string_view name, SmartListControl* source)
-        : ContactSmartListControl(ownerWindow, name)
-        , m_source(source)
-    {
-    }
-
-    int Paint(PaintContext& context, const Rect& clip) override
-    {
-        std::optional<RowLock> sourceLock;
-        if (m_source)
-            sourceLock.emplace(*m_source);
-        return ContactSmartListControl::Paint(context, clip);
-    }
-
-    // Typing and the letter jumps compare the rows' texts.
-    Rect OnKey(int virtualKey, char16_t character) override
-    {
-        std::optional<RowLock> sourceLock;
-        if (m_source && ((virtualKey == 0 && IsPrintableChar(character)) || virtualKey == static_cast<int>(VK_BACK) || virtualKey == LetterJumpKey))
-            sourceLock.emplace(*m_source);
-        return ContactSmartListControl::OnKey(virtualKey, character);
-    }
-
-private:
-    // The page's list, which outlives the dialog shown over it.
-    SmartListControl* m_source;
-};
-
 }
 
 void AddContactAction::Execute(intptr_t, intptr_t, intptr_t)
@@ -110,12 +73,15 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
 {
     if (!source)
         source = MainContactRows();
-    auto contactList = std::make_unique<SharedRowsContactList>(ownerWindow, u"addcontact.list", source);
+    auto contactList = std::make_unique<ContactSmartListControl>(ownerWindow, u"addcontact.list");
     auto phoneTypeList = std::make_unique<SmartListControl>(ownerWindow, u"addcontact.phonetype");
     auto indexStrip = std::make_unique<LeftSearchPanel>(contactList.get(), ownerWindow, u"addcontact.index");
     phoneTypeList->SetVisible(false);
 
     if (source) {
+        // The rows are the page's: its lock is taken with the list's, for
+        // painting, typing, letter jumps and the index strip alike.
+        contactList->ShareRowsWith(source);
         // The page's lock is held while the rows are added, so none goes
         // meanwhile; from then on the dialog's own references keep them.
         SmartListControl::RowLock lock(*source);

@@ -44,6 +44,8 @@ void ForEachHostedControl(const std::vector<IListItem*>& rows, Each each)
 
 void SmartListControl::TakeRows() const
 {
+    if (m_rowsOwner)
+        m_rowsOwner->LockRows();
     // One exchange takes a free lock. A taker that finds it held spins a
     // little (the holder is usually done within microseconds), then lets
     // other threads run, then sleeps in short naps.
@@ -71,6 +73,8 @@ void SmartListControl::GiveRows() const
     }
     m_lockOwner.store(nullptr, std::memory_order_relaxed);
     m_locked.store(false, std::memory_order_release);
+    if (m_rowsOwner)
+        m_rowsOwner->UnlockRows();
     // The listener runs without the lock, as every action does.
     if (listener)
         listener->Execute(0, 0, 0);

@@ -165,6 +165,12 @@ public:
     uintptr_t LongPressTimerId() const { return SlideTimerId() + 1; }
     uintptr_t SpringTimerId() const { return SlideTimerId() + 2; }
 
+    // A list that shows rows of another list (a dialog over a page): the
+    // other list's loader rewrites them under that list's lock only, so every
+    // `RowLock` of this list takes that lock first. Set before the list is
+    // used; the other list must outlive this one.
+    void ShareRowsWith(const SmartListControl* owner) { m_rowsOwner = owner; }
+
     // Every row held and the rows shown; read them only under a `RowLock`.
     const std::vector<IListItem*>& AllItems() const { return m_allItems; }
     const std::vector<IListItem*>& VisibleItems() const { return m_visibleItems; }
@@ -243,6 +249,7 @@ private:
     mutable std::atomic<bool> m_locked { false };
     mutable std::atomic<const void*> m_lockOwner { nullptr };
     mutable int m_lockDepth { 0 };
+    const SmartListControl* m_rowsOwner { nullptr };
     mutable bool m_scrollNotifyPending { false };
     bool m_destroying { false };
     // Expires with the list, so a handler can tell that an action destroyed it.

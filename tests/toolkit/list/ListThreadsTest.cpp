@@ -9,6 +9,7 @@
 #include "toolkit/list/SimpleItem.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace nimbrel::test {
@@ -65,5 +66,31 @@ TEST_F(ListThreadsTest, ALoaderAddsAndRemovesRowsWhileTheListIsPaintedAndTouched
         EXPECT_EQ(list.GetItemAt(i)->RefCount(), 1);
 }
 
+
+// A list showing another list's rows locks that list first, so a loader that
+// rewrites the rows under the other list's lock alone waits for it.
+TEST_F(ListThreadsTest, AListSharingAnothersRowsHoldsThatListsLockWithItsOwn)
+{
+    RecordingList& page = MakeList(0);
+    SmartListControl dialog(m_window->Handle(), u"dialog");
+    dialog.ShareRowsWith(&page);
+    std::atomic<bool> loaderIn { false };
+    std::thread loader;
+    {
+        SmartListControl::RowLock lock(dialog);
+        loader = std::thread([&] {
+            SmartListControl::RowLock pageLock(page);
+            loaderIn = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(loaderIn);
+    }
+    loader.join();
+    EXPECT_TRUE(loaderIn);
+    // Taken again on the thread that holds it, both locks are only counted.
+    SmartListControl::RowLock outer(page);
+    SmartListControl::RowLock inner(dialog);
+    SmartListControl::RowLock again(dialog);
+}
 }
 }
