@@ -91,13 +91,25 @@ PropertyValue NotFound(uint32_t id)
     return { id, PropertyNotFound, std::monostate {} };
 }
 
+// A stored text in UTF-16: one of ASCII only (names, numbers, addresses in
+// Latin letters, most of a store) widened as it is stored, any other converted
+// by SQLite; the start-up pass reads every contact's texts.
+std::u16string StoredText(const Statement& row, int column)
+{
+    const auto* bytes = sqlite3_column_text(row.Raw(), column);
+    const auto size = static_cast<size_t>(sqlite3_column_bytes(row.Raw(), column));
+    if (bytes && std::all_of(bytes, bytes + size, [](unsigned char c) { return c < 0x80; }))
+        return std::u16string(bytes, bytes + size);
+    return row.Text(column);
+}
+
 PropertyValue Decode(uint32_t id, const Statement& row, int textColumn, int numberColumn)
 {
     switch (TypeOfProperty(id)) {
     case PropertyType::String:
         if (row.IsNull(textColumn))
             return NotFound(id);
-        return PropertyValue::Text(id, row.Text(textColumn));
+        return PropertyValue::Text(id, StoredText(row, textColumn));
     case PropertyType::Bool:
         return PropertyValue::Flag(id, row.Integer(numberColumn) != 0);
     case PropertyType::FileTime:
