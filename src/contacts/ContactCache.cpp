@@ -73,6 +73,10 @@ std::u16string UnescapeCacheLine(std::u16string_view line)
 std::u16string FormatCachePhones(std::span<const PhoneEntry> phones)
 {
     std::u16string value;
+    size_t most = 0;
+    for (const PhoneEntry& entry : phones)
+        most += 11 + 1 + entry.number.size() + 1;
+    value.reserve(most);
     for (const PhoneEntry& entry : phones) {
         // The id as a signed decimal, as "%i" writes it; every start writes each contact's phones.
         char digits[16];
@@ -175,8 +179,9 @@ char* WriteRecordLine(char* out, std::u16string_view value)
 ContactCacheWriter::ContactCacheWriter(std::u16string_view fileName)
     : m_file(MakeAbsolutePath(fileName))
 {
-    m_buffer.reserve(BufferBytes + 4096);
     AppendCacheFileLine(m_buffer, ContactCacheVersionLine);
+    m_used = m_buffer.size();
+    m_buffer.resize(BufferBytes + 4096);
 }
 
 bool ContactCacheWriter::AddRecord(std::span<const std::u16string_view> values)
@@ -184,27 +189,26 @@ bool ContactCacheWriter::AddRecord(std::span<const std::u16string_view> values)
     size_t most = 0;
     for (std::u16string_view value : values)
         most += MostBytes(value);
-    size_t used = m_buffer.size();
-    m_buffer.resize(used + most);
-    char* out = m_buffer.data() + used;
+    // The buffer keeps its size between records, so its room is cleared only when it grows.
+    if (m_buffer.size() < m_used + most)
+        m_buffer.resize(m_used + most);
+    char* out = m_buffer.data() + m_used;
     for (std::u16string_view value : values) {
         out = WriteRecordLine(out, value);
-        if (!out) {
-            m_buffer.resize(used);
+        if (!out)
             return false;
-        }
     }
-    m_buffer.resize(static_cast<size_t>(out - m_buffer.data()));
+    m_used = static_cast<size_t>(out - m_buffer.data());
     ++m_records;
-    if (m_buffer.size() >= BufferBytes)
+    if (m_used >= BufferBytes)
         Flush();
     return true;
 }
 
 bool ContactCacheWriter::Flush()
 {
-    m_failed |= !m_file.Write(m_buffer);
-    m_buffer.clear();
+    m_failed |= !m_file.Write(m_buffer.data(), m_used);
+    m_used = 0;
     return !m_failed;
 }
 

@@ -64,7 +64,9 @@ private:
     AtomicFileWriter m_file;
     // Records are collected in pieces of about this size between writes.
     static constexpr size_t BufferBytes = 64 * 1024;
+    // Bytes written to the buffer and not yet to the file; the buffer's size is its room.
     std::string m_buffer;
+    size_t m_used { 0 };
     size_t m_records { 0 };
     bool m_failed { false };
 };

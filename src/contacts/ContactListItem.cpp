@@ -9,13 +9,13 @@
 #include "platform/contacts/ContactStore.h"
 #include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
 #include "theme/ValueGrammar.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <array>
+#include <charconv>
 
 namespace nimbrel {
 
@@ -247,7 +247,10 @@ void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
 
 bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 {
-    const std::u16string id = FormatText(u"%i", { static_cast<int32_t>(oid) });
+    // The id as "%i" writes it, without the formatter: every start writes each contact's record.
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(oid));
+    const std::u16string id(digits, written.ptr);
     const std::u16string phoneLine = FormatCachePhones(phones);
     const std::array<std::u16string_view, CacheRecordLines> values = { id, favorite ? u"1" : u"0", SortKey(), firstLine,
         secondLine, email1, email2, email3, detailHeader, detailLines, company, city, categories, phoneLine };

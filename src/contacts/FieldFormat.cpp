@@ -48,24 +48,6 @@ bool IsTrimmedWhiteSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
-template<typename Predicate>
-void TrimEnd(std::u16string& text, Predicate predicate)
-{
-    size_t end = text.size();
-    while (end > 0 && predicate(text[end - 1]))
-        --end;
-    text.erase(end);
-}
-
-template<typename Predicate>
-void TrimStart(std::u16string& text, Predicate predicate)
-{
-    size_t start = 0;
-    while (start < text.size() && predicate(text[start]))
-        ++start;
-    text.erase(0, start);
-}
-
 // Replaces every non-overlapping occurrence in one left-to-right pass; the result is not searched again.
 void ReplaceOnce(std::u16string& text, std::u16string_view find, std::u16string_view replacement)
 {
@@ -127,9 +109,9 @@ FieldValues::Availability FullReadValues::Lookup(uint32_t, int fullIndex, std::u
     return TextAt(m_values, fullIndex, text);
 }
 
-FieldValues::Availability FetchedValues::Lookup(uint32_t propertyId, int, std::u16string_view& text) const
+FieldValues::Availability FetchedValues::Lookup(uint32_t propertyId, int fullIndex, std::u16string_view& text) const
 {
-    int position = m_list.Find(propertyId);
+    int position = m_list.Find(propertyId, fullIndex);
     if (position < 0)
         return Availability::Unavailable;
     return TextAt(m_values, position, text);
@@ -227,13 +209,22 @@ std::u16string ExpandFetchedFieldFormat(std::u16string_view format, std::span<co
 
 std::u16string CleanUpFieldText(std::u16string text)
 {
-    for (char16_t edge : { u'-', u'/', u',' }) {
-        auto is = [edge](char16_t c) { return c == edge; };
-        TrimEnd(text, is);
-        TrimStart(text, is);
-    }
-    TrimEnd(text, IsTrimmedWhiteSpace);
-    TrimStart(text, IsTrimmedWhiteSpace);
+    // The trims in their turn narrow one range; the text is cut once.
+    size_t start = 0;
+    size_t end = text.size();
+    auto trim = [&](auto is) {
+        while (end > start && is(text[end - 1]))
+            --end;
+        while (start < end && is(text[start]))
+            ++start;
+    };
+    for (char16_t edge : { u'-', u'/', u',' })
+        trim([edge](char16_t c) { return c == edge; });
+    trim(IsTrimmedWhiteSpace);
+    if (end < text.size())
+        text.erase(end);
+    if (start > 0)
+        text.erase(0, start);
     // A replacement can only apply when its first character is there, or an
     // earlier one made it: removing brackets can join two spaces, and
     // backslash-n becomes a line feed.

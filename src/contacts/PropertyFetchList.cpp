@@ -17,6 +17,10 @@ void PropertyFetchList::Build(uint32_t favoritePropertyId, std::span<const std::
     m_ids.push_back(favoritePropertyId);
     for (std::u16string_view format : formats)
         CollectFieldProperties(format);
+    m_byFullIndex.clear();
+    for (uint32_t id : ContactPropertyIds(favoritePropertyId))
+        m_byFullIndex.emplace_back(id, Find(id));
+    m_builtSize = m_ids.size();
 }
 
 void PropertyFetchList::CollectFieldProperties(std::u16string_view format)
@@ -35,6 +39,15 @@ int PropertyFetchList::Find(uint32_t propertyId) const
 {
     auto found = std::find(m_ids.begin(), m_ids.end(), propertyId);
     return found == m_ids.end() ? -1 : static_cast<int>(found - m_ids.begin());
+}
+
+int PropertyFetchList::Find(uint32_t propertyId, int fullIndex) const
+{
+    // Lists grown by CollectFieldProperties after Build, and ids at another full position, are walked.
+    const auto at = static_cast<size_t>(fullIndex);
+    if (fullIndex < 0 || at >= m_byFullIndex.size() || m_byFullIndex[at].first != propertyId || m_ids.size() != m_builtSize)
+        return Find(propertyId);
+    return m_byFullIndex[at].second;
 }
 
 void PropertyFetchList::Append(uint32_t propertyId)

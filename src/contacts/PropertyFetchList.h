@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
@@ -27,6 +28,9 @@ public:
     void CollectFieldProperties(std::u16string_view format);
     // The first position of the id; -1 when it is not in the list.
     int Find(uint32_t propertyId) const;
+    // The same for an id with its position in a full read (ContactPropertyIds),
+    // found in a table made by Build rather than by a walk over the list.
+    int Find(uint32_t propertyId, int fullIndex) const;
 
     bool IsEmpty() const { return m_ids.empty(); }
     const std::vector<uint32_t>& Ids() const { return m_ids; }
@@ -35,6 +39,10 @@ private:
     void Append(uint32_t propertyId);
 
     std::vector<uint32_t> m_ids;
+    // By position in a full read: the id there and its position in this list (-1: not in it).
+    std::vector<std::pair<uint32_t, int>> m_byFullIndex;
+    // The list's length when the table was made.
+    size_t m_builtSize { 0 };
 };
 
 }

@@ -178,6 +178,22 @@ TEST(FieldFormat, TheFetchListHoldsTheFixedIdsThenWhatTheFormatsName)
     PropertyFetchList unresolved;
     unresolved.Build(0, {});
     EXPECT_EQ(unresolved.Ids().size(), 18u) << "the favourite keeps its place without an id";
+
+    // Found by full-read position as by a walk, also once the list grew after Build, and for a wrong position.
+    auto expectSameFinds = [](const PropertyFetchList& fetched, uint32_t favorite) {
+        const auto full = ContactPropertyIds(favorite);
+        for (size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(fetched.Find(full[i], static_cast<int>(i)), fetched.Find(full[i])) << i;
+            EXPECT_EQ(fetched.Find(full[i], static_cast<int>((i + 1) % full.size())), fetched.Find(full[i])) << i;
+        }
+        EXPECT_EQ(fetched.Find(P::FileAs, -1), 1);
+        EXPECT_EQ(fetched.Find(P::FileAs, 1000), 1);
+    };
+    expectSameFinds(list, 0x8000000B);
+    expectSameFinds(unresolved, 0);
+    list.CollectFieldProperties(u"%webpage %notes");
+    ASSERT_GE(list.Find(P::WebPage), 0);
+    expectSameFinds(list, 0x8000000B);
 }
 
 TEST(FieldFormat, AFetchedReadLeavesTokensItDidNotReadInTheText)
