@@ -48,23 +48,27 @@ bool IsTrimmedWhiteSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
-// Replaces every non-overlapping occurrence in one left-to-right pass; the result is not searched again.
+// Replaces every non-overlapping occurrence in one left-to-right pass; the
+// result is not searched again. Every replacement of the clean-up is at most
+// as long as what it replaces, so the text is rewritten in place: what is
+// written never reaches what is still to be searched.
 void ReplaceOnce(std::u16string& text, std::u16string_view find, std::u16string_view replacement)
 {
     size_t at = text.find(find);
     if (at == std::u16string::npos)
         return;
-    std::u16string out;
-    out.reserve(text.size());
-    size_t from = 0;
+    size_t out = at;
+    size_t from = at;
     while (at != std::u16string::npos) {
-        out.append(text, from, at - from);
-        out.append(replacement);
+        std::copy(text.begin() + static_cast<ptrdiff_t>(from), text.begin() + static_cast<ptrdiff_t>(at), text.begin() + static_cast<ptrdiff_t>(out));
+        out += at - from;
+        std::copy(replacement.begin(), replacement.end(), text.begin() + static_cast<ptrdiff_t>(out));
+        out += replacement.size();
         from = at + find.size();
         at = text.find(find, from);
     }
-    out.append(text, from, std::u16string::npos);
-    text = std::move(out);
+    std::copy(text.begin() + static_cast<ptrdiff_t>(from), text.end(), text.begin() + static_cast<ptrdiff_t>(out));
+    text.resize(out + (text.size() - from));
 }
 
 // Which characters the replacements of CleanUpFieldText look for occur in a

@@ -437,6 +437,14 @@ TEST_F(ContactStoreTest, ReadingEachContactStartsWhereAskedStopsWhenToldAndSeesT
     });
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::u16string>> { { 1, u"Ann" }, { 2, u"Robert" }, { 3, u"-" }, { 4, u"Dee" } }))
         << "a position below 1 starts at the first; false stops";
+
+    // No snapshot outlives a read: another process's change shows to the next one.
+    auto other = OpenStore();
+    auto ann = other->GetItem(1);
+    ASSERT_TRUE(ann->SetProps(std::vector { PropertyValue::Text(P::FirstName, u"Anne") }) && ann->Save());
+    std::vector<PropertyValue> values;
+    ASSERT_TRUE(collection->GetProps(1, ids, values));
+    EXPECT_EQ(TextOf(values[0]), u"Anne");
 }
 
 TEST_F(ContactStoreTest, TheFileIsPrivateAndAForeignFileIsLeftAlone)

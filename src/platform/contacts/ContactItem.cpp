@@ -508,8 +508,9 @@ namespace {
 // read transaction of GetProps serves, so a snapshot is held about as long.
 constexpr int ContactsPerBlock = 64;
 
-// Where each requested id goes in a contact's values, sorted by id, so a
-// stored value finds its positions without a walk over every id.
+// Where each requested id goes in a contact's values: the positions sorted by
+// id, and an open-addressed table from an id to its run of positions, so each
+// stored value finds its positions in a probe or two.
 class IdPositions {
 public:
     explicit IdPositions(std::span<const uint32_t> ids)
@@ -518,18 +519,45 @@ public:
             if (ids[i] != 0)
                 m_entries.emplace_back(ids[i], static_cast<uint32_t>(i));
         std::sort(m_entries.begin(), m_entries.end());
+        size_t slots = 16;
+        while (slots < 2 * m_entries.size())
+            slots *= 2;
+        m_slots.resize(slots);
+        for (size_t first = 0; first < m_entries.size();) {
+            size_t end = first;
+            while (end < m_entries.size() && m_entries[end].first == m_entries[first].first)
+                ++end;
+            size_t slot = Hash(m_entries[first].first);
+            while (m_slots[slot].count != 0)
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = { m_entries[first].first, static_cast<uint32_t>(first), static_cast<uint32_t>(end - first) };
+            first = end;
+        }
     }
 
-    // The positions asking for the id, in request order.
+    // The (id, position) pairs asking for the id, in request order.
     std::span<const std::pair<uint32_t, uint32_t>> Of(uint32_t id) const
     {
-        auto [from, to] = std::equal_range(m_entries.begin(), m_entries.end(), std::pair<uint32_t, uint32_t>(id, 0),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-        return { from, to };
+        for (size_t slot = Hash(id);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            const Slot& entry = m_slots[slot];
+            if (entry.count == 0)
+                return {};
+            if (entry.id == id)
+                return { m_entries.data() + entry.first, entry.count };
+        }
     }
 
 private:
+    struct Slot {
+        uint32_t id { 0 };
+        uint32_t first { 0 };
+        uint32_t count { 0 };
+    };
+
+    size_t Hash(uint32_t id) const { return (id * 0x9E3779B1u >> 16) & (m_slots.size() - 1); }
+
     std::vector<std::pair<uint32_t, uint32_t>> m_entries;
+    std::vector<Slot> m_slots;
 };
 
 }
@@ -544,23 +572,32 @@ void ContactCollection::ReadEach(int first, std::span<const uint32_t> ids, const
         if (lease)
             m_session = std::make_unique<ReadSession>(std::move(lease));
     }
+    // The last block's transaction ends with the read, so no snapshot is held after it.
+    struct EndAtReturn {
+        ReadSession* session;
+        ~EndAtReturn()
+        {
+            if (session)
+                session->End();
+        }
+    } endAtReturn { m_session.get() };
     while (index <= Count()) {
         if (!m_session) {
             if (!visit(index++, false, {}))
                 return;
             continue;
         }
-        // The block's statement is its own snapshot: no transaction of GetProps stays around it.
+        // One read transaction per block: its values and the contacts that have
+        // none come from one snapshot, and a change of another process shows at the next block.
         m_session->End();
-        const int last = std::min(Count(), index + ContactsPerBlock - 1);
         const uint64_t commits = m_store->m_commits.load();
-        // Ordered by the contact's id, which is the order of the collection;
-        // a contact without values still gives one row, so it is told from a deleted one.
-        Statement rows(*m_session->lease,
-            "SELECT c.oid, p.propid, p.text, p.num FROM contact c LEFT JOIN prop p ON p.oid = c.oid"
-            " WHERE c.oid BETWEEN ?1 AND ?2 ORDER BY c.oid");
+        m_session->inTransaction = m_session->lease->Execute("BEGIN");
+        m_session->commitsAtBegin = commits;
+        const int last = std::min(Count(), index + ContactsPerBlock - 1);
+        // In the order of the values' key, which is the collection's order.
+        Statement rows(*m_session->lease, "SELECT oid, propid, text, num FROM prop WHERE oid BETWEEN ?1 AND ?2 ORDER BY oid, propid");
         rows.Bind(1, OidAt(index)).Bind(2, OidAt(last));
-        // The current row's contact id; none past the last row (or after a failure).
+        // The current row's contact id; none past the last row or after a failure.
         std::optional<int64_t> rowOid;
         auto step = [&] { rowOid = rows.Step() ? std::optional<int64_t>(rows.Integer(0)) : std::nullopt; };
         step();
@@ -569,7 +606,13 @@ void ContactCollection::ReadEach(int first, std::span<const uint32_t> ids, const
             // Contacts added since the collection was made are not listed.
             while (rowOid && *rowOid < oid)
                 step();
-            const bool read = rowOid == oid;
+            bool read = rowOid == oid;
+            // A contact without values is told from a deleted one, unless the read broke off.
+            if (!read && m_session->inTransaction && (rowOid || rows.Finished())) {
+                Statement exists(*m_session->lease, "SELECT 1 FROM contact WHERE oid = ?1");
+                exists.Bind(1, oid);
+                read = exists.Step();
+            }
             values.clear();
             if (read) {
                 values.reserve(ids.size());
@@ -577,9 +620,6 @@ void ContactCollection::ReadEach(int first, std::span<const uint32_t> ids, const
                     values.push_back(id == ContactProperty::ObjectId ? PropertyValue::Number(id, oid) : NotFound(id));
             }
             for (; rowOid == oid; step()) {
-                // A contact without values has one row, its property NULL.
-                if (rows.ColumnType(1) == SQLITE_NULL)
-                    continue;
                 const auto wanted = positions.Of(static_cast<uint32_t>(rows.Integer(1)));
                 if (wanted.empty())
                     continue;
