@@ -74,8 +74,35 @@ uint64_t ContactSearchKey::Generation()
     return g_generation.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// Whether the unit occurs: blocks of units compared without a branch each,
+// which the compiler turns into a few vector compares. The first typed key is
+// one unit, tested against every row.
+bool ContainsUnit(std::u16string_view units, char16_t unit)
+{
+    constexpr size_t Block = 16;
+    const char16_t* data = units.data();
+    size_t i = 0;
+    for (; i + Block <= units.size(); i += Block) {
+        bool found = false;
+        for (size_t k = 0; k < Block; ++k)
+            found |= data[i + k] == unit;
+        if (found)
+            return true;
+    }
+    for (; i < units.size(); ++i)
+        if (data[i] == unit)
+            return true;
+    return false;
+}
+
+}
+
 bool ContactSearchKey::UnitsContain(std::u16string_view units, size_t nameLength, std::u16string_view text)
 {
+    if (text.size() == 1 && text.front() != u'\0')
+        return ContainsUnit(units, text.front());
     // A match of a text without NUL lies inside one piece: pieces are separated by NUL.
     if (text.find(u'\0') == std::u16string_view::npos)
         return units.find(text) != std::u16string_view::npos;

@@ -274,6 +274,22 @@ TEST(TypedFilterMatch, TheKeyHoldsTheLowerCasedLineAndEachReducedNumber)
     EXPECT_EQ(key.Number(2), u"03055");
     EXPECT_FALSE(key.Contains(u"zola+3")) << "a match never runs from the name into a number";
     EXPECT_FALSE(key.Contains(u"12030")) << "nor from one number into the next";
+    EXPECT_TRUE(key.Contains(u"\u00e9"));
+    EXPECT_TRUE(key.Contains(u"5"));
+    EXPECT_FALSE(key.Contains(u"Z")) << "the name is lower-cased";
+    EXPECT_TRUE(key.Contains(u"")) << "every key contains the empty text";
+
+    // One typed unit is looked for wherever it stands, in keys of every length.
+    for (size_t length : { 1u, 15u, 16u, 17u, 31u, 32u, 33u, 70u })
+        for (size_t at = 0; at < length; ++at) {
+            std::u16string name(length, u'a');
+            name[at] = u'q';
+            const ContactSearchKey one(name, {});
+            EXPECT_TRUE(one.Contains(u"q")) << length << " at " << at;
+            EXPECT_FALSE(one.Contains(u"r")) << length;
+            EXPECT_FALSE(ContactSearchKey::UnitsContain(one.Units(), one.Name().size(), std::u16string_view(u"\0", 1)))
+                << "a NUL is no text of a name";
+        }
     ContactSearchKey moved = ContactSearchKey(u"x", {});
     ContactSearchKey target = std::move(moved);
     EXPECT_FALSE(moved.IsBuilt());
