@@ -7,7 +7,9 @@
 //   cache file whole; the whole cache pass against the same;
 // - the whole store pass of a first start (no cache: every contact read and
 //   formatted, listed, sorted, the cache written) against one plain SQLite
-//   scan of the same properties with the two row texts formatted;
+//   scan of the same properties with the two row texts formatted; the
+//   store's part of it alone (every contact's values read in one pass)
+//   against the same baseline;
 // - one typed key that filters all 10,000 rows (a letter; a digit, which
 //   also spells phone-pad letters) against a plain scan comparing the same
 //   lower-cased names and reduced numbers kept in plain vectors;
