@@ -33,7 +33,9 @@ constexpr size_t CacheBatchRows = 256;
 constexpr size_t StoreBatchRows = 64;
 // Rows read but not yet handed over are held twice while they refresh cached
 // rows: a batch stays this small so the peak memory stays near the list's own.
-constexpr size_t MostStoreBatchRows = 512;
+// Refreshed rows keep their order, so the list is not sorted for them and
+// small batches cost a lock and a repaint request each.
+constexpr size_t MostStoreBatchRows = 64;
 constexpr std::chrono::milliseconds StoreBatchTime { 250 };
 
 // Every way the thread reaches its list: under the settings' read lock (rows
