@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sqlite3.h>
 #include <sys/random.h>
+#include <thread>
 
 namespace nimbrel::messagestore {
 
@@ -105,16 +107,25 @@ bool Connection::PrepareSchema()
     int64_t version = 0;
     if (!readVersion(version) || version > SchemaVersion)
         return false; // not a database, or made by a newer program: leave it alone
+    auto isEmpty = [this] {
+        Statement tables(*this, "SELECT count(*) FROM sqlite_master");
+        return tables.Step() && tables.Integer(0) == 0;
+    };
+    // A database of some other program is never taken over, nor even switched
+    // to WAL: tables without a version are another program's, unless another
+    // connection made this one's schema between the two reads.
+    if (version == 0 && !isEmpty() && (!readVersion(version) || version != SchemaVersion))
+        return false;
     if (version < SchemaVersion) {
-        // A database of some other program is never taken over, nor even switched to WAL.
-        auto isEmpty = [this] {
-            Statement tables(*this, "SELECT count(*) FROM sqlite_master");
-            return tables.Step() && tables.Integer(0) == 0;
-        };
-        if (version == 0 && !isEmpty())
-            return false;
-        // WAL lets the program read while the modem tool writes; the mode stays with the file.
-        if (!Execute("PRAGMA journal_mode = WAL"))
+        // WAL lets the program read while the modem tool writes; the mode stays
+        // with the file. The switch fails at once rather than wait while another
+        // connection making the same new file holds it, so it is tried for a while.
+        bool wal = Execute("PRAGMA journal_mode = WAL");
+        for (int waited = 0; !wal && waited < BusyTimeoutMs; waited += 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            wal = Execute("PRAGMA journal_mode = WAL");
+        }
+        if (!wal)
             return false;
         Transaction transaction(*this);
         // Another process may have made the schema while this one waited for the lock.

@@ -1,9 +1,12 @@
 #include "support/MessagingFixtures.h"
 
+#include "platform/messaging/MessageDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <string>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
@@ -133,6 +136,27 @@ TEST_F(MessageStoreSharingTest, SessionsOnSeveralThreadsReadAndWriteAtOnce)
     auto session = Logon();
     EXPECT_EQ(session->CountUnreadInbox(), 4 * 18);
     EXPECT_EQ(RegistryCount(), 4u * 18);
+}
+
+// A new database made by one connection while another opens it: the other
+// takes the schema just made for its own, never for another program's.
+TEST_F(MessageStoreSharingTest, TwoConnectionsOpeningANewDatabaseAtOnceBothUseIt)
+{
+    for (int round = 0; round < 40; ++round) {
+        const std::string path = DatabasePath() + "." + std::to_string(round);
+        std::atomic<int> ready { 0 };
+        std::atomic<int> opened { 0 };
+        auto open = [&] {
+            ++ready;
+            while (ready < 2) { }
+            opened += messagestore::Connection::Open(path) != nullptr;
+        };
+        std::thread first(open);
+        std::thread second(open);
+        first.join();
+        second.join();
+        ASSERT_EQ(opened, 2) << "round " << round;
+    }
 }
 
 TEST_F(MessageStoreSharingTest, AWriterWaitsForAnotherWhoHoldsTheLockBriefly)
