@@ -119,9 +119,14 @@ bool Connection::PrepareSchema()
     if (version < SchemaVersion) {
         // WAL lets the program read while the modem tool writes; the mode stays
         // with the file. The switch fails at once rather than wait while another
-        // connection making the same new file holds it, so it is tried for a while.
+        // connection making the same new file holds it, so while the file is
+        // busy it is tried for a while; any other failure ends the open.
         bool wal = Execute("PRAGMA journal_mode = WAL");
-        for (int waited = 0; !wal && waited < BusyTimeoutMs; waited += 5) {
+        auto busy = [this] {
+            const int code = sqlite3_errcode(Handle()) & 0xff;
+            return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        };
+        for (int waited = 0; !wal && busy() && waited < BusyTimeoutMs; waited += 5) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             wal = Execute("PRAGMA journal_mode = WAL");
         }
