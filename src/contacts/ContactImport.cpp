@@ -157,9 +157,13 @@ enum class CsvRow {
     StrayQuote,
 };
 
-// One CSV row's cells. After a stray quote the rest of its line is passed
-// over, and `faultCell` says which cell (0-based) it was in.
-CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line, size_t& faultCell)
+// A header names each field at most a few times.
+constexpr size_t MaxHeaderCells = 1000;
+
+// One CSV row's cells, of which at most `most` are kept (a row of a million
+// commas holds no million cells). After a stray quote the rest of its line is
+// passed over, and `faultCell` says which cell (0-based) it was in.
+CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line, size_t& faultCell, size_t most)
 {
     cells.assign(1, std::string());
     bool quoted = false;
@@ -182,7 +186,10 @@ CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& 
         } else if (c == '"' && cells.back().empty() && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == ',') {
-            cells.emplace_back();
+            if (cells.size() < most)
+                cells.emplace_back();
+            else
+                cells.back().clear();
             wasQuoted = false;
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && at < bytes.size() && bytes[at] == '\n')
@@ -209,11 +216,18 @@ CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& 
     return quoted ? CsvRow::Unterminated : CsvRow::Complete;
 }
 
+// A sink that keeps everything in a result.
+ImportSink Collector(ImportResult& result)
+{
+    return { [&result](ImportedContact&& contact) { result.contacts.push_back(std::move(contact)); },
+        [&result](ImportProblem&& problem) { result.problems.push_back(std::move(problem)); },
+        [&result](ImportProblem&& warning) { result.warnings.push_back(std::move(warning)); } };
 }
 
-ImportResult ReadContactCsv(std::string_view bytes, const ImportedContactSink& sink)
+}
+
+void ReadContactCsv(std::string_view bytes, const ImportSink& sink)
 {
-    ImportResult result;
     const std::optional<std::string> utf8 = Utf16FileAsUtf8(bytes);
     if (utf8)
         bytes = *utf8;
@@ -223,20 +237,20 @@ ImportResult ReadContactCsv(std::string_view bytes, const ImportedContactSink& s
     int line = 1;
     size_t faultCell = 0;
     std::vector<std::string> header;
-    if (ReadCsvRow(bytes, at, header, line, faultCell) != CsvRow::Complete || (header.size() == 1 && header[0].empty())) {
-        result.problems.push_back({ 0, 1, bytes.empty() ? "the file is empty" : "no header row", {} });
-        return result;
+    if (ReadCsvRow(bytes, at, header, line, faultCell, MaxHeaderCells) != CsvRow::Complete || (header.size() == 1 && header[0].empty())) {
+        sink.skipped({ 0, 1, bytes.empty() ? "the file is empty" : "no header row", {} });
+        return;
     }
     for (std::string& name : header) {
         std::u16string field(TrimWhiteSpace(FromEightBit(name)));
         // A file from elsewhere never names files for the store to read.
         if (field == u"picture") {
-            result.problems.push_back({ 0, 1, "pictures are not read from CSV files", {} });
-            return result;
+            sink.skipped({ 0, 1, "pictures are not read from CSV files", {} });
+            return;
         }
         if (!FindContactField(field)) {
-            result.problems.push_back({ 0, 1, "unknown field '" + ToUtf8(field) + "' in the header", {} });
-            return result;
+            sink.skipped({ 0, 1, "unknown field '" + ToUtf8(field) + "' in the header", {} });
+            return;
         }
         name = ToUtf8(field);
     }
@@ -253,21 +267,21 @@ ImportResult ReadContactCsv(std::string_view bytes, const ImportedContactSink& s
     std::vector<std::string> cells;
     while (at < bytes.size()) {
         int rowLine = line;
-        CsvRow read = ReadCsvRow(bytes, at, cells, line, faultCell);
+        CsvRow read = ReadCsvRow(bytes, at, cells, line, faultCell, header.size() + 1);
         if (read == CsvRow::Complete && cells.size() == 1 && cells[0].empty())
             continue;
         ++record;
         if (read == CsvRow::Unterminated) {
-            result.problems.push_back({ record, rowLine, "a quoted cell never ends; nothing after it was read", labelOf(cells, cells.size() - 1) });
+            sink.skipped({ record, rowLine, "a quoted cell never ends; nothing after it was read", labelOf(cells, cells.size() - 1) });
             break;
         }
         if (read == CsvRow::StrayQuote) {
-            result.problems.push_back({ record, rowLine, "cell " + std::to_string(faultCell + 1) + " goes on after its closing quote",
+            sink.skipped({ record, rowLine, "cell " + std::to_string(faultCell + 1) + " goes on after its closing quote",
                 labelOf(cells, faultCell) });
             continue;
         }
         if (cells.size() > header.size()) {
-            result.problems.push_back({ record, rowLine, "more cells than the header names", labelOf(cells, header.size()) });
+            sink.skipped({ record, rowLine, "more cells than the header names", labelOf(cells, header.size()) });
             continue;
         }
         ImportedContact contact;
@@ -288,24 +302,34 @@ ImportResult ReadContactCsv(std::string_view bytes, const ImportedContactSink& s
             good = SetContactField(FromUtf8(header[i]), value, contact, pictureGiven, error);
         }
         if (!good) {
-            result.problems.push_back({ record, rowLine, error, labelOf(cells, cells.size()) });
+            sink.skipped({ record, rowLine, error, labelOf(cells, cells.size()) });
             continue;
         }
         std::string label = ImportLabel(contact.values);
         if (contact.values.empty() && contact.picture.empty()) {
-            result.problems.push_back({ record, rowLine, "no values", label });
+            sink.skipped({ record, rowLine, "no values", label });
             continue;
         }
         for (std::string& warning : warnings)
-            result.warnings.push_back({ record, rowLine, std::move(warning), label });
+            sink.warning({ record, rowLine, std::move(warning), label });
         contact.record = record;
         contact.line = rowLine;
         contact.label = std::move(label);
-        if (sink)
-            sink(std::move(contact));
-        else
-            result.contacts.push_back(std::move(contact));
+        sink.contact(std::move(contact));
     }
+}
+
+ImportResult ReadContactCsv(std::string_view bytes)
+{
+    ImportResult result;
+    ReadContactCsv(bytes, Collector(result));
+    return result;
+}
+
+ImportResult ReadVCards(std::string_view bytes)
+{
+    ImportResult result;
+    ReadVCards(bytes, Collector(result));
     return result;
 }
 

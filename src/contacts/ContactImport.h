@@ -50,9 +50,15 @@ struct ImportResult {
     std::vector<ImportProblem> warnings;
 };
 
-// Takes each contact as soon as it is read, so that a large file never holds
-// all of them at once. Without one, the contacts are kept in the result.
-using ImportedContactSink = std::function<void(ImportedContact&&)>;
+// Takes what a reader finds as soon as it finds it, in the order of the file,
+// so that a large file never has all of it held at once.
+struct ImportSink {
+    std::function<void(ImportedContact&&)> contact;
+    // A card or row left out, or the file as a whole (record 0).
+    std::function<void(ImportProblem&&)> skipped;
+    // A value cut or left out of the contact given next.
+    std::function<void(ImportProblem&&)> warning;
+};
 
 // The name messages give a contact of these values (UTF-8, shortened): its
 // last and first names as the list files them, else its company, e-mail or
@@ -87,13 +93,15 @@ bool SetContactField(std::u16string_view name, std::u16string_view value, Import
 // ends a cell before its comma) or holds a bad value is reported and skipped,
 // never filed with its cells shifted. A text longer than the store holds is
 // cut, with a warning.
-ImportResult ReadContactCsv(std::string_view bytes, const ImportedContactSink& sink = {});
+void ReadContactCsv(std::string_view bytes, const ImportSink& sink);
+ImportResult ReadContactCsv(std::string_view bytes);
 
 // vCard 2.1, 3.0 and 4.0, several cards a file, in UTF-8 or UTF-16, values in
 // the charset each names. A value the store cannot hold as it stands (a text
 // too long, a picture over MaxContactPictureBytes, a birthday without a year,
 // a number's extension) is cut or left out with a warning; the card is read
 // all the same.
-ImportResult ReadVCards(std::string_view bytes, const ImportedContactSink& sink = {});
+void ReadVCards(std::string_view bytes, const ImportSink& sink);
+ImportResult ReadVCards(std::string_view bytes);
 
 }

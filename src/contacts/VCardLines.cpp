@@ -134,10 +134,9 @@ bool IsMarker(std::string_view line, std::string_view upperMarker)
     return EqualsIgnoringCase(TrimBlanks(line), upperMarker);
 }
 
-size_t ValueStart(std::string_view line)
+size_t ValueStart(std::string_view line, size_t from, bool& quoted)
 {
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = from; i < line.size(); ++i) {
         if (line[i] == '"')
             quoted = !quoted;
         else if (line[i] == ':' && !quoted)

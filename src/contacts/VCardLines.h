@@ -45,8 +45,16 @@ std::string_view TrimBlanks(std::string_view text);
 // A line, such as BEGIN:VCARD, standing alone on its line (blanks around it allowed).
 bool IsMarker(std::string_view line, std::string_view upperMarker);
 
-// Where the value begins: one past the first colon outside double quotes; npos when there is none.
-size_t ValueStart(std::string_view line);
+// Where the value begins: one past the first colon outside double quotes;
+// npos when there is none. The search starts at `from`, inside quotes when
+// `quoted` says so, and leaves in it the quoting at the end, so that a line
+// that grows is searched only in what it gained.
+size_t ValueStart(std::string_view line, size_t from, bool& quoted);
+inline size_t ValueStart(std::string_view line)
+{
+    bool quoted = false;
+    return ValueStart(line, 0, quoted);
+}
 
 // The name and parameters before the colon of a content line.
 struct ContentHead {

@@ -29,6 +29,8 @@ constexpr size_t MaxRawQuotedPrintableBytes = 9 * MaxContactTextLength;
 constexpr size_t MaxHeadBytes = 64 * 1024;
 // A card of a thousand bad lines says so a few times, not a thousand.
 constexpr size_t MaxCardWarnings = 16;
+// A structured value has a few pieces (an address seven); a list of categories more, but not thousands.
+constexpr size_t MaxPieces = 1000;
 // Texts of the file quoted in messages are cut to this many bytes.
 constexpr size_t MaxQuotedBytes = 40;
 
@@ -60,8 +62,9 @@ bool CutToStoreLimit(std::u16string& text)
     return true;
 }
 
-// The value's pieces at unescaped separators, each with its escapes resolved.
-std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separator)
+// The value's pieces at unescaped separators, each with its escapes resolved;
+// what follows the first `most` pieces is left out.
+std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separator, size_t most = MaxPieces)
 {
     std::vector<std::u16string> pieces(1);
     for (size_t i = 0; i < value.size(); ++i) {
@@ -70,6 +73,8 @@ std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separ
             char16_t next = value[++i];
             pieces.back().push_back(next == u'n' || next == u'N' ? u'\n' : next);
         } else if (c == separator) {
+            if (pieces.size() == most)
+                break;
             pieces.emplace_back();
         } else {
             pieces.back().push_back(c);
@@ -358,9 +363,15 @@ void CardBuilder::Add(const ContentHead& head, std::u16string_view value, bool c
     } else if (name == "ADR") {
         AddAddress(head.types, SplitValue(value, u';'));
     } else if (name == "CATEGORIES") {
-        for (std::u16string& category : SplitValue(value, u','))
-            if (!category.empty())
-                m_categories.push_back(std::move(category));
+        for (std::u16string& category : SplitValue(value, u',')) {
+            if (category.empty())
+                continue;
+            if (m_categories.size() == MaxPieces) {
+                Warn("CATEGORIES beyond the first " + std::to_string(MaxPieces) + " left out");
+                break;
+            }
+            m_categories.push_back(std::move(category));
+        }
     } else if (name == "BDAY" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
         AddDate(head, value);
     } else if (name == "NOTE") {
@@ -466,21 +477,24 @@ void ReadProperty(LineCursor& cursor, const PhysicalLine& first, const CardRules
     // The name and parameters, which a long list of them may fold too.
     std::string longHead;
     std::string_view line = first.text;
-    size_t valueStart = ValueStart(line);
-    if (valueStart == std::string_view::npos) {
+    bool quoted = false;
+    size_t valueStart = ValueStart(line, 0, quoted);
+    if (valueStart == std::string_view::npos && line.size() <= MaxHeadBytes) {
         longHead = line;
         while (valueStart == std::string_view::npos && longHead.size() <= MaxHeadBytes && cursor.Peek(next) && IsFolded(next.text)) {
             cursor.Next(next);
+            const size_t searched = longHead.size();
             longHead += unfolded(next.text);
-            valueStart = ValueStart(longHead);
+            valueStart = ValueStart(longHead, searched, quoted);
         }
-        if (valueStart == std::string_view::npos) {
-            // A stray line without a colon carries nothing, nor does what folds onto it.
-            while (cursor.Peek(next) && IsFolded(next.text))
-                cursor.Next(next);
-            return;
-        }
-        line = longHead;
+        if (valueStart != std::string_view::npos)
+            line = longHead;
+    }
+    if (valueStart == std::string_view::npos) {
+        // A stray line without a colon carries nothing, nor does what folds onto it.
+        while (cursor.Peek(next) && IsFolded(next.text))
+            cursor.Next(next);
+        return;
     }
     const ContentHead head = ParseContentHead(line.substr(0, valueStart - 1));
     std::string_view firstValue = line.substr(valueStart);
@@ -603,16 +617,15 @@ bool IsEmptyText(std::string_view text)
 
 }
 
-ImportResult ReadVCards(std::string_view bytes, const ImportedContactSink& sink)
+void ReadVCards(std::string_view bytes, const ImportSink& sink)
 {
-    ImportResult result;
     const std::optional<std::string> utf8 = Utf16FileAsUtf8(bytes);
     std::string_view text = utf8 ? std::string_view(*utf8) : bytes;
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     if (IsEmptyText(text)) {
-        result.problems.push_back({ 0, 1, "the file is empty", {} });
-        return result;
+        sink.skipped({ 0, 1, "the file is empty", {} });
+        return;
     }
     LineCursor cursor(text);
     PhysicalLine line;
@@ -642,21 +655,17 @@ ImportResult ReadVCards(std::string_view bytes, const ImportedContactSink& sink)
         if (!ended)
             read.reason = "no END:VCARD";
         if (!read.reason.empty()) {
-            result.problems.push_back({ record, beginLine, std::move(read.reason), read.contact.label });
+            sink.skipped({ record, beginLine, std::move(read.reason), read.contact.label });
             continue;
         }
         for (std::string& warning : read.warnings)
-            result.warnings.push_back({ record, beginLine, std::move(warning), read.contact.label });
+            sink.warning({ record, beginLine, std::move(warning), read.contact.label });
         read.contact.record = record;
         read.contact.line = beginLine;
-        if (sink)
-            sink(std::move(read.contact));
-        else
-            result.contacts.push_back(std::move(read.contact));
+        sink.contact(std::move(read.contact));
     }
     if (record == 0)
-        result.problems.push_back({ 0, 1, "no BEGIN:VCARD", {} });
-    return result;
+        sink.skipped({ 0, 1, "no BEGIN:VCARD", {} });
 }
 
 }

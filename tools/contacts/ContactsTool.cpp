@@ -389,55 +389,49 @@ int Tool::Import(const std::string& path)
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool isCsv = lower.ends_with(".csv");
     size_t imported = 0;
-    std::vector<ImportProblem> refused;
-    std::vector<ImportProblem> pictureWarnings;
+    size_t skipped = 0;
+    // Each line as soon as the reader or the store has the answer, so a file of
+    // a million bad cards never holds a million messages.
+    auto report = [isCsv](const ImportProblem& problem, bool skip) {
+        std::string line;
+        if (problem.record == 0)
+            line = "line " + std::to_string(problem.line) + ": " + problem.reason;
+        else
+            line = (isCsv ? "row " : "card ") + std::to_string(problem.record) + " (line " + std::to_string(problem.line)
+                + (problem.label.empty() ? "" : ", \"" + problem.label + "\"") + ")" + (skip ? " skipped: " : ": ") + problem.reason;
+        std::printf("%s\n", Printable(line).c_str());
+    };
+    ImportSink sink;
     // Each contact goes to the store as soon as it is read.
-    auto write = [&](ImportedContact&& contact) {
+    sink.contact = [&](ImportedContact&& contact) {
         bool withPicture = false;
         if (!contact.picture.empty()) {
             PictureStoreResult picture = CheckContactPicture(contact.picture);
             withPicture = picture == PictureStoreResult::Stored;
             if (!withPicture)
-                pictureWarnings.push_back({ contact.record, contact.line,
-                    picture == PictureStoreResult::TooLarge ? "PHOTO left out: larger than 8 MiB, the most the store holds"
-                                                            : "PHOTO left out: not a picture the program can show",
-                    contact.label });
+                report({ contact.record, contact.line,
+                           picture == PictureStoreResult::TooLarge ? "PHOTO left out: larger than 8 MiB, the most the store holds"
+                                                                   : "PHOTO left out: not a picture the program can show",
+                           contact.label },
+                    false);
         }
         auto item = m_store->CreateItem();
-        if (Write(*item, contact, withPicture, contact.favorite))
+        if (Write(*item, contact, withPicture, contact.favorite)) {
             ++imported;
-        else
-            refused.push_back({ contact.record, contact.line, "the store could not write it", contact.label });
-    };
-    ImportResult result = isCsv ? ReadContactCsv(*bytes, write) : ReadVCards(*bytes, write);
-    bytes.reset();
-
-    struct Message {
-        const ImportProblem* problem;
-        bool skipped;
-    };
-    std::vector<Message> messages;
-    for (const auto* list : { &result.problems, &refused })
-        for (const ImportProblem& problem : *list)
-            messages.push_back({ &problem, true });
-    for (const auto* list : { &result.warnings, &pictureWarnings })
-        for (const ImportProblem& problem : *list)
-            messages.push_back({ &problem, false });
-    std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) { return a.problem->record < b.problem->record; });
-    size_t skipped = 0;
-    for (const Message& message : messages) {
-        const ImportProblem& problem = *message.problem;
-        std::string line;
-        if (problem.record == 0) {
-            line = "line " + std::to_string(problem.line) + ": " + problem.reason;
         } else {
-            line = (isCsv ? "row " : "card ") + std::to_string(problem.record) + " (line " + std::to_string(problem.line)
-                + (problem.label.empty() ? "" : ", \"" + problem.label + "\"") + ")" + (message.skipped ? " skipped: " : ": ")
-                + problem.reason;
-            skipped += message.skipped;
+            ++skipped;
+            report({ contact.record, contact.line, "the store could not write it", contact.label }, true);
         }
-        std::printf("%s\n", Printable(line).c_str());
-    }
+    };
+    sink.skipped = [&](ImportProblem&& problem) {
+        skipped += problem.record != 0;
+        report(problem, true);
+    };
+    sink.warning = [&](ImportProblem&& warning) { report(warning, false); };
+    if (isCsv)
+        ReadContactCsv(*bytes, sink);
+    else
+        ReadVCards(*bytes, sink);
     std::printf("%zu imported, %zu skipped\n", imported, skipped);
     // Nothing in is a failure; some in and some left out is told apart from both.
     if (imported == 0)
