@@ -38,9 +38,9 @@ class SmsCounters;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the card and the SMS screen are built by
-// `CreateContactCard` and `CreateSmsScreen`; `OpenSmsPanel` is where a contact
-// row opens the conversation. `TogglePhonePad` slides the contact page's phone
+// The card and the SMS screen are built by `CreateContactCard` and
+// `CreateSmsScreen`; `OpenSmsPanel` is where a contact row opens the
+// conversation. `TogglePhonePad` slides the contact page's phone
 // pad in or out, and the pages' call hooks (ContactListHooks) place calls or
 // open the number-editing call dialog.
 class ContactWindow : public Window, public IContactScreenHost {

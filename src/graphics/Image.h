@@ -120,8 +120,8 @@ public:
 
     // Called after each buffer of rows a decode hands over while the count of converted
     // rows is a multiple of 50 (0 included, and also after buffers whose rows were all
-    // skipped while shrinking), so that long decodes can show progress (the toolkit
-    // asks the main window to repaint). Null: nothing.
+    // skipped while shrinking), so that a long decode can show progress. Null (as
+    // the program leaves it): nothing.
     using ProgressHandler = void (*)();
     static void SetDecodeProgressHandler(ProgressHandler handler);
     static ProgressHandler DecodeProgressHandler();
