@@ -3,9 +3,9 @@
 #include "contacts/ContactFields.h"
 #include "contacts/PhoneRules.h"
 #include "contacts/TextCharsets.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "contacts/TextCharsets.h"
 #include "contacts/VCardLines.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileTime.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 #include <array>
