@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only the programs the demo runs; the test command builds the tests and benchmarks.
+cmake --build build -j "$(nproc)" --target nimbrel smsintercept make-theme settings-probe themeview \
+    toolkit-demo gallery device-sim contacts modem
 
 # A fresh copy of the demo folder, with the theme packed into its archive.
 home=build/demo-home

@@ -2,6 +2,7 @@
 
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Panel.h"
+#include "toolkit/list/ListSlots.h"
 
 #include <algorithm>
 
@@ -40,18 +41,39 @@ void SmsSmartListControl::Layout(const Rect& reference)
     SetScrollOffset(ScrollToEndOffset);
 }
 
+Rect SmsSmartListControl::RowArea() const
+{
+    Rect area = Bounds();
+    if (m_scrollBarShown) {
+        const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(area);
+        area.right = GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar).left;
+    }
+    return area;
+}
+
 void SmsSmartListControl::MeasurePending()
 {
     bool measured = false;
-    const Rect bounds = Bounds();
+    const Rect area = RowArea();
     for (IListItem* row : VisibleItems()) {
         if (row->Height() == -1) {
-            row->Attach(this, bounds);
+            row->Attach(this, area);
             measured = true;
         }
     }
     if (measured)
         MarkContentHeightStale();
+    // Rows are painted left of the scroll bar while the content passes the
+    // view: when the bar comes or goes, every bubble is measured again in the
+    // width it is painted in, so that its text wraps as its height allows.
+    const bool shown = SmartListControl::GetContentHeight() > ViewHeight();
+    if (shown == m_scrollBarShown)
+        return;
+    m_scrollBarShown = shown;
+    const Rect rowArea = RowArea();
+    for (IListItem* row : AllItems())
+        row->Attach(this, rowArea);
+    MarkContentHeightStale();
 }
 
 int SmsSmartListControl::Paint(PaintContext& context, const Rect& clip)
@@ -94,7 +116,7 @@ void SmsSmartListControl::AddItemAtTop(IListItem* row)
         return;
     RowLock lock(*this);
     if (row->Height() == -1)
-        row->Attach(this, Bounds());
+        row->Attach(this, RowArea());
     SmartListControl::AddItemAtTop(row);
 }
 

@@ -55,8 +55,11 @@ public:
     BubbleLook Look(BubbleStyle style) const;
 
 private:
-    // Measures every shown row whose height is unknown (-1). Under the lock.
+    // Measures every shown row whose height is unknown (-1), and every row
+    // again when the scroll bar comes or goes. Under the lock.
     void MeasurePending();
+    // Where rows are painted: the bounds, less the scroll bar while it shows.
+    Rect RowArea() const;
 
     struct CachedLook {
         std::atomic<const Box*> box { nullptr };
@@ -69,6 +72,7 @@ private:
     };
 
     Panel* m_ownerPanel { nullptr };
+    bool m_scrollBarShown { false };
     mutable std::array<CachedLook, static_cast<size_t>(BubbleStyle::Count)> m_looks;
 };
 

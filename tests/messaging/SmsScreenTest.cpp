@@ -13,6 +13,7 @@
 #include "toolkit/MenuNode.h"
 #include "toolkit/PictureControl.h"
 #include "toolkit/TextInputControl.h"
+#include "toolkit/list/ListSlots.h"
 
 #include <chrono>
 #include <cstring>
@@ -154,6 +155,42 @@ TEST_F(SmsScreenTest, TheConversationPaintsBubblesOldestFirstWithTheNewestAtTheB
     EXPECT_LT(received[1].second, 320 - 40);
     // Nothing of the conversation under the header.
     EXPECT_GT(received[0].first, 42);
+}
+
+TEST_F(SmsScreenTest, OnceTheScrollBarShowsEveryBubbleIsMeasuredInTheWidthLeftOfIt)
+{
+    // Enough messages to pass the view, so that the scroll bar shows.
+    for (int i = 0; i < 12; ++i) {
+        Conversations::Received(BobNumber, u"Short", At(9, i), true);
+        Conversations::Received(AnnaNumber, u"Short", At(9, i), true);
+    }
+    OpenConversation(Row(bob));
+    SmsSmartListControl& list = Conversation();
+    ASSERT_GT(list.GetContentHeight(), list.Bounds().Height());
+    const BubbleLook look = list.Look(BubbleStyle::ReceivedRead);
+    const Rect bounds = list.Bounds();
+    const Rect track = GetListBox(list, ListBoxSlot::ScrollBarScroller)->Resolve(GetListBox(list, ListBoxSlot::ScrollBar)->Resolve(bounds));
+    const int full = look.textBox->Resolve(bounds).Width();
+    const int narrow = look.textBox->Resolve({ bounds.left, bounds.top, track.left, bounds.bottom }).Width();
+    ASSERT_LT(narrow, full);
+    // A text that takes one line across the whole list, but two left of the bar.
+    auto height = [&](const std::u16string& text, int width) {
+        Rect measured { 0, 0, width, 10000 };
+        look.font->MeasureText(text, measured);
+        return measured.Height();
+    };
+    std::u16string text = u"Meet i";
+    while (height(text, narrow) == height(u"Meet", narrow) && text.size() < 500)
+        text += u'i';
+    ASSERT_EQ(height(text, full), height(u"Meet", full)) << "no text falls between the two widths";
+
+    Conversations::Received(AnnaNumber, text, At(10, 0), true);
+    OpenConversation(Row(anna));
+    std::vector<SMSMessage*> bubbles = Bubbles();
+    ASSERT_EQ(bubbles.size(), 13u);
+    ASSERT_EQ(bubbles.back()->UnwrappedText(), text);
+    // Its two lines make it taller than a bubble of one.
+    EXPECT_GT(bubbles.back()->Height(), bubbles.front()->Height());
 }
 
 TEST_F(SmsScreenTest, AnotherContactsConversationReplacesTheFirstEvenWhileItStillLoads)
