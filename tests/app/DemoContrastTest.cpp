@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -109,6 +110,7 @@ const Look Looks[] = {
     { "DreamDark", "theme=Dream.zip\nlanguage=english.lang.ini\ncolors=colors-dark.ini\nfullscreen=1\n" },
     { "DreamDarkBigText", "theme=Dream.zip\nlanguage=english.lang.ini\ncolors=colors-dark.ini\nbigtext=bigtext.ini\nfullscreen=1\n" },
     { "Night", "theme=Night.zip\nlanguage=english.lang.ini\nfullscreen=1\n" },
+    { "DreamDarkGerman", "theme=Dream.zip\nlanguage=german.lang.ini\ncolors=colors-dark.ini\nfullscreen=1\n" },
 };
 
 // The demo's tours, in the order the demo plays them.
@@ -141,6 +143,11 @@ protected:
         SetTextInkObserverForTests([&](const TextInkSample& sample) {
             while (next < shots.size() && std::filesystem::exists(shots[next]))
                 ++next;
+            // A text found nowhere shows its own key, "type.name.key".
+            static const std::regex key("^[a-z_]+\\.[a-z_*.]+\\.[a-z_.]+\\b.*");
+            const std::string text = ToUtf8(sample.text);
+            if (std::regex_match(text, key) && text.find(' ') > text.find('.'))
+                m_keysShown.insert(text);
             Finding finding = Measure(sample);
             if (finding.contrast >= MinimumContrast)
                 return;
@@ -191,12 +198,15 @@ protected:
     TempFolder m_folder;
     std::unique_ptr<ScopedProgramFolder> m_home;
     std::vector<Finding> m_findings;
+    std::set<std::string> m_keysShown;
 };
 
-TEST_P(DemoContrast, EveryTextOfEveryTourScreenStandsOutFromWhatIsBehindIt)
+TEST_P(DemoContrast, EveryTextOfEveryTourScreenIsFoundAndStandsOutFromWhatIsBehindIt)
 {
     for (const char* tour : Tours)
         PlayTour(tour);
+    // The demo's language files give every text the program has none for.
+    EXPECT_TRUE(m_keysShown.empty()) << *m_keysShown.begin();
     // One line per text, colour and background, at its worst.
     std::map<std::string, Finding> worst;
     for (const Finding& finding : m_findings) {
