@@ -77,6 +77,7 @@ TEST(PhoneRun, ThePadTypesIntoTheListAndTheCallRowDialsTheTypedNumber)
     EXPECT_LT(at("caption > 53"), at("caption > 5"));
     const std::string dialed = Tool(home, "modem", "list dialed");
     EXPECT_NE(dialed.find("\t53\t"), std::string::npos) << dialed;
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call 53"), 1) << "the row's call is traced once";
     EXPECT_NE(Tool(home, "modem", "list calls").find("outgoing"), std::string::npos) << "hung up after the pause";
 }
 
@@ -97,6 +98,7 @@ TEST(PhoneRun, TheCallDialogDialsTheNumberAsEdited)
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::string dialed = Tool(home, "modem", "list dialed");
     EXPECT_NE(dialed.find("\t+49171123459\t"), std::string::npos) << dialed;
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call +49171123459"), 1) << "the dialog's call is traced once";
 }
 
 // Every long press that opens a dialog over a screen, closed either way: the
