@@ -10,6 +10,7 @@
 #include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
 #include "theme/ValueGrammar.h"
+#include "toolkit/list/SmartListControl.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -111,6 +112,11 @@ void ContactListItem::OnClick(SmartListControl*, int, int)
 bool ContactListItem::MatchesPhoneNumber(std::u16string_view number) const
 {
     return MatchesAnyPhone(phones, number);
+}
+
+PhoneTie ContactListItem::TiePhoneNumber(const PhoneQuery& query) const
+{
+    return query.Tie(phones);
 }
 
 std::unique_ptr<ContactListItem> ContactListItem::FromCollection(SmartListControl* owner, const ContactCollection& contacts, int index,
@@ -319,6 +325,25 @@ PhoneEntry ContactListItem::GetSmsNumber() const
         if (entry.propertyId == ContactProperty::MobilePhone)
             return entry;
     return ChooseSmsNumber(phones, GetSettingsStore().GetGlobalText(u"sms.number.prefix"));
+}
+
+bool BelongsToContact(const ContactListItem& contact, std::u16string_view number)
+{
+    const PhoneQuery query(number);
+    SmartListControl* list = contact.Owner();
+    if (!list)
+        return contact.TiePhoneNumber(query) != PhoneTie::None;
+    SmartListControl::RowLock lock(*list);
+    const PhoneTie tie = contact.TiePhoneNumber(query);
+    if (tie != PhoneTie::Matched)
+        return tie == PhoneTie::Exact;
+    // Tied by its last digits only: the number is another row's when that row holds it exactly.
+    for (IListItem* item : list->AllItems()) {
+        auto* other = dynamic_cast<ContactListItem*>(item);
+        if (other && other != &contact && other->TiePhoneNumber(query) == PhoneTie::Exact)
+            return false;
+    }
+    return true;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactSearchKey.h"
 #include "contacts/PhoneEntry.h"
+#include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/drawing/Geometry.h"
 #include "platform/window/Messages.h"
@@ -50,6 +51,8 @@ public:
     void OnClick(SmartListControl* list, int x, int y) override;
     // Whether the number ties to one of the phones; a number without digits never does.
     virtual bool MatchesPhoneNumber(std::u16string_view number) const;
+    // How the number ties to the phones: exactly, by the match test alone, or not.
+    virtual PhoneTie TiePhoneNumber(const PhoneQuery& query) const;
     // Opens the contact editor over the window's current screen: on this
     // contact (nothing when it is gone), or on a new one for the rows that
     // stand for no contact. The editor is the one ContactEditorOpener installs.
@@ -176,5 +179,11 @@ private:
 
     mutable ContactSearchKey m_searchKey;
 };
+
+// Whether an SMS or a call of the number belongs to the contact's
+// conversation: the number ties to one of its phones and, when only by the
+// match test, no other row of the contact's list holds the number exactly.
+// Takes the list's lock.
+bool BelongsToContact(const ContactListItem& contact, std::u16string_view number);
 
 }

@@ -9,6 +9,7 @@
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/messaging/SmsBufferExchange.h"
+#include "screens/ContactSmartListControl.h"
 #include "toolkit/Button.h"
 #include "toolkit/MenuNode.h"
 #include "toolkit/PictureControl.h"
@@ -419,6 +420,38 @@ TEST_F(NewSmsTest, ANewSmsOfTheOpenConversationIsAppendedCountedOnceAndTheListSh
     EXPECT_EQ(MainSenderRows().size(), 2u);
     Settle(2);
     EXPECT_EQ(MainSenderRows().size(), 2u);
+}
+
+// Alice and Bob share the last eight digits of their numbers: each one's SMS
+// and calls are counted for, loaded into and handed over to that one alone.
+TEST_F(NewSmsTest, ContactsSharingTheLastDigitsOfTheirNumbersEachKeepTheirOwnMessages)
+{
+    constexpr char16_t AliceNumber[] = u"+155512345678";
+    constexpr char16_t BobsNumber[] = u"+4917112345678";
+    ContactSmartListControl& list = *Container().ContactList();
+    ListItemRef alice(MakeContact(&list, u"Alice", u"+1 555 12345678", 21));
+    ListItemRef bob(MakeContact(&list, u"Bob", u"+49 171 12345678", 22));
+    Conversations::Received(BobsNumber, u"Bob's earlier", At(9, 0), true);
+    Conversations::Received(AliceNumber, u"Alice's earlier", At(9, 1), true);
+    Conversations::Call(BobsNumber, CallDirection::Missed, At(9, 2));
+
+    OpenConversation(Row(bob));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Bob's earlier", u"call" }));
+    OpenConversation(Row(alice));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Alice's earlier" }));
+
+    const MAPIRow entry = Conversations::Received(BobsNumber, u"Bob now", At(12, 0));
+    Announce(Record(entry, BobsNumber));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Alice's earlier" })) << "Bob's SMS is not handed to Alice's conversation";
+    Settle(1);
+    EXPECT_EQ(Counts(*Row(bob)), "sms 1 unread 1 calls 0 new 0") << "counted for Bob";
+    EXPECT_EQ(Counts(*Row(alice)), "sms 0 unread 0 calls 0 new 0");
+    EXPECT_TRUE(MainSenderRows().empty());
+
+    OpenConversation(Row(bob));
+    const MAPIRow another = Conversations::Received(BobsNumber, u"Bob again", At(12, 1));
+    Announce(Record(another, BobsNumber));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Bob's earlier", u"call", u"Bob now", u"Bob again" }));
 }
 
 TEST_F(NewSmsTest, ABadRecordInTheBufferIsNeitherCountedNorShown)
