@@ -6,6 +6,7 @@
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsActions.h"
 #include "messaging/SmsSmartListControl.h"
+#include "platform/files/TextEncoding.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/messaging/SmsBufferExchange.h"
@@ -16,6 +17,7 @@
 #include "toolkit/TextInputControl.h"
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <thread>
 
@@ -155,6 +157,58 @@ TEST_F(SmsScreenTest, TheConversationPaintsBubblesOldestFirstWithTheNewestAtTheB
     EXPECT_LT(received[1].second, 320 - 40);
     // Nothing of the conversation under the header.
     EXPECT_GT(received[0].first, 42);
+}
+
+// A bubble is as tall as its text wrapped at the width it is painted at:
+// beside the scroll bar once the conversation outgrows the view, so a line
+// that fits the whole width but not that one wraps, and the date stays below it.
+TEST_F(SmsScreenTest, ABubbleIsMeasuredAtTheWidthItIsPaintedAtSoItsDateStaysBelowItsText)
+{
+    const std::u16string many(300, u'x');
+    const std::u16string one = u"On my way";
+    const std::u16string two = u"Are we still meeting at the station at ten tomorrow?";
+    // Read bubbles all: one style, one font.
+    Conversations::Received(AnnaNumber, one, At(10, 0), true);
+    Conversations::Received(AnnaNumber, two, At(10, 1), true);
+    Conversations::Received(AnnaNumber, many, At(10, 2), true);
+    OpenConversation(Row(anna));
+    ASSERT_GT(Conversation().GetContentHeight(), Conversation().ViewHeight()) << "the scroll bar shows";
+
+    // A line of short words that fits the whole width but not the width beside the bar.
+    const BubbleLook look = Conversation().Look(BubbleStyle::ReceivedRead);
+    const Rect whole = Conversation().Bounds();
+    const Rect beside = Conversation().GetItemRect();
+    ASSERT_LT(beside.Width(), whole.Width());
+    const int wholeText = look.textBox->Resolve({ whole.left, 100, whole.right, 200 }).Width();
+    const int besideText = look.textBox->Resolve({ beside.left, 100, beside.right, 200 }).Width();
+    std::u16string edge;
+    std::u16string words = u"ab";
+    for (int n = 1; n < 60 && edge.empty(); ++n, words += u" ab") {
+        for (int is = 0; is < 6 && edge.empty(); ++is) {
+            const std::u16string line = words + std::u16string(is, u'i');
+            Rect measured { 0, 0, 10000, 1000 };
+            look.font->MeasureText(line, measured);
+            if (measured.Width() > besideText && measured.Width() <= wholeText)
+                edge = line;
+        }
+    }
+    ASSERT_FALSE(edge.empty());
+    Conversations::Received(AnnaNumber, edge, At(10, 3), true);
+    OpenConversation(Row(anna));
+
+    std::map<std::u16string, int> heights;
+    for (SMSMessage* bubble : Bubbles()) {
+        EXPECT_EQ(bubble->MeasuredWidth(), beside.Width()) << ToUtf8(bubble->UnwrappedText());
+        heights[bubble->UnwrappedText()] = bubble->Height();
+    }
+    EXPECT_LT(heights[one], heights[two]);
+    EXPECT_LT(heights[two], heights[many]);
+    EXPECT_GT(heights[edge], heights[one]) << "one line at the whole width, wrapped beside the bar";
+    // Painted one after another: every bubble's fill is a run of its own down the left edge.
+    const auto runs = Runs(7, ReceivedFill);
+    ASSERT_GE(runs.size(), 2u);
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        EXPECT_LT(runs[i].second, runs[i + 1].first);
 }
 
 TEST_F(SmsScreenTest, AnotherContactsConversationReplacesTheFirstEvenWhileItStillLoads)

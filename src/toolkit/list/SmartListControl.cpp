@@ -440,6 +440,12 @@ Rect SmartListControl::GetItemRect()
     return m_itemRect;
 }
 
+Rect SmartListControl::ScrollBarTrack()
+{
+    const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(Bounds());
+    return GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar);
+}
+
 int SmartListControl::AnchorShift()
 {
     RowLock lock(*this);
@@ -520,8 +526,7 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
     Rect track;
     const bool scrollBar = content > view;
     if (scrollBar) {
-        const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(bounds);
-        track = GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar);
+        track = ScrollBarTrack();
         rowRight = track.left;
     }
 

@@ -191,6 +191,9 @@ protected:
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
     int AnchorShift();
+    // The scroll bar's track; while the bar shows (the content taller than
+    // the view), rows are painted from the left edge up to its left side.
+    Rect ScrollBarTrack();
     // Window y to content-relative y.
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
