@@ -222,6 +222,9 @@ constexpr std::u16string_view Lines[] = {
     u"phonepad.phonecalleditpanel.phonepad.box=0,-200p,100%,-40p",
     u"textcontrol.phonecalleditpanel.numberedit.box=5p,50p,-5p,80p",
     u"textcontrol.phonecalleditpanel.numberedit.font=20p,regular,Segoe UI",
+    // A landscape screen is too low for the number above the pad: they stand side by side.
+    u"landscape.textcontrol.phonecalleditpanel.numberedit.box=5p,50p,50%,80p",
+    u"landscape.phonepad.phonecalleditpanel.phonepad.box=50%,42p,100%,-50p",
     u"button.phonecalleditpanel.call.box=0,-40p,50%,100%",
     u"button.phonecalleditpanel.cancel.box=50%,-40p,100%,100%",
     u"label.phonecalleditpanel.button.bg.box=0%,-50p,100%,100%",
