@@ -1,9 +1,9 @@
 #include "contacts/ContactImport.h"
 
 #include "contacts/ContactFields.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 

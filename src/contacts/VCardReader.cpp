@@ -1,8 +1,8 @@
 #include "contacts/ContactImport.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/FileTime.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 #include <array>

@@ -10,13 +10,13 @@
 #include "contacts/ContactPicture.h"
 #include "contacts/FieldFormat.h"
 #include "contacts/PhoneRules.h"
+#include "core/TextFormat.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/FileTime.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
 #include "theme/UserSettings.h"
 
 #include <unicode/coll.h>
