@@ -54,7 +54,7 @@ protected:
 
 TEST_F(BuiltInLines, TheTablesHoldEveryLineInOrder)
 {
-    ASSERT_EQ(ApplicationDefaultLines().size(), 219u);
+    ASSERT_EQ(ApplicationDefaultLines().size(), 227u);
     ASSERT_EQ(BuiltInEnglishTextLines().size(), 164u);
     EXPECT_EQ(ApplicationDefaultLines().front(), u"window.*.title.text=Nimbrel Contact");
     EXPECT_EQ(ApplicationDefaultLines().back(), u"label.phonecalleditpanel.button.bg.font=none");
