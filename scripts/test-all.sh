@@ -15,6 +15,8 @@ timings=()
 step=""
 step_started=0
 step_cpu=0
+# No include runs up the layers (scripts/check-layers.sh names any that does).
+bash scripts/check-layers.sh && passed=$((passed + 1)) || failed=$((failed + 1))
 
 # Processor seconds (user and system) of everything this script has waited
 # for; `times` runs in this shell, as a forked one would know no children.

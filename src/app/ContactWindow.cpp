@@ -3,6 +3,8 @@
 #include "app/AppMessages.h"
 #include "app/OptionsPanel.h"
 #include "contacts/PoomApplication.h"
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
@@ -29,8 +31,6 @@
 #include "screens/ContactSmartListControl.h"
 #include "screens/ContactStoreChanges.h"
 #include "screens/GestureControl.h"
-#include "theme/DiagnosticLog.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
@@ -154,13 +154,13 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
     }
     if (message == GoToContactsMessageId()) {
         m_navigator.ShowAllContacts();
-        if (m_contactContainer && m_contactContainer->PhonePad() && m_contactContainer->PhonePad()->IsVisible())
+        if (m_phonePad && m_phonePad->IsVisible())
             TogglePhonePad(window);
         return 0;
     }
     if (message == GoToDialpadMessageId()) {
         m_navigator.ShowContactList(false);
-        if (!m_contactContainer || !m_contactContainer->PhonePad() || !m_contactContainer->PhonePad()->IsVisible())
+        if (!m_phonePad || !m_phonePad->IsVisible())
             TogglePhonePad(window);
         return 0;
     }
@@ -207,7 +207,11 @@ void ContactWindow::BuildUi()
     if (!StartPoom(window))
         LogMessage(u"The contacts store could not be opened.");
 
-    auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
+    auto phonePad = std::make_unique<nimbrel::PhonePad>(window, u"phonepad");
+    m_phonePad = phonePad.get();
+    auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer", std::move(phonePad));
+    // The loading thread's filters may be reading the pad's key table while a layout replaces it.
+    m_phonePad->SetKeyTableGuard(container->ContactList());
     std::unique_ptr<ContactDetailPanel> card = CreateContactCard();
     std::unique_ptr<Panel> sms = CreateSmsScreen();
     auto gesture = std::make_unique<GestureControl>(window, u"gesture");

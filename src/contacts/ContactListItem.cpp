@@ -5,9 +5,9 @@
 #include "contacts/ContactLoader.h"
 #include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
+#include "core/DiagnosticLog.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
 #include "theme/ValueGrammar.h"
 

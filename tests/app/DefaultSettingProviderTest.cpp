@@ -1,4 +1,6 @@
 #include "app/DefaultSettingProvider.h"
+#include "core/TextFormat.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
 #include "platform/files/TextEncoding.h"
@@ -7,8 +9,6 @@
 #include "theme/Box.h"
 #include "theme/Font.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
-#include "theme/TextRoutines.h"
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
 

@@ -1,8 +1,8 @@
 #include "OptionsFixture.h"
 
 #include "app/DefaultApplication.h"
+#include "core/DiagnosticLog.h"
 #include "platform/files/FileSystem.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/Button.h"
 
 #include <filesystem>

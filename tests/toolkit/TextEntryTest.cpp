@@ -1,9 +1,9 @@
 #include "ToolkitFixture.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
 #include "platform/window/EditBox.h"
 #include "theme/Font.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/Button.h"
 #include "toolkit/EditControl.h"

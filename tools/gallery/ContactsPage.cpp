@@ -98,7 +98,7 @@ void PrintHooks()
     hooks.sendSms = [](WindowHandle, const std::u16string& number) { Print("sms", number); };
     hooks.addContact = [](WindowHandle, const std::u16string& number) { Print("add", number); };
     hooks.editCallNumber = [](WindowHandle, ContactListItem&, const PhoneEntry& number) { Print("call", number.number); };
-    // Until the main screen's phone pad exists, its letter groups come from the settings' "keys.map".
+    // This page has no phone pad: typing spells names with the settings' "keys.map".
     hooks.phonePadKeys = [] { return CurrentPhonePadKeys(); };
     hooks.recountSmsAndCalls = SmsAndCallRecount(std::make_shared<SmsCounters>());
     SetContactListHooks(std::move(hooks));
