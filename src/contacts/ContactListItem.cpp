@@ -265,8 +265,10 @@ bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 
 void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
 {
-    auto next = [&reader] {
+    bool lastLineWhole = false;
+    auto next = [&reader, &lastLineWhole] {
         std::u16string line = reader.ReadLine();
+        lastLineWhole = !line.empty() && line.back() == u'\n';
         UnescapeCacheLineInPlace(line);
         // A line of other scripts is read into room for its bytes; the row keeps only its text.
         line.shrink_to_fit();
@@ -285,7 +287,9 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     company = next();
     city = next();
     categories = next();
-    confirmed = reader.HasMore();
+    // A record cut just before its phone line still shows, without phones:
+    // the store pass of the same start fills them in.
+    confirmed = reader.HasMore() || lastLineWhole;
     phones = ParseCachePhones(next());
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))

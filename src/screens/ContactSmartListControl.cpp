@@ -516,6 +516,8 @@ void ContactSmartListControl::RemoveContact(ContactOid oid)
 
 void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 {
+    if (m_picker)
+        return;
     RowLock lock(*this);
     const std::pair<ControlItem*, FallbackRowAction*> rows[] = { { m_addContactRow.get(), m_addContactRowAction },
         { m_callRow.get(), m_callRowAction }, { m_smsRow.get(), m_smsRowAction } };
@@ -533,7 +535,7 @@ void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 void ContactSmartListControl::OnItemLongPress(IListItem* item, int, int)
 {
     auto* row = dynamic_cast<ContactListItem*>(item);
-    if (!row)
+    if (!row || m_picker)
         return;
     PhoneEntry preferred;
     ListItemRef keep;
