@@ -2,7 +2,6 @@
 
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Panel.h"
-#include "toolkit/list/ListSlots.h"
 
 #include <algorithm>
 
@@ -41,39 +40,37 @@ void SmsSmartListControl::Layout(const Rect& reference)
     SetScrollOffset(ScrollToEndOffset);
 }
 
-Rect SmsSmartListControl::RowArea() const
+Rect SmsSmartListControl::RowArea(bool besideScrollBar)
 {
     Rect area = Bounds();
-    if (m_scrollBarShown) {
-        const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(area);
-        area.right = GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar).left;
-    }
+    if (besideScrollBar)
+        area.right = std::clamp(ScrollBarTrack().left, area.left, area.right);
     return area;
+}
+
+bool SmsSmartListControl::MeasureAt(const Rect& area)
+{
+    bool changed = false;
+    for (IListItem* row : VisibleItems()) {
+        auto* bubble = dynamic_cast<SMSMessage*>(row);
+        const int height = row->Height();
+        if (height == -1 || (bubble && bubble->MeasuredWidth() != area.Width()))
+            changed = row->Attach(this, area) != height || changed;
+    }
+    if (changed)
+        MarkContentHeightStale();
+    return changed;
 }
 
 void SmsSmartListControl::MeasurePending()
 {
-    bool measured = false;
-    const Rect area = RowArea();
-    for (IListItem* row : VisibleItems()) {
-        if (row->Height() == -1) {
-            row->Attach(this, area);
-            measured = true;
-        }
+    MeasureAt(RowArea(m_measuredBesideScrollBar));
+    // Rows measured narrower are never shorter, so one change of width settles it.
+    const bool overflows = SmartListControl::GetContentHeight() > ViewHeight();
+    if (overflows != m_measuredBesideScrollBar) {
+        m_measuredBesideScrollBar = overflows;
+        MeasureAt(RowArea(overflows));
     }
-    if (measured)
-        MarkContentHeightStale();
-    // Rows are painted left of the scroll bar while the content passes the
-    // view: when the bar comes or goes, every bubble is measured again in the
-    // width it is painted in, so that its text wraps as its height allows.
-    const bool shown = SmartListControl::GetContentHeight() > ViewHeight();
-    if (shown == m_scrollBarShown)
-        return;
-    m_scrollBarShown = shown;
-    const Rect rowArea = RowArea();
-    for (IListItem* row : AllItems())
-        row->Attach(this, rowArea);
-    MarkContentHeightStale();
 }
 
 int SmsSmartListControl::Paint(PaintContext& context, const Rect& clip)
@@ -116,7 +113,7 @@ void SmsSmartListControl::AddItemAtTop(IListItem* row)
         return;
     RowLock lock(*this);
     if (row->Height() == -1)
-        row->Attach(this, RowArea());
+        row->Attach(this, RowArea(m_measuredBesideScrollBar));
     SmartListControl::AddItemAtTop(row);
 }
 
