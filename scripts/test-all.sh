@@ -123,16 +123,16 @@ run_ctest() {
 }
 
 # Under a sanitizer, starting a process costs more than most tests: every test
-# executable runs whole, split into two shards a core, the largest executables
-# first so that no long shard starts last, one more shard at a time than cores.
+# executable runs whole, split into one shard a core, the shards side by side,
+# the largest executables first so that no long shard starts last.
 run_shards() {
-    local build=$1 results executable index shards=$((jobs * 2))
+    local build=$1 results executable index
     results=$(mktemp)
     for executable in $(ls -S "$build"/tests/*_tests); do
-        for ((index = 0; index < shards; index++)); do
-            echo "$executable $index $shards"
+        for ((index = 0; index < jobs; index++)); do
+            echo "$executable $index $jobs"
         done
-    done | xargs -P "$((jobs + 1))" -n 3 bash scripts/run-test-shard.sh | tee "$results"
+    done | xargs -P "$jobs" -n 3 bash scripts/run-test-shard.sh | tee "$results"
     local counts
     counts=$(awk '/ shard [0-9]+\/[0-9]+: [0-9]+ passed, [0-9]+ failed$/ { p += $(NF - 3); f += $(NF - 1); n++ }
         END { print p + 0, f + 0, n + 0 }' "$results")
