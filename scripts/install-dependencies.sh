@@ -3,7 +3,8 @@
 # (Ninja and the compiler cache speed the test command's builds up).
 # Besides the faces themes name, small fonts for names in other scripts: Chinese, Japanese
 # and Korean (WenQuanYi Micro Hei), Devanagari (Lohit) and Thai (Loma); DejaVu Sans already
-# has Arabic and Hebrew.
+# has Arabic and Hebrew. The SDL window's tests drive a virtual X display with
+# xdotool and read it with xprop and xwininfo, under a small window manager (jwm).
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,7 @@ packages=(
     fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf
     libsqlite3-dev libicu-dev libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth xdotool x11-utils jwm
 )
 
 missing=()

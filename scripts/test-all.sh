@@ -158,16 +158,15 @@ lean_flags="-O1 -gline-tables-only"
 sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DNIMBREL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DNIMBREL_TESTS_UNOPTIMIZED=ON
     "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags")
 
-# Which layer may include which: a quick check of the sources, before any build.
-if [ -f scripts/check-layers.sh ]; then
-    begin_step "layer check"
-    if bash scripts/check-layers.sh; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-    fi
-    end_step
+# No include runs up the layers (scripts/check-layers.sh names any that does):
+# a quick look at the sources, before any build.
+begin_step "layer check"
+if bash scripts/check-layers.sh; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
 fi
+end_step
 
 begin_step "normal build"
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -73,10 +73,7 @@ void ContactWindow::ConnectSmsScreens()
     }
     // The loading thread recounts after each stage of filling the list.
     ContactListHooks hooks = GetContactListHooks();
-    hooks.recountSmsAndCalls = [counters = m_counters](ContactSmartListControl& list) {
-        ContactListCounting counted(list);
-        counters->RecountSmsAndCalls(counted);
-    };
+    hooks.recountSmsAndCalls = SmsAndCallRecount(m_counters);
     SetContactListHooks(std::move(hooks));
 
     if (SMSPanel* panel = SmsPanel()) {

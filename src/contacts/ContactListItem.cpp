@@ -5,9 +5,9 @@
 #include "contacts/ContactLoader.h"
 #include "contacts/NameCollation.h"
 #include "contacts/PhoneRules.h"
+#include "core/DiagnosticLog.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
 #include "theme/ValueGrammar.h"
 
@@ -259,8 +259,10 @@ bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 
 void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
 {
-    auto next = [&reader] {
+    bool lastLineWhole = false;
+    auto next = [&reader, &lastLineWhole] {
         std::u16string line = reader.ReadLine();
+        lastLineWhole = !line.empty() && line.back() == u'\n';
         UnescapeCacheLineInPlace(line);
         // A line of other scripts is read into room for its bytes; the row keeps only its text.
         line.shrink_to_fit();
@@ -279,7 +281,9 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     company = next();
     city = next();
     categories = next();
-    confirmed = reader.HasMore();
+    // A record cut just before its phone line still shows, without phones:
+    // the store pass of the same start fills them in.
+    confirmed = reader.HasMore() || lastLineWhole;
     phones = ParseCachePhones(next());
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))

@@ -81,9 +81,10 @@ public:
     // Appends the row's 14 cache lines; false (nothing appended) when a value
     // is too long for the cache.
     bool WriteCacheRecord(ContactCacheWriter& writer) const;
-    // Reads 14 lines: the fields, then `confirmed` is whether the file went on
-    // before the phone line; a record whose id is 0 or NoContactOid, or a
-    // damaged file, leaves it unconfirmed.
+    // Reads 14 lines: the fields, then `confirmed` is whether the first 13
+    // came whole (a record cut before its phone line is kept, without
+    // phones); a record whose id is 0 or NoContactOid, or a damaged file,
+    // leaves it unconfirmed.
     void ReadCacheRecord(ContactCacheReader& reader);
 
     // What typing searches: the first line in lower case and the numbers

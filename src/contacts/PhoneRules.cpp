@@ -1,10 +1,10 @@
 #include "contacts/PhoneRules.h"
 
+#include "core/TextFormat.h"
+#include "core/TextRoutines.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/text/CharacterClass.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 

@@ -6,6 +6,8 @@
 #include "contacts/NewContactListItem.h"
 #include "contacts/PoomApplication.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/DiagnosticLog.h"
+#include "core/TextFormat.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
@@ -13,9 +15,7 @@
 #include "screens/ContactListFilters.h"
 #include "screens/ContactListHooks.h"
 #include "screens/ContactLoadingThread.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
 #include "theme/UserSettings.h"
 #include "toolkit/Button.h"
 #include "toolkit/animation/AnimationRunner.h"
@@ -494,6 +494,8 @@ void ContactSmartListControl::RemoveContact(ContactOid oid)
 
 void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 {
+    if (m_picker)
+        return;
     RowLock lock(*this);
     const std::pair<ControlItem*, FallbackRowAction*> rows[] = { { m_addContactRow.get(), m_addContactRowAction },
         { m_callRow.get(), m_callRowAction }, { m_smsRow.get(), m_smsRowAction } };
@@ -511,7 +513,7 @@ void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 void ContactSmartListControl::OnItemLongPress(IListItem* item, int, int)
 {
     auto* row = dynamic_cast<ContactListItem*>(item);
-    if (!row)
+    if (!row || m_picker)
         return;
     PhoneEntry preferred;
     ListItemRef keep;

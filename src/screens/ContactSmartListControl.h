@@ -86,8 +86,14 @@ public:
     void AddOrUpdateContact(ContactOid oid);
     // The store reported a contact deleted: its row collapses and leaves.
     void RemoveContact(ContactOid oid);
-    // Shows the add-contact, call and SMS rows for the typed text, in this order.
+    // Shows the add-contact, call and SMS rows for the typed text, in this
+    // order; a picker shows none.
     void ShowFallbackRows(std::u16string_view text);
+    // A list the user only picks a contact from (the add-number dialog's):
+    // typing offers no rows for the typed number and a long press opens no
+    // call dialog, so nothing leads from it to another screen.
+    void SetPicker(bool picker) { m_picker = picker; }
+    bool IsPicker() const { return m_picker; }
 
     // The store the list reads: the program's store unless another was set.
     std::shared_ptr<ContactStore> Store() const;
@@ -175,6 +181,7 @@ private:
     bool m_hadKey { false };
     int m_filterChangeDepth { 0 };
     bool m_tracedRows { false };
+    bool m_picker { false };
     // What typing searches, under the list's lock.
     ContactSearchIndex m_searchIndex;
 

@@ -40,7 +40,7 @@ struct QueueHolder {
         queue->alive = false;
         for (auto& call : queue->sent) {
             call->done = true;
-            call->sender->wake.notify_all();
+            WakeQueueLocked(*call->sender);
         }
         queue->sent.clear();
     }
@@ -115,7 +115,7 @@ WindowHandle TopLevelLocked(WindowHandle window)
 void PostLocked(WindowData& window, const Message& message)
 {
     window.queue->posted.push_back(message);
-    window.queue->wake.notify_all();
+    WakeQueueLocked(*window.queue);
 }
 
 void PostInputLocked(WindowData& window, const Message& message)
@@ -126,7 +126,7 @@ void PostInputLocked(WindowData& window, const Message& message)
         input.back() = message;
     else
         input.push_back(message);
-    window.queue->wake.notify_all();
+    WakeQueueLocked(*window.queue);
 }
 
 namespace {
@@ -168,7 +168,7 @@ WindowHandle HitLocked(const WindowData& window, Point screenPoint)
 void InvalidateWholeLocked(WindowData& window)
 {
     window.update = Rect { 0, 0, window.bounds.Width(), window.bounds.Height() };
-    window.queue->wake.notify_all();
+    WakeQueueLocked(*window.queue);
 }
 
 void InvalidateTreeLocked(WindowData& window)
@@ -272,7 +272,7 @@ void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except)
         if (common.IsEmpty())
             continue;
         window->update = window->update.Union(common.Offset(-screen.left, -screen.top));
-        window->queue->wake.notify_all();
+        WakeQueueLocked(*window->queue);
     }
 }
 
@@ -287,7 +287,7 @@ void ResetWindowsLocked()
         queue->input.clear();
         for (auto& call : queue->sent) {
             call->done = true;
-            call->sender->wake.notify_all();
+            WakeQueueLocked(*call->sender);
         }
         queue->sent.clear();
     }
@@ -486,10 +486,14 @@ bool ShowWindow(WindowHandle handle, ShowCommand command)
         }
     }
     bool hiding = command == ShowCommand::Hide || command == ShowCommand::Minimize || command == ShowCommand::ShowMinimized;
-    if (topLevel && hiding && command != ShowCommand::Hide && !wasMinimized)
+    if (topLevel && hiding && command != ShowCommand::Hide && !wasMinimized) {
         TraceLine("minimize");
-    if (topLevel && !hiding && wasMinimized)
+        DisplayWindowMinimized();
+    }
+    if (topLevel && !hiding && wasMinimized) {
         TraceLine("restore");
+        DisplayWindowToFront();
+    }
     if (hiding) {
         if (command == ShowCommand::Hide && wasVisible)
             SendMessage(handle, WM_SHOWWINDOW, 0, 0);
@@ -693,6 +697,9 @@ bool SetForegroundWindow(WindowHandle window)
     }
     // No message when it is active already.
     ActivateWith(top, WA_ACTIVE);
+    // The screen's window comes to the desktop's front too (a restore above did that already).
+    if (!minimized)
+        DisplayWindowToFront();
     return true;
 }
 
