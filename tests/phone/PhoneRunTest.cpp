@@ -12,11 +12,6 @@
 namespace nimbrel::test {
 namespace {
 
-bool HasLine(const ProgramRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 // A tool of the build run on the program folder; its standard output.
 std::string Tool(const TempFolder& home, const std::string& tool, const std::string& arguments)
 {

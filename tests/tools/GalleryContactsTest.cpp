@@ -5,11 +5,6 @@
 namespace nimbrel::test {
 namespace {
 
-bool HasLine(const GalleryRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 // The contacts page on a generated store: the loading thread fills the list,
 // typing narrows it by name, the filter menu's category folder narrows it to
 // one category, and a tap opens a contact.
