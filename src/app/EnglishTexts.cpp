@@ -37,6 +37,7 @@ constexpr std::u16string_view Lines[] = {
     u"button.sendsmsbutton.text=Send",
     u"button.sms.text=SMS & History",
     u"contactlist.contactlist.noitem.text=No Contacts...",
+    u"contactlist.addcontact.list.noitem.text=No Contacts...",
     u"global.filter.allcontact.text=All Contacts",
     u"global.filter.byall.text=All Contacts",
     u"global.filter.bycategory.text=By Category...",

@@ -12,7 +12,7 @@ namespace {
 namespace P = ContactProperty;
 
 // Cards as phones and address books write them, CR LF line ends.
-std::string Crlf(std::string_view text)
+std::string CrlfLines(std::string_view text)
 {
     std::string out;
     for (char c : text) {
@@ -70,7 +70,7 @@ std::string PhotoOfSize(size_t size)
     return jpeg;
 }
 
-std::map<uint32_t, std::u16string> Texts(const ImportedContact& contact)
+std::map<uint32_t, std::u16string> TextsOf(const ImportedContact& contact)
 {
     std::map<uint32_t, std::u16string> texts;
     for (const PropertyValue& value : contact.values)
@@ -130,59 +130,59 @@ TEST(ContactImportCases, EncodingsAndValuesTheStoreCannotHoldAsTheyStand)
     const std::map<uint32_t, std::u16string> piaTexts = { { P::LastName, u"Pic" }, { P::FirstName, u"Pia" }, { P::MobilePhone, u"+1 555 0199" } };
     const std::vector<Case> cases = {
         { "an 8-bit card in Windows-1251",
-            Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\nEND:VCARD\n"), false, 1,
+            CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\nEND:VCARD\n"), false, 1,
             { { P::LastName, u"Петров" }, { P::FirstName, u"Иван" } }, {}, {} },
         { "an 8-bit card in ISO-8859-2",
-            Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-2:Dvo\xF8\xE1k;\xA3ukasz\nEND:VCARD\n"), false, 1,
+            CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-2:Dvo\xF8\xE1k;\xA3ukasz\nEND:VCARD\n"), false, 1,
             { { P::LastName, u"Dvořák" }, { P::FirstName, u"Łukasz" } }, {}, {} },
         { "quoted-printable in a charset, with a soft line break",
-            Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=CF=E5=F2=F0=EE=E2;=C8=E2=E0=ED\n"
+            CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=CF=E5=F2=F0=EE=E2;=C8=E2=E0=ED\n"
                  "ADR;WORK;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-2:;;Wi=B6niowa 1=\n2;Krak=F3w;;;Polska\nEND:VCARD\n"),
             false, 1,
             { { P::LastName, u"Петров" }, { P::FirstName, u"Иван" }, { P::BusinessStreet, u"Wiśniowa 12" }, { P::BusinessCity, u"Kraków" },
                 { P::BusinessCountry, u"Polska" } },
             {}, {} },
         { "a charset no converter knows is read as UTF-8",
-            Crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=X-MARTIAN:Zo\xC3\xAB;Ann\nTEL;CHARSET=UTF-8,swaplfnl:555\nEND:VCARD\n"), false, 1,
+            CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=X-MARTIAN:Zo\xC3\xAB;Ann\nTEL;CHARSET=UTF-8,swaplfnl:555\nEND:VCARD\n"), false, 1,
             { { P::LastName, u"Zoë" }, { P::FirstName, u"Ann" }, { P::HomePhone, u"555" } },
             { "1:1 Zoë, Ann: unknown charset X-MARTIAN, read as UTF-8", "1:1 Zoë, Ann: unknown charset UTF-8,swaplfnl, read as UTF-8" },
             {} },
-        { "UTF-16 little-endian with its mark", Utf16File(Crlf(lee), false), false, 1, zoe, {}, {} },
-        { "UTF-16 big-endian with its mark", Utf16File(Crlf(lee), true), false, 1, zoe, {}, {} },
-        { "UTF-16 without a mark", Utf16File(Crlf(lee), false, false), false, 1, zoe, {}, {} },
+        { "UTF-16 little-endian with its mark", Utf16File(CrlfLines(lee), false), false, 1, zoe, {}, {} },
+        { "UTF-16 big-endian with its mark", Utf16File(CrlfLines(lee), true), false, 1, zoe, {}, {} },
+        { "UTF-16 without a mark", Utf16File(CrlfLines(lee), false, false), false, 1, zoe, {}, {} },
         { "a tel: URI with an extension",
-            Crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Ed Ext\nTEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=42\n"
+            CrlfLines("BEGIN:VCARD\nVERSION:4.0\nFN:Ed Ext\nTEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=42\n"
                  "TEL;VALUE=uri;TYPE=cell:TEL:7042;phone-context=example.com\nEND:VCARD\n"),
             false, 1, { { P::FirstName, u"Ed Ext" }, { P::BusinessPhone, u"+1-555-555-0100" }, { P::MobilePhone, u"7042" } },
             { "1:1 Ed Ext: TEL +1-555-555-0100 stored without its extension 42, which cannot be dialled" }, {} },
         { "a birthday without a year",
-            Crlf("BEGIN:VCARD\nVERSION:4.0\nFN:Bea Day\nBDAY:--0415\nANNIVERSARY:2010-13-45\nEND:VCARD\n"), false, 1,
+            CrlfLines("BEGIN:VCARD\nVERSION:4.0\nFN:Bea Day\nBDAY:--0415\nANNIVERSARY:2010-13-45\nEND:VCARD\n"), false, 1,
             { { P::FirstName, u"Bea Day" } },
             { "1:1 Bea Day: BDAY --0415 left out: it has no year, and the store keeps only whole dates",
                 "1:1 Bea Day: ANNIVERSARY 2010-13-45 left out: not a whole date" },
             {} },
         { "a birthday whose year is a placeholder",
-            Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Day;Bea;;;\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-04-15\nEND:VCARD\n"), false, 1,
+            CrlfLines("BEGIN:VCARD\nVERSION:3.0\nN:Day;Bea;;;\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-04-15\nEND:VCARD\n"), false, 1,
             { { P::LastName, u"Day" }, { P::FirstName, u"Bea" } }, { "1:1 Day, Bea: BDAY 1604-04-15 left out: it has no year, and the store keeps only whole dates" },
             {} },
         { "an empty file", "", false, 0, {}, { "skipped 0:1 : the file is empty" }, {} },
         { "a 3.0 photo of 800 KiB folded over many lines",
-            Crlf(pia) + "PHOTO;ENCODING=b;TYPE=JPEG:" + Folded(Base64(Photo), 74, " ") + "\r\nEND:VCARD\r\n", false, 1, piaTexts, {},
+            CrlfLines(pia) + "PHOTO;ENCODING=b;TYPE=JPEG:" + Folded(Base64(Photo), 74, " ") + "\r\nEND:VCARD\r\n", false, 1, piaTexts, {},
             Photo },
         { "a 2.1 photo in unindented lines ended by a blank line",
-            Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Pic;Pia\nTEL;CELL:+1 555 0199\n") + "PHOTO;ENCODING=BASE64;JPEG:"
+            CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN:Pic;Pia\nTEL;CELL:+1 555 0199\n") + "PHOTO;ENCODING=BASE64;JPEG:"
                 + Folded(Base64(Photo), 76, "") + "\r\n\r\nEND:VCARD\r\n",
             false, 1, piaTexts, {}, Photo },
         { "a 4.0 photo as a data URI",
-            Crlf(pia) + "PHOTO:data:image/jpeg;base64," + Folded(Base64(Photo), 74, " ") + "\r\nEND:VCARD\r\n", false, 1, piaTexts, {},
+            CrlfLines(pia) + "PHOTO:data:image/jpeg;base64," + Folded(Base64(Photo), 74, " ") + "\r\nEND:VCARD\r\n", false, 1, piaTexts, {},
             Photo },
         { "a photo larger than the store holds",
-            Crlf(pia) + "PHOTO;ENCODING=b;TYPE=JPEG:" + Folded(Base64(PhotoOfSize((8u << 20) + 1)), 74, " ") + "\r\nEND:VCARD\r\n", false,
+            CrlfLines(pia) + "PHOTO;ENCODING=b;TYPE=JPEG:" + Folded(Base64(PhotoOfSize((8u << 20) + 1)), 74, " ") + "\r\nEND:VCARD\r\n", false,
             1, piaTexts, { "1:1 Pic, Pia: PHOTO left out: larger than 8 MiB, the most the store holds" }, {} },
         { "a link to a photo",
-            Crlf(pia + "PHOTO;VALUE=uri:https://example.com/pia.jpg\nEND:VCARD\n"), false, 1, piaTexts,
+            CrlfLines(pia + "PHOTO;VALUE=uri:https://example.com/pia.jpg\nEND:VCARD\n"), false, 1, piaTexts,
             { "1:1 Pic, Pia: PHOTO left out: a link to a picture is not fetched" }, {} },
-        { "a 3 MB note", Crlf(pia) + "NOTE:" + Note + "\r\nEND:VCARD\r\n", false, 1,
+        { "a 3 MB note", CrlfLines(pia) + "NOTE:" + Note + "\r\nEND:VCARD\r\n", false, 1,
             { { P::LastName, u"Pic" }, { P::FirstName, u"Pia" }, { P::MobilePhone, u"+1 555 0199" }, { P::Notes, CutNote } }, { "1:1 Pic, Pia: NOTE" + CutWarning },
             {} },
         { "a CSV row with a stray quote",
@@ -204,7 +204,7 @@ TEST(ContactImportCases, EncodingsAndValuesTheStoreCannotHoldAsTheyStand)
         ASSERT_EQ(result.contacts.size(), c.contacts);
         if (!c.contacts)
             continue;
-        EXPECT_EQ(Shown(Texts(result.contacts[0])), Shown(c.texts));
+        EXPECT_EQ(Shown(TextsOf(result.contacts[0])), Shown(c.texts));
         EXPECT_TRUE(result.contacts[0].picture == c.picture) << result.contacts[0].picture.size() << " bytes of picture";
         EXPECT_FALSE(HasValue(result.contacts[0], P::Birthday) || HasValue(result.contacts[0], P::Anniversary));
     }
@@ -222,20 +222,20 @@ TEST(ContactImportCases, HostileFilesGiveBoundedValuesOrClearReasons)
     deepFold += "\r\nEND:VCARD\r\n";
     ImportResult deep = ReadVCards(deepFold);
     ASSERT_EQ(deep.contacts.size(), 1u);
-    EXPECT_EQ(Texts(deep.contacts[0])[P::Notes].size(), 800000u) << "every fold of a value, none of the header that never ends";
+    EXPECT_EQ(TextsOf(deep.contacts[0])[P::Notes].size(), 800000u) << "every fold of a value, none of the header that never ends";
 
-    std::string control = Crlf("BEGIN:VCARD\nVERSION:3.0\nN:\x1B[2J;\xC2\x9B" "31m\nTEL:1\nVERSION:9\nEND:VCARD\n");
+    std::string control = CrlfLines("BEGIN:VCARD\nVERSION:3.0\nN:\x1B[2J;\xC2\x9B" "31m\nTEL:1\nVERSION:9\nEND:VCARD\n");
     ImportResult escapes = ReadVCards(control);
     ASSERT_EQ(escapes.contacts.size(), 1u) << "the first VERSION line counts";
     EXPECT_EQ(escapes.contacts[0].label, "\x1B[2J, \xC2\x9B" "31m") << "the reader keeps the name; the tool escapes it";
 
-    std::string qpNeverEnding = Crlf("BEGIN:VCARD\nVERSION:2.1\nN:Soft;Sam\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\n");
+    std::string qpNeverEnding = CrlfLines("BEGIN:VCARD\nVERSION:2.1\nN:Soft;Sam\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\n");
     ImportResult soft = ReadVCards(qpNeverEnding);
     ASSERT_EQ(soft.problems.size(), 1u);
     EXPECT_EQ(soft.problems[0].reason, "no END:VCARD");
     EXPECT_EQ(soft.problems[0].label, "Soft, Sam");
 
-    std::string badBase64 = Crlf("BEGIN:VCARD\nVERSION:3.0\nN:Bad;Bo;;;\nPHOTO;ENCODING=b:AAAA*AAA\nEND:VCARD\n");
+    std::string badBase64 = CrlfLines("BEGIN:VCARD\nVERSION:3.0\nN:Bad;Bo;;;\nPHOTO;ENCODING=b:AAAA*AAA\nEND:VCARD\n");
     ImportResult bad = ReadVCards(badBase64);
     ASSERT_EQ(bad.contacts.size(), 1u);
     EXPECT_TRUE(bad.contacts[0].picture.empty());

@@ -76,7 +76,7 @@ TEST_F(ContactsToolTest, ImportsAVCardFileThenListsFormatsMatchesAndCaches)
     EXPECT_EQ(Run({ "format", "1", "%firstname %lastname (%company) %notes %phone" }).output,
         "\xC3\x89mile Zola (L'Aurore) %notes +33 6 12 34 56 78\n");
     EXPECT_EQ(Run({ "match", "+49 171 5550123" }).output, "2\n") << "the last eight digits tie";
-    EXPECT_EQ(Run({ "match", "0123" }).output, "1\n2\n") << "a 4-digit query inside long numbers";
+    EXPECT_EQ(Run({ "match", "0123" }).output, "1\n") << "Zola's home number is 01 23 exactly: it wins over Lee's that contains it";
     EXPECT_EQ(Run({ "match", "abc" }).output, "");
 
     ToolRun row = Run({ "row", "1" });
@@ -91,6 +91,20 @@ TEST_F(ContactsToolTest, ImportsAVCardFileThenListsFormatsMatchesAndCaches)
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_NE(read.output.find("first line: Lee, Ann\n"), std::string::npos);
     EXPECT_NE(read.output.find("first line: Zola, \xC3\x89mile\n"), std::string::npos);
+}
+
+TEST_F(ContactsToolTest, MatchNamesWhoHoldsTheNumberExactlyElseEveryoneItsLastDigitsTieTo)
+{
+    ASSERT_EQ(Run({ "add", "firstname=Alice", "mobilephone=+1 555 12345678" }).output, "1\n");
+    ASSERT_EQ(Run({ "add", "firstname=Bob", "mobilephone=+49 171 12345678" }).output, "2\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { "+4917112345678", "2\n" },
+        { "+1 (555) 1234-5678", "1\n" },
+        { "0171 12345678", "1\n2\n" },
+        { "999", "" },
+    };
+    for (const auto& [number, owners] : cases)
+        EXPECT_EQ(Run({ "match", number }).output, owners) << number;
 }
 
 // A picture the program decodes, padded after its end to `size` bytes.

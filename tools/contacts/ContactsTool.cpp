@@ -488,10 +488,19 @@ std::vector<std::unique_ptr<ContactListItem>> Tool::StartUpRows()
 
 int Tool::Match(const std::string& number)
 {
-    std::u16string query = FromUtf8(number);
-    for (const auto& row : StartUpRows())
-        if (row->MatchesPhoneNumber(query))
-            std::printf("%u\n", row->oid);
+    const PhoneQuery query(FromUtf8(number));
+    std::vector<ContactOid> exact;
+    std::vector<ContactOid> matched;
+    for (const auto& row : StartUpRows()) {
+        const PhoneTie tie = row->TiePhoneNumber(query);
+        if (tie == PhoneTie::Exact)
+            exact.push_back(row->oid);
+        else if (tie == PhoneTie::Matched)
+            matched.push_back(row->oid);
+    }
+    // Contacts that hold the number exactly own it; the others tie to it only while none does.
+    for (ContactOid oid : exact.empty() ? matched : exact)
+        std::printf("%u\n", oid);
     return 0;
 }
 

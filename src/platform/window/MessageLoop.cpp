@@ -122,15 +122,31 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             if (polled)
                 continue;
         }
-        if (auto at = std::find_if(input.begin(), input.end(), [&](const Message& m) { return Matches(m, filter, min, max); });
-            at != input.end()) {
-            message = *at;
-            if (remove) {
-                input.erase(at);
-                if (message.id == WM_LBUTTONDOWN) {
-                    lock.unlock();
-                    ActivateForClick(message.window);
+        bool found = false;
+        for (auto at = input.begin(); at != input.end();) {
+            Message candidate = at->message;
+            if (at->toFocus) {
+                candidate.window = KeyboardTargetLocked(*queue, candidate.window);
+                // No window is left to take it.
+                if (!candidate.window) {
+                    at = input.erase(at);
+                    continue;
                 }
+            }
+            if (!Matches(candidate, filter, min, max)) {
+                ++at;
+                continue;
+            }
+            message = candidate;
+            found = true;
+            if (remove)
+                input.erase(at);
+            break;
+        }
+        if (found) {
+            if (remove && message.id == WM_LBUTTONDOWN) {
+                lock.unlock();
+                ActivateForClick(message.window);
             }
             return true;
         }

@@ -29,6 +29,14 @@ struct Timer {
 
 struct ThreadQueue;
 
+// Input waiting in a thread's queue. Keyboard input goes to the window that
+// has the focus when it is read, not when it was made: a character that moves
+// the focus sends the next one of the same burst to the new owner.
+struct QueuedInput {
+    Message message;
+    bool toFocus { false };
+};
+
 struct SentCall {
     Message message;
     // Work handed over by RunOnWindowThread, run in place of the procedure.
@@ -43,7 +51,7 @@ struct ThreadQueue {
     std::thread::id thread;
     std::deque<std::shared_ptr<SentCall>> sent;
     std::deque<Message> posted;
-    std::deque<Message> input;
+    std::deque<QueuedInput> input;
     bool quit { false };
     int quitCode { 0 };
     bool alive { true };
@@ -105,7 +113,14 @@ WindowHandle TopLevelLocked(WindowHandle window);
 
 // Queues under the state's lock and wakes the owner.
 void PostLocked(WindowData& window, const Message& message);
-void PostInputLocked(WindowData& window, const Message& message);
+// Input goes into the queue of the window's thread; with `toFocus` it goes
+// to the focus of the moment it is read, the window standing in when the
+// focus then belongs to no window of that thread.
+void PostInputLocked(WindowData& window, const Message& message, bool toFocus = false);
+// Where keyboard input read now by the queue's thread goes: the focused
+// window, else the active one, when the thread owns it; else `fallback` while
+// it lives; else nowhere.
+WindowHandle KeyboardTargetLocked(const ThreadQueue& queue, WindowHandle fallback);
 
 // Queues a pointer message for the window under the point (or the capture). Under the lock.
 void PostPointerLocked(PointerAction action, Point screenPoint);

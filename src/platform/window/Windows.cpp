@@ -118,15 +118,25 @@ void PostLocked(WindowData& window, const Message& message)
     WakeQueueLocked(*window.queue);
 }
 
-void PostInputLocked(WindowData& window, const Message& message)
+void PostInputLocked(WindowData& window, const Message& message, bool toFocus)
 {
     auto& input = window.queue->input;
     // A finger that moves faster than the program reads keeps only its latest position.
-    if (message.id == WM_MOUSEMOVE && !input.empty() && input.back().id == WM_MOUSEMOVE && input.back().window == message.window)
-        input.back() = message;
+    if (message.id == WM_MOUSEMOVE && !input.empty() && input.back().message.id == WM_MOUSEMOVE
+        && input.back().message.window == message.window)
+        input.back().message = message;
     else
-        input.push_back(message);
+        input.push_back({ message, toFocus });
     WakeQueueLocked(*window.queue);
+}
+
+WindowHandle KeyboardTargetLocked(const ThreadQueue& queue, WindowHandle fallback)
+{
+    State& state = GlobalState();
+    const WindowHandle focus = FindLocked(state.focus) ? state.focus : state.active;
+    if (const WindowData* window = FindLocked(focus); window && window->queue.get() == &queue)
+        return focus;
+    return FindLocked(fallback) ? fallback : WindowHandle {};
 }
 
 namespace {
@@ -398,7 +408,8 @@ bool DestroyWindow(WindowHandle handle)
         window->timers.clear();
         auto forThis = [&](const Message& message) { return message.window == handle; };
         std::erase_if(window->queue->posted, forThis);
-        std::erase_if(window->queue->input, forThis);
+        // Keyboard input that follows the focus stays: the next focus owner takes it.
+        std::erase_if(window->queue->input, [&](const QueuedInput& queued) { return !queued.toFocus && forThis(queued.message); });
         if (state.active == handle)
             state.active = {};
         if (state.focus == handle)
