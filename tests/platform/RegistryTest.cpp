@@ -359,7 +359,7 @@ TEST_F(RegistryStoreTest, AnotherConnectionsWriteWakesThePollerThatWouldOtherwis
     ASSERT_TRUE(tool.CreateKey(Machine, u"System\\State\\Battery"));
     ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x100000)));
     program.SetPollInterval(60 * 60 * 1000);
-    Recorder recorder;
+    ChangeRecorder recorder;
     ASSERT_NE(program.AddWatch(Machine, u"System\\State\\Battery", u"Main", std::ref(recorder)), 0u);
     EXPECT_EQ(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"), 0x100000u);
     ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x510000)));
