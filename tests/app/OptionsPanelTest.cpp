@@ -198,11 +198,14 @@ TEST_F(OptionsTest, TheAboutAndWebLinesFitTheirRows)
         const char* name;
         Size screen;
         bool demo;
+        const char* language;
     };
     const Case cases[] = {
-        { "480x640 built-in look", { 480, 640 }, false },
-        { "480x640 demo", { 480, 640 }, true },
-        { "240x320 demo", { 240, 320 }, true },
+        { "480x640 built-in look", { 480, 640 }, false, "" },
+        { "480x640 demo", { 480, 640 }, true, "english.lang.ini" },
+        { "240x320 demo", { 240, 320 }, true, "english.lang.ini" },
+        { "480x640 demo in German", { 480, 640 }, true, "german.lang.ini" },
+        { "240x320 demo in German", { 240, 320 }, true, "german.lang.ini" },
     };
     std::vector<std::pair<std::string, std::string>> demoTheme;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(NIMBREL_SOURCE_DIR) + "/demo/theme"))
@@ -214,8 +217,8 @@ TEST_F(OptionsTest, TheAboutAndWebLinesFitTheirRows)
         ResetVgaScreenForTests();
         if (c.demo) {
             WriteTheme("Dream.zip", demoTheme);
-            m_folder.Write("english.lang.ini", ReadFileBytes(std::string(NIMBREL_SOURCE_DIR) + "/demo/english.lang.ini"));
-            m_folder.Write("usersetting.ini", "theme=Dream.zip\r\nlanguage=english.lang.ini\r\ncolors=colors-dark.ini\r\n");
+            m_folder.Write(c.language, ReadFileBytes(std::string(NIMBREL_SOURCE_DIR) + "/demo/" + c.language));
+            m_folder.Write("usersetting.ini", std::string("theme=Dream.zip\r\nlanguage=") + c.language + "\r\ncolors=colors-dark.ini\r\n");
         }
         Start();
         OptionsPanel& dialog = OpenOptions();
