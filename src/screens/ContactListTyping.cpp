@@ -68,6 +68,11 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         // Owned here while it is not the list's filter; installed, the list owns it.
         std::unique_ptr<LettersFilterItem> owned;
         LettersFilterItem* letters = TypedFilter();
+        // Whether the text now filters every contact afresh, as it would
+        // after clearing the filter, rather than narrowing the rows shown.
+        bool afresh = false;
+        // Whether the rows shown are every contact's for the text before this key.
+        bool pure = ShowsPureTypedRows();
         if (!letters) {
             const std::u16string start = m_lastTypedChar != NoTypedChar ? std::u16string(1, m_lastTypedChar) : std::u16string();
             owned = std::make_unique<LettersFilterItem>(HookPhonePadKeys(), start);
@@ -75,8 +80,8 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         } else if (elapsed > TypingPauseMilliseconds) {
             // A long pause starts a new text.
             owned = TakeTypedFilter();
-            ClearFilter();
             letters->Clear();
+            afresh = true;
         }
         if (virtualKey == 0) {
             letters->Append(character);
@@ -84,20 +89,22 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         } else {
             m_lastTypedChar = NoTypedChar;
             if (!letters->Text().empty()) {
-                // Every row comes back, then the shorter text filters them afresh.
+                // The shorter text filters every contact afresh.
                 if (!owned)
                     owned = TakeTypedFilter();
-                ClearFilter();
                 letters->RemoveLast();
+                afresh = true;
             }
         }
         const std::u16string text = letters->Text();
-        if (!text.empty()) {
-            NarrowTypedRows(owned ? owned.release() : letters);
-        } else {
+        if (text.empty()) {
             owned.reset();
             ClearFilter();
             m_lastTypedChar = NoTypedChar;
+        } else if (afresh) {
+            ShowTypedRowsAfresh(owned ? owned.release() : letters);
+        } else {
+            NarrowTypedRows(owned ? owned.release() : letters, pure);
         }
         SetScrollOffset(-MarginTop());
         if (VisibleItems().empty())
@@ -110,13 +117,48 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
     return Bounds();
 }
 
-void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters)
+void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters, bool pure)
 {
     RowLock lock(*this);
     m_searchIndex.Follow(AllItems());
     letters->SetVerdicts(m_searchIndex.Test(VisibleItems(), *letters));
     NarrowFilter(letters);
     letters->ClearVerdicts();
+    if (!pure)
+        return;
+    // Narrowed from every contact's rows for the text before, these are every contact's for this one.
+    std::vector<IListItem*> rows(VisibleItems());
+    std::erase_if(rows, [](IListItem* row) { return row->Kind() == RowKind::Plain; });
+    m_typedResults.Keep(letters->Text(), std::move(rows), m_rowsVersion);
+    ShownRowsArePure();
+}
+
+void ContactSmartListControl::ShowTypedRowsAfresh(LettersFilterItem* letters)
+{
+    RowLock lock(*this);
+    AllContactsFilterItem allContacts;
+    const std::vector<IListItem*>* kept = m_typedResults.Find(letters->Text(), m_rowsVersion);
+    // A sender's row whose messages were all read since leaves the view of every contact.
+    if (kept && !std::all_of(kept->begin(), kept->end(), [&](IListItem* row) { return allContacts.Accepts(row); }))
+        kept = nullptr;
+    std::vector<IListItem*> rows;
+    if (kept) {
+        rows = *kept;
+    } else {
+        // Every contact's rows in list order, tested over the search index.
+        const std::vector<IListItem*>& all = AllItems();
+        m_searchIndex.Follow(all);
+        letters->SetVerdicts(m_searchIndex.Test(all, *letters));
+        for (IListItem* row : all) {
+            // Asked in list order, as the verdicts were worked out.
+            if (letters->Accepts(row) && allContacts.Accepts(row))
+                rows.push_back(row);
+        }
+        letters->ClearVerdicts();
+        m_typedResults.Keep(letters->Text(), rows, m_rowsVersion);
+    }
+    ShowFilteredRows(letters, std::move(rows));
+    ShownRowsArePure();
 }
 
 size_t ContactSmartListControl::SearchIndexBytes() const

@@ -1,5 +1,7 @@
 #include "ContactListFixture.h"
 
+#include <functional>
+
 namespace nimbrel::test {
 namespace {
 
@@ -198,6 +200,76 @@ TEST_F(ContactTypingTest, RowsChangedAddedAndRemovedWhileTypingAreTestedAsTheyAr
         Backspace();
     Type(u"0402");
     EXPECT_EQ(Shown(), (Names { "Rand" }));
+}
+
+TEST_F(ContactTypingTest, BackspaceShowsEveryContactForTheShorterTextAsTheRowsAreNowWhateverChangedBetweenKeys)
+{
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    auto row = [this](const char* name) -> ContactListItem* {
+        SmartListControl::RowLock lock(List());
+        for (IListItem* item : List().AllItems())
+            if (Describe(item) == name)
+                return static_cast<ContactListItem*>(item);
+        return nullptr;
+    };
+    const Case cases[] = {
+        { "nothing", [] { } },
+        { "a number changed in place", [&] {
+             SmartListControl::RowLock lock(List());
+             ContactListItem* bert = row("Bert");
+             bert->phones = { { u"0699", ContactProperty::MobilePhone } };
+             bert->UpdateSearchKey();
+         } },
+        { "a row read again with another number", [&] {
+             ContactListItem* bert = row("Bert");
+             std::unique_ptr<ContactListItem> loaded(MakeRow({ u"Bert", { u"0698" }, {}, {}, {}, false, bert->oid }));
+             List().RefreshRows({ { bert, loaded.get() } });
+         } },
+        { "a sender's messages read in place", [&] {
+             SmartListControl::RowLock lock(List());
+             row("<Annie>")->SetUnreadCount(0);
+         } },
+        { "a row renamed", [&] {
+             ContactListItem* anna = row("Anna");
+             std::unique_ptr<ContactListItem> loaded(MakeRow({ u"Zora", { u"0612 3" }, {}, {}, {}, false, anna->oid }));
+             List().RefreshRows({ { anna, loaded.get() } });
+         } },
+        { "a row added", [&] { List().AddItem(MakeRow({ u"Carl", { u"0601" }, {}, {}, {}, false, 30 })); } },
+        { "a row removed", [&] {
+             ContactListItem* anna = row("Anna");
+             ASSERT_TRUE(List().RemoveItem(anna));
+             anna->Dispose();
+         } },
+    };
+    for (const Case& c : cases) {
+        List().RemoveAllItems();
+        List().ClearFilter();
+        // Rows join as the loading thread hands them over, so typing keeps what it finds.
+        for (const RowSpec& spec : { RowSpec { u"Anna", { u"0612 3" }, {}, {}, {}, false, 1 }, RowSpec { u"Bert", { u"030 1" }, {}, {}, {}, false, 2 },
+                 RowSpec { u"Dora", { u"0613" }, {}, {}, {}, false, 3 } })
+            List().AddItem(MakeRow(spec));
+        List().AddItem(new SmsContactListItem(nullptr, u"Annie", u"0612 1", false));
+        Advance(5000);
+        // A jump, then typing: "06" over every contact, narrowed to "061".
+        Type(u"061");
+        c.apply();
+        Backspace();
+        // What clearing the filter and filtering every row by "06" shows now.
+        Names expected;
+        LettersFilterItem letters(std::make_shared<const PhonePadKeys>(BuiltInKeysMap), u"06");
+        AllContactsFilterItem all;
+        {
+            SmartListControl::RowLock lock(List());
+            for (IListItem* item : List().AllItems())
+                if (all.Accepts(item) && letters.Accepts(item))
+                    expected.push_back(Describe(item));
+        }
+        EXPECT_EQ(Shown(), expected) << c.change;
+        EXPECT_EQ(List().TypedFilter()->Text(), u"06") << c.change;
+    }
 }
 }
 }
