@@ -5,6 +5,7 @@
 
 #include "screens/ContactSmartListControl.h"
 
+#include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
 #include "platform/files/Clock.h"
 #include "platform/text/CharacterClass.h"
@@ -15,6 +16,8 @@
 #include "toolkit/animation/ListAnimation.h"
 #include "toolkit/list/BaseItem.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace nimbrel {
@@ -121,41 +124,58 @@ void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters, bool p
 {
     RowLock lock(*this);
     m_searchIndex.Follow(AllItems());
-    letters->SetVerdicts(m_searchIndex.Test(VisibleItems(), *letters));
+    ContactTypedResults::Result kept;
+    ContactSearchIndex::Verdicts verdicts = m_searchIndex.Test(VisibleItems(), *letters, &kept.senders);
+    // Rows the index gave no verdict for (rows in another order) are tested one by one, their kind unknown.
+    const bool allTested = verdicts.size() == VisibleItems().size();
+    letters->SetVerdicts(std::move(verdicts));
     NarrowFilter(letters);
     letters->ClearVerdicts();
     if (!pure)
         return;
     // Narrowed from every contact's rows for the text before, these are every contact's for this one.
-    std::vector<IListItem*> rows(VisibleItems());
-    std::erase_if(rows, [](IListItem* row) { return row->Kind() == RowKind::Plain; });
-    m_typedResults.Keep(letters->Text(), std::move(rows), m_rowsVersion);
+    kept.rows = VisibleItems();
+    std::erase_if(kept.rows, [](IListItem* row) { return row->Kind() == RowKind::Plain; });
+    if (!allTested) {
+        kept.senders.clear();
+        std::copy_if(kept.rows.begin(), kept.rows.end(), std::back_inserter(kept.senders),
+            [](IListItem* row) { return row->Kind() == ContactRowKind::Sender; });
+    }
+    m_typedResults.Keep(letters->Text(), std::move(kept), m_rowsVersion);
     ShownRowsArePure();
 }
 
 void ContactSmartListControl::ShowTypedRowsAfresh(LettersFilterItem* letters)
 {
     RowLock lock(*this);
-    AllContactsFilterItem allContacts;
-    const std::vector<IListItem*>* kept = m_typedResults.Find(letters->Text(), m_rowsVersion);
-    // A sender's row whose messages were all read since leaves the view of every contact.
-    if (kept && !std::all_of(kept->begin(), kept->end(), [&](IListItem* row) { return allContacts.Accepts(row); }))
+    // A sender's row shows among every contact while it has unread messages.
+    auto senderShown = [](IListItem* row) { return static_cast<ContactListItem*>(row)->UnreadCount() > 0; };
+    const ContactTypedResults::Result* kept = m_typedResults.Find(letters->Text(), m_rowsVersion);
+    // A sender whose messages were all read since has left the view of every contact.
+    if (kept && !std::all_of(kept->senders.begin(), kept->senders.end(), senderShown))
         kept = nullptr;
     std::vector<IListItem*> rows;
     if (kept) {
-        rows = *kept;
+        rows = kept->rows;
     } else {
         // Every contact's rows in list order, tested over the search index.
         const std::vector<IListItem*>& all = AllItems();
         m_searchIndex.Follow(all);
-        letters->SetVerdicts(m_searchIndex.Test(all, *letters));
-        for (IListItem* row : all) {
-            // Asked in list order, as the verdicts were worked out.
-            if (letters->Accepts(row) && allContacts.Accepts(row))
-                rows.push_back(row);
+        ContactTypedResults::Result made;
+        if (m_searchIndex.Covers(all)) {
+            made.rows = m_searchIndex.Select(*letters, senderShown, made.senders);
+        } else {
+            AllContactsFilterItem allContacts;
+            for (IListItem* row : all) {
+                if (letters->Accepts(row) && allContacts.Accepts(row)) {
+                    made.rows.push_back(row);
+                    if (row->Kind() == ContactRowKind::Sender)
+                        made.senders.push_back(row);
+                }
+            }
         }
-        letters->ClearVerdicts();
-        m_typedResults.Keep(letters->Text(), rows, m_rowsVersion);
+        rows = made.rows;
+        m_typedResults.Keep(letters->Text(), std::move(made), m_rowsVersion);
     }
     ShowFilteredRows(letters, std::move(rows));
     ShownRowsArePure();

@@ -17,11 +17,18 @@ class IListItem;
 // changed (ContactSearchKey::Generation). Used under the list's lock only.
 class ContactTypedResults {
 public:
+    struct Result {
+        std::vector<IListItem*> rows;
+        // The senders' rows among them: the only ones a count read in place
+        // (all their messages read) can take out of the view of every contact.
+        std::vector<IListItem*> senders;
+    };
+
     // Keeps the rows shown for a text; results kept for other texts than its
     // beginnings, or at another rows version, are forgotten.
-    void Keep(std::u16string_view text, std::vector<IListItem*> rows, uint64_t rowsVersion);
+    void Keep(std::u16string_view text, Result result, uint64_t rowsVersion);
     // The rows kept for the text while they still hold; null otherwise.
-    const std::vector<IListItem*>* Find(std::u16string_view text, uint64_t rowsVersion) const;
+    const Result* Find(std::u16string_view text, uint64_t rowsVersion) const;
     void Clear();
     // The bytes the kept rows take.
     size_t MemoryBytes() const;
@@ -31,7 +38,7 @@ private:
 
     // The longest text kept; result i is for its first i + 1 units.
     std::u16string m_text;
-    std::vector<std::vector<IListItem*>> m_rows;
+    std::vector<Result> m_results;
     std::vector<bool> m_kept;
     uint64_t m_rowsVersion { 0 };
     uint64_t m_keyGeneration { 0 };
