@@ -210,36 +210,81 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
 }
 
 // The store pass hands its rows over in batches that grow with the list (half
-// the rows listed, at least StoreBatchRows), or after StoreBatchTime, so the
-// list is sorted and repainted a few dozen times rather than once per few
-// rows. While the rows refresh cached ones (held twice until handed over) a
-// batch stays at most MostStoreBatchRows.
+// the rows listed, at least StoreBatchRows), or after StoreBatchTime once a
+// batch holds an eighth of the rows listed, so the list takes them a few
+// dozen times rather than once per few rows, and each merge, which moves
+// every row listed, comes with rows enough to pay for it. While the rows
+// refresh cached ones (held twice until handed over) a batch stays at most
+// MostStoreBatchRows.
 size_t StoreBatchLimit(size_t listed, bool refreshing)
 {
     const size_t limit = std::max(StoreBatchRows, listed / 2);
     return refreshing ? std::min(limit, MostStoreBatchRows) : limit;
 }
 
+// The fewest rows merged into the list at once (every row listed moves).
+size_t LeastMergedRows(size_t listed)
+{
+    return std::max(StoreBatchRows, listed / 8);
+}
+
+// What the store pass has read but not yet merged into the list: new rows,
+// and fresh fields of cached rows that move elsewhere in the order with them
+// (the row, held, stays at its old place with its old fields until then).
+struct HeldRows {
+    std::vector<std::unique_ptr<ContactListItem>> added;
+    std::vector<std::pair<ListItemRef, std::unique_ptr<ContactListItem>>> moving;
+
+    size_t Count() const { return added.size() + moving.size(); }
+};
+
+// Merges the held rows into the list (under its lock), each new one after
+// its letter's separator when that is new too.
+void MergeHeldRows(ContactSmartListControl& list, Separators& separators, HeldRows& held)
+{
+    std::vector<std::pair<ContactListItem*, ContactListItem*>> moving;
+    for (auto& [row, fresh] : held.moving)
+        moving.emplace_back(static_cast<ContactListItem*>(row.Get()), fresh.get());
+    list.RefreshRows(moving);
+    std::vector<IListItem*> rows;
+    for (auto& [row, fresh] : held.moving) {
+        if (IListItem* separator = separators.For(list, *static_cast<ContactListItem*>(row.Get())))
+            rows.push_back(separator);
+    }
+    for (std::unique_ptr<ContactListItem>& fresh : held.added) {
+        if (IListItem* separator = separators.For(list, *fresh))
+            rows.push_back(separator);
+        rows.push_back(fresh.release());
+    }
+    list.AddItems(rows);
+    held.added.clear();
+    held.moving.clear();
+}
+
 // Hands one batch of rows read from the store to the list, under its lock:
-// each confirms or refreshes its cached row, replaces an SMS row of its
-// contact, or comes new; the new rows are merged in, and refreshed rows whose
-// sort key changed move to their places. False when the list has gone or a
-// stop was asked.
+// each confirms or refreshes its cached row in place, replaces an SMS row of
+// its contact, or comes new. New rows, and cached rows whose place in the
+// order changes, are held until enough have come (or the pass ends), then
+// merged in together. False when the list has gone or a stop was asked.
 bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
-    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed, CacheFreshness& freshness)
+    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed, CacheFreshness& freshness, HeldRows& held, bool last)
 {
     // A batch that only confirms rows as they are changes nothing on screen,
     // and one that brings no other cache record leaves the cache file current.
     bool changed = false;
     bool recordsChanged = false;
     const bool linked = access.With([&](ContactSmartListControl& list) {
-        std::vector<IListItem*> added;
         std::vector<std::pair<ContactListItem*, ContactListItem*>> refreshed;
         for (std::unique_ptr<ContactListItem>& fresh : batch) {
             ContactListItem* existing = list.FindByOid(fresh->oid);
             if (existing && existing->Kind() != ContactRowKind::Sender) {
                 recordsChanged = recordsChanged || !existing->WritesSameCacheRecord(*fresh);
-                refreshed.emplace_back(existing, fresh.get());
+                existing->confirmed = true;
+                // The order reads the sort key, its collation bytes and the id.
+                if (existing->Text() == fresh->Text() && existing->SortBytes() == fresh->SortBytes() && existing->oid == fresh->oid)
+                    refreshed.emplace_back(existing, fresh.get());
+                else
+                    held.moving.emplace_back(ListItemRef(existing), std::move(fresh));
                 continue;
             }
             if (existing && list.RemoveItem(existing)) {
@@ -248,17 +293,13 @@ bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separat
             }
             changed = true;
             recordsChanged = true;
-            if (IListItem* separator = separators.For(list, *fresh))
-                added.push_back(separator);
-            added.push_back(fresh.release());
+            held.added.push_back(std::move(fresh));
         }
         changed = list.RefreshRows(refreshed) > 0 || changed;
-        for (const auto& [existing, fresh] : refreshed) {
-            existing->confirmed = true;
-            if (IListItem* separator = separators.For(list, *existing))
-                added.push_back(separator);
+        if (held.Count() > 0 && (last || held.Count() >= LeastMergedRows(listed))) {
+            MergeHeldRows(list, separators, held);
+            changed = true;
         }
-        list.AddItems(added);
         listed = static_cast<size_t>(list.GetItemCount());
         if (params.batchHanded)
             params.batchHanded(list);
@@ -283,6 +324,7 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
     bool handed = true;
     const int count = contacts->Count();
     std::vector<std::unique_ptr<ContactListItem>> batch;
+    HeldRows held;
     size_t listed = 0;
     access.With([&](ContactSmartListControl& list) { listed = static_cast<size_t>(list.GetItemCount()); });
     auto handedAt = std::chrono::steady_clock::now();
@@ -301,11 +343,15 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
             complete = false;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && now - handedAt < StoreBatchTime)
+        const bool due = now - handedAt >= StoreBatchTime && batch.size() + held.Count() >= LeastMergedRows(listed);
+        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && !due)
             return true;
         handedAt = now;
-        return handed = HandStoreRows(params, access, separators, batch, listed, freshness);
+        return handed = HandStoreRows(params, access, separators, batch, listed, freshness, held, i >= count);
     });
+    // Rows held back when the last contacts could not be read.
+    if (handed && held.Count() > 0)
+        handed = access.With([&](ContactSmartListControl& list) { MergeHeldRows(list, separators, held); });
     if (!handed) {
         report.stopped = true;
         return false;

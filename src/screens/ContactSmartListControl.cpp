@@ -263,7 +263,8 @@ size_t ContactSmartListControl::RefreshRows(const std::vector<std::pair<ContactL
     // Out of both vectors while their keys are the ones they are placed by, then back in at their new places.
     IListItem* highlighted = HighlightedRow();
     std::vector<bool> shown(moving.size(), false);
-    TakeOutRows(MutableAllItems(), moving, nullptr);
+    std::vector<bool> listed(moving.size(), false);
+    TakeOutRows(MutableAllItems(), moving, &listed);
     int64_t shownHeight = 0;
     {
         std::vector<IListItem*>& visible = GrowingVisibleItems(0);
@@ -278,13 +279,20 @@ size_t ContactSmartListControl::RefreshRows(const std::vector<std::pair<ContactL
             }
         }
     }
+    std::vector<IListItem*> placed;
+    std::vector<bool> placedShown;
     for (size_t i = 0; i < moving.size(); ++i) {
         if (shown[i])
             shownHeight -= moving[i]->Height();
         static_cast<ContactListItem*>(moving[i])->TakeLoadedFields(*loadedFor[i]);
+        // A row that left the list meanwhile (its contact deleted) stays out.
+        if (listed[i]) {
+            placed.push_back(moving[i]);
+            placedShown.push_back(shown[i]);
+        }
     }
     GrowingVisibleItems(shownHeight);
-    PlaceRows(std::move(moving), shown);
+    PlaceRows(std::move(placed), placedShown);
     FollowHighlight(highlighted);
     return changed;
 }
