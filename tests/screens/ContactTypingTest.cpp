@@ -271,5 +271,57 @@ TEST_F(ContactTypingTest, BackspaceShowsEveryContactForTheShorterTextAsTheRowsAr
         EXPECT_EQ(List().TypedFilter()->Text(), u"06") << c.change;
     }
 }
+
+TEST_F(ContactTypingTest, TheTypedNumbersRowsStayThroughRefreshesUntilTheTypedTextChanges)
+{
+    Add({ u"Anna", { u"+49 171 12345" }, {}, {}, {}, false, 1 });
+    Add({ u"Bert", { u"030 555" }, {}, {}, {}, false, 2 });
+    const Names rows { "(Add 98989)", "(Call 98989)", "(SMS 98989)" };
+    Type(u"98989");
+    ASSERT_EQ(Shown(), rows);
+    // What the counters do when they count: rows of senders and callers who
+    // are no contact join under the list's lock, then the rows are filtered again.
+    auto counted = [this](IListItem* sender) {
+        if (sender) {
+            SmartListControl::RowLock lock(List());
+            List().AddItem(sender);
+        }
+        List().ReapplyFilter();
+    };
+    struct Case {
+        const char* event;
+        std::function<void()> apply;
+        Names shown;
+    };
+    const Case cases[] = {
+        { "a counter refresh", [&] { counted(nullptr); }, rows },
+        { "a call from the Call row, then the call log counted", [&] {
+             static_cast<Button*>(List().CallRow()->Control())->Click(0, 0, 0);
+             counted(nullptr);
+         }, rows },
+        { "a missed call from another number", [&] {
+             auto* caller = new SmsContactListItem(nullptr, u"0170 1111", u"0170 1111", true);
+             caller->SetSmsCount(0);
+             caller->callCount = 1;
+             counted(caller);
+         }, rows },
+        { "an SMS from another number", [&] { counted(new SmsContactListItem(nullptr, u"+4930999", u"+4930999", false)); }, rows },
+        { "an SMS from the typed number", [&] { counted(new SmsContactListItem(nullptr, u"98989", u"98989", false)); },
+            { "<98989>", "(Add 98989)", "(Call 98989)", "(SMS 98989)" } },
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_EQ(Shown(), c.shown) << c.event;
+        EXPECT_EQ(List().TypedFilter()->Text(), u"98989") << c.event;
+    }
+    static_cast<Button*>(List().CallRow()->Control())->Click(0, 0, 0);
+    EXPECT_EQ(m_hooks, (Names { "call 98989", "call 98989" }));
+
+    // A changed text is a new filtering: the rows follow it, and go once a row matches.
+    Type(u"1");
+    EXPECT_EQ(Shown(), (Names { "(Add 989891)", "(Call 989891)", "(SMS 989891)" }));
+    Backspace();
+    EXPECT_EQ(Shown(), (Names { "<98989>" }));
+}
 }
 }
