@@ -1,5 +1,6 @@
-// The contact list on 10,000 generated contacts (names in many scripts), in a
-// headless window with the program's built-in settings, each figure against a
+// The contact list on 10,000 generated contacts (names in many scripts), or
+// on the store NIMBREL_BENCH_CONTACTS names (a "contacts.db" that
+// `contacts generate N` made, copied before use), in a headless window with the program's built-in settings, each figure against a
 // plain baseline of the same work in the same run:
 // - the cache pass to the first painted rows (the cache file's first records
 //   read, listed and sorted with their separators, the window painted), on
@@ -10,9 +11,13 @@
 //   scan of the same properties with the two row texts formatted; the
 //   store's part of it alone (every contact's values read in one pass)
 //   against the same baseline;
-// - one typed key that filters all 10,000 rows (a letter; a digit, which
-//   also spells phone-pad letters) against a plain scan comparing the same
-//   lower-cased names and reduced numbers kept in plain vectors;
+// - typing as the program's window gets it (key press and character, the
+//   messages handled and the window painted): one key that filters all rows
+//   (a letter; a digit, which also spells phone-pad letters), a second digit,
+//   Backspace to a shorter text and to none, a digit and its Backspace
+//   together, and the first key or Backspace after a row changed, against a
+//   plain scan comparing the same lower-cased names and reduced numbers kept
+//   in plain vectors;
 // - sorting 10,000 rows in the list's name order (collation keys) against
 //   sorting the same texts as plain strings.
 // The ratio is the first time divided by its baseline's.
@@ -58,7 +63,7 @@ namespace {
 
 using namespace nimbrel;
 
-constexpr int ContactCount = 10000;
+constexpr int DefaultContactCount = 10000;
 constexpr std::u16string_view CacheFile = u"contact.cache.txt";
 
 class ListWindow : public Window {
@@ -84,8 +89,12 @@ public:
         char pattern[] = "/tmp/nimbrel-bench-contactlist-XXXXXX";
         m_folder = mkdtemp(pattern);
         setenv("NIMBREL_HOME", m_folder.c_str(), 1);
+        const char* given = std::getenv("NIMBREL_BENCH_CONTACTS");
+        if (given && *given)
+            std::filesystem::copy_file(given, m_folder + "/contacts.db");
         m_store = ContactStore::Open(m_folder + "/contacts.db");
-        bench::StoreGeneratedContacts(*m_store, ContactCount, 3);
+        if (!given || !*given)
+            bench::StoreGeneratedContacts(*m_store, DefaultContactCount, 3);
 
         DisplayOptions options;
         options.backend = BackendKind::Headless;
@@ -100,6 +109,8 @@ public:
         m_window->Create(u"");
         m_handle = m_window->Handle();
         m_window->list->SetStore(m_store);
+        // Key presses reach the list as they do in the program.
+        SetFocus(m_handle);
         Pump();
         std::atomic<bool> stop { false };
         LoadContacts(Params(), stop);
@@ -146,6 +157,7 @@ public:
     }
 
     ContactSmartListControl& List() { return *m_window->list; }
+    WindowHandle Handle() const { return m_handle; }
     ContactStore& Store() { return *m_store; }
     const std::string& Folder() const { return m_folder; }
     std::string CachePath() const { return m_folder + "/" + std::string(CacheFile.begin(), CacheFile.end()); }
@@ -325,7 +337,7 @@ void BM_PlainSqliteScanAndFormat(benchmark::State& state)
     sqlite3_prepare_v2(database, "SELECT oid, propid, text FROM prop ORDER BY oid", -1, &scan, nullptr);
     for (auto _ : state) {
         std::vector<std::pair<std::u16string, std::u16string>> rows;
-        rows.reserve(ContactCount);
+        rows.reserve(static_cast<size_t>(DefaultContactCount));
         int64_t current = -1;
         std::u16string fileAs, phone, company;
         auto flush = [&] {
@@ -362,33 +374,59 @@ void BM_PlainSqliteScanAndFormat(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSqliteScanAndFormat)->Unit(benchmark::kMillisecond);
 
-// One key that starts filtering: every one of the 10,000 rows is tested. The
-// letter "q" is rare, so the filter's limit never ends the pass early; the
-// digit "5" also spells word starts with its phone-pad letters "5jkl".
-void OneTypedKey(benchmark::State& state, char16_t key, bool rowChanged = false)
+// A key as the program's window gets it from the keyboard: the key press,
+// which the loop's translation follows with its character (Backspace is
+// "\b"), every message handled and the window painted.
+void PressKey(Fixture& fixture, char16_t key)
+{
+    const bool backspace = key == u'\b';
+    const auto code = backspace ? VK_BACK : static_cast<uint32_t>(key >= u'a' && key <= u'z' ? key - u'a' + u'A' : key);
+    PostMessage(fixture.Handle(), WM_KEYDOWN, code, 0);
+    Fixture::Pump();
+}
+
+void PressKeys(Fixture& fixture, std::u16string_view keys)
+{
+    for (char16_t key : keys)
+        PressKey(fixture, key);
+}
+
+// As when the store reported a contact changed: the next key copies the keys
+// afresh, and no typed result kept from before holds.
+void ChangeARow(ContactSmartListControl& list)
+{
+    SmartListControl::RowLock lock(list);
+    for (IListItem* row : list.AllItems())
+        if (auto* contact = dynamic_cast<ContactListItem*>(row)) {
+            contact->UpdateSearchKey();
+            break;
+        }
+}
+
+// Typing on the list as a person does, through the window: each iteration
+// presses `before` (not timed), then `timed`, then `after` (not timed), which
+// brings the list back to where it was. The list starts on every contact,
+// in typing mode (a first key after a pause would jump instead). Keys are
+// "\b" for Backspace; the time is that of the timed keys with their paints.
+void TypingRound(benchmark::State& state, std::u16string_view before, std::u16string_view timed, std::u16string_view after,
+    bool rowChanged = false)
 {
     Fixture& fixture = Contacts();
     ContactSmartListControl& list = fixture.List();
     list.ClearFilter();
-    list.SetFilter(new AllContactsFilterItem);
     // A first key after a long pause jumps; taking it back leaves the list in typing mode.
-    list.OnKey(0, key);
-    list.OnKey(static_cast<int>(VK_BACK), 0);
+    PressKeys(fixture, u"q\b");
     int shown = 0;
     for (auto _ : state) {
-        list.OnKey(0, key);
+        state.PauseTiming();
+        PressKeys(fixture, before);
+        if (rowChanged)
+            ChangeARow(list);
+        state.ResumeTiming();
+        PressKeys(fixture, timed);
         state.PauseTiming();
         shown = list.ShownContactCount();
-        list.OnKey(static_cast<int>(VK_BACK), 0);
-        if (rowChanged) {
-            // As when the store reported a contact changed: the next key copies the keys afresh.
-            SmartListControl::RowLock lock(list);
-            for (IListItem* row : list.AllItems())
-                if (auto* contact = dynamic_cast<ContactListItem*>(row)) {
-                    contact->UpdateSearchKey();
-                    break;
-                }
-        }
+        PressKeys(fixture, after);
         state.ResumeTiming();
     }
     size_t keyBytes = 0;
@@ -404,24 +442,63 @@ void OneTypedKey(benchmark::State& state, char16_t key, bool rowChanged = false)
     state.counters["indexBytes"] = static_cast<double>(list.SearchIndexBytes());
 }
 
+// One key that starts filtering: every row is tested. The letter "q" is rare,
+// so few rows stay; the digit "5" also spells word starts with its phone-pad
+// letters "5jkl", so many do.
 void BM_ListOneTypedKey(benchmark::State& state)
 {
-    OneTypedKey(state, u'q');
+    TypingRound(state, u"", u"q", u"\b");
 }
 BENCHMARK(BM_ListOneTypedKey)->Unit(benchmark::kMicrosecond);
 
 // The first key after a row changed, which copies every row's key into the index again.
 void BM_ListOneTypedKeyAfterARowChanged(benchmark::State& state)
 {
-    OneTypedKey(state, u'q', true);
+    TypingRound(state, u"", u"q", u"\b", true);
 }
 BENCHMARK(BM_ListOneTypedKeyAfterARowChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_ListOneTypedDigit(benchmark::State& state)
 {
-    OneTypedKey(state, u'5');
+    TypingRound(state, u"", u"5", u"\b");
 }
 BENCHMARK(BM_ListOneTypedDigit)->Unit(benchmark::kMicrosecond);
+
+// A second digit, which narrows the rows the first one left.
+void BM_ListSecondTypedDigit(benchmark::State& state)
+{
+    TypingRound(state, u"5", u"6", u"\b\b");
+}
+BENCHMARK(BM_ListSecondTypedDigit)->Unit(benchmark::kMicrosecond);
+
+// Backspace from "56" to "5": every contact's rows for "5" again.
+void BM_ListBackspace(benchmark::State& state)
+{
+    TypingRound(state, u"56", u"\b", u"\b");
+}
+BENCHMARK(BM_ListBackspace)->Unit(benchmark::kMicrosecond);
+
+// The same after a row changed: "5" is filtered over every row afresh.
+void BM_ListBackspaceAfterARowChanged(benchmark::State& state)
+{
+    TypingRound(state, u"56", u"\b", u"\b", true);
+}
+BENCHMARK(BM_ListBackspaceAfterARowChanged)->Unit(benchmark::kMicrosecond);
+
+// Backspace that empties the text: every contact comes back.
+void BM_ListBackspaceToNoText(benchmark::State& state)
+{
+    TypingRound(state, u"5", u"\b", u"");
+}
+BENCHMARK(BM_ListBackspaceToNoText)->Unit(benchmark::kMicrosecond);
+
+// A digit and the Backspace that takes it back, both timed: a round trip of
+// the clear path.
+void BM_ListTypedDigitAndBackspace(benchmark::State& state)
+{
+    TypingRound(state, u"", u"5\b", u"");
+}
+BENCHMARK(BM_ListTypedDigitAndBackspace)->Unit(benchmark::kMicrosecond);
 
 // The same texts the typed filter compares, copied into plain vectors
 // beforehand: each contact's lower-cased first line and its numbers reduced

@@ -34,6 +34,42 @@ std::u16string EscapeCacheLine(std::u16string_view text)
     return line;
 }
 
+bool SameCacheLine(std::u16string_view a, std::u16string_view b)
+{
+    // The escaped units of each, made one by one as EscapeCacheLine makes them, without the copies.
+    struct Escaped {
+        std::u16string_view text;
+        size_t at { 0 };
+        bool pendingN { false };
+        // The next unit; 0x10000, which no unit is, past the end.
+        uint32_t Next()
+        {
+            if (pendingN) {
+                pendingN = false;
+                return u'n';
+            }
+            if (at >= text.size())
+                return 0x10000;
+            const char16_t c = text[at++];
+            if (c == u'\n' || (c == u'\r' && at < text.size() && text[at] == u'\n')) {
+                at += c == u'\r';
+                pendingN = true;
+                return u'\\';
+            }
+            return c;
+        }
+    };
+    Escaped x { a };
+    Escaped y { b };
+    for (;;) {
+        const uint32_t p = x.Next();
+        if (p != y.Next())
+            return false;
+        if (p == 0x10000)
+            return true;
+    }
+}
+
 void UnescapeCacheLineInPlace(std::u16string& line)
 {
     // Every CR LF pair goes; a line read back holds one, as its break.

@@ -34,6 +34,8 @@ std::u16string EscapeCacheLine(std::u16string_view text);
 // A line read back: every CR LF pair removed, each backslash-n made CR LF, the "#" dropped.
 std::u16string UnescapeCacheLine(std::u16string_view line);
 void UnescapeCacheLineInPlace(std::u16string& line);
+// Whether two texts escape to the same line (a CR LF pair and a lone LF look alike there).
+bool SameCacheLine(std::u16string_view a, std::u16string_view b);
 // The phones as "id" "µ" "number" "µ" per entry, in vector order.
 std::u16string FormatCachePhones(std::span<const PhoneEntry> phones);
 // Pairs of pieces between "µ" signs (empty pieces dropped, an odd last one ignored).

@@ -90,6 +90,7 @@ bool IsContactOid(uint32_t oid)
 ContactListItem::ContactListItem(SmartListControl* owner)
     : BaseItem(owner)
 {
+    SetKind(ContactRowKind::Contact);
 }
 
 ContactListItem::~ContactListItem() = default;
@@ -251,6 +252,24 @@ void ContactListItem::TakeLoadedFields(ContactListItem& loaded)
     confirmed = loaded.confirmed;
 }
 
+bool ContactListItem::HasLoadedFields(const ContactListItem& loaded) const
+{
+    return Text() == loaded.Text() && SortBytes() == loaded.SortBytes() && oid == loaded.oid && firstLine == loaded.firstLine
+        && detailHeader == loaded.detailHeader && secondLine == loaded.secondLine && detailLines == loaded.detailLines
+        && email1 == loaded.email1 && email2 == loaded.email2 && email3 == loaded.email3 && company == loaded.company
+        && categories == loaded.categories && city == loaded.city && favorite == loaded.favorite && phones == loaded.phones;
+}
+
+bool ContactListItem::WritesSameCacheRecord(const ContactListItem& other) const
+{
+    auto same = [](std::u16string_view a, std::u16string_view b) { return a == b || SameCacheLine(a, b); };
+    return oid == other.oid && favorite == other.favorite && same(SortKey(), other.SortKey()) && same(firstLine, other.firstLine)
+        && same(secondLine, other.secondLine) && same(email1, other.email1) && same(email2, other.email2) && same(email3, other.email3)
+        && same(detailHeader, other.detailHeader) && same(detailLines, other.detailLines) && same(company, other.company)
+        && same(city, other.city) && same(categories, other.categories)
+        && (phones == other.phones || FormatCachePhones(phones) == FormatCachePhones(other.phones));
+}
+
 bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 {
     // The id as "%i" writes it, without the formatter: every start writes each contact's record.
@@ -270,8 +289,10 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
         std::u16string line = reader.ReadLine();
         lastLineWhole = !line.empty() && line.back() == u'\n';
         UnescapeCacheLineInPlace(line);
-        // A line of other scripts is read into room for its bytes; the row keeps only its text.
-        line.shrink_to_fit();
+        // A line of other scripts is read into room for its bytes; the row
+        // keeps only its text. A few units more are not worth a copy.
+        if (line.capacity() - line.size() >= 8)
+            line.shrink_to_fit();
         return line;
     };
     oid = static_cast<ContactOid>(ReadLeadingInteger(next()));

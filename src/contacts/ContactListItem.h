@@ -37,6 +37,20 @@ class LightControl;
 //
 // Rows are shared by reference count (IListItem); every field is changed
 // under the owning list's lock once the row is in a list.
+// The kinds of the contact rows (IListItem::Kind): a stored contact's, the
+// "new contact" row's and a sender's without a contact.
+namespace ContactRowKind {
+inline constexpr uint8_t Contact = RowKind::FirstOwn;
+inline constexpr uint8_t NewContact = RowKind::FirstOwn + 1;
+inline constexpr uint8_t Sender = RowKind::FirstOwn + 2;
+}
+
+// Whether a row is a ContactListItem of any kind.
+inline bool IsContactRowKind(uint8_t kind)
+{
+    return kind >= ContactRowKind::Contact && kind <= ContactRowKind::Sender;
+}
+
 class ContactListItem : public BaseItem {
 public:
     explicit ContactListItem(SmartListControl* owner);
@@ -80,7 +94,12 @@ public:
     // Takes the fields a loader fills from a row read outside the list's lock
     // (counters, last SMS text and picture stay).
     void TakeLoadedFields(ContactListItem& loaded);
+    // Whether the row holds every field TakeLoadedFields would take from
+    // `loaded` already (`confirmed` aside).
+    bool HasLoadedFields(const ContactListItem& loaded) const;
 
+    // Whether the other row's cache record would be this one's, line for line.
+    bool WritesSameCacheRecord(const ContactListItem& other) const;
     // Appends the row's 14 cache lines; false (nothing appended) when a value
     // is too long for the cache.
     bool WriteCacheRecord(ContactCacheWriter& writer) const;

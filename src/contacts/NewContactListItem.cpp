@@ -7,6 +7,7 @@ namespace nimbrel {
 NewContactListItem::NewContactListItem(SmartListControl* owner)
     : ContactListItem(owner)
 {
+    SetKind(ContactRowKind::NewContact);
     firstLine = GetSettingsStore().GetGlobalText(u"newcontact.text");
 }
 

@@ -8,6 +8,7 @@ namespace nimbrel {
 SmsContactListItem::SmsContactListItem(SmartListControl* owner, std::u16string_view senderName, std::u16string_view senderNumber, bool read)
     : ContactListItem(owner)
 {
+    SetKind(ContactRowKind::Sender);
     std::u16string number = NormalizePhoneNumber(senderNumber);
     firstLine = u"<" + std::u16string(senderName) + u">";
     secondLine = number;

@@ -12,22 +12,26 @@ namespace nimbrel {
 
 namespace {
 
-// Compares two rows that may not be BaseItems; true/false when that decides, nothing otherwise.
+// Compares two rows that may not be BaseItems (by their kind, every kind but
+// Plain being one); true/false when that decides, nothing otherwise.
 template<typename Less>
 bool WithBaseItems(IListItem* a, IListItem* b, Less less)
 {
-    auto* x = dynamic_cast<BaseItem*>(a);
-    auto* y = dynamic_cast<BaseItem*>(b);
+    const bool x = a->Kind() != RowKind::Plain;
+    const bool y = b->Kind() != RowKind::Plain;
     if (!x || !y)
-        return x != nullptr && y == nullptr;
-    return less(*x, *y);
+        return x && !y;
+    return less(*static_cast<BaseItem*>(a), *static_cast<BaseItem*>(b));
 }
 
 // Below zero, zero or above as a's sort key orders before, with or after b's.
 int CompareSortKeys(const BaseItem& a, const BaseItem& b)
 {
-    if (!a.SortBytes().empty() && !b.SortBytes().empty())
+    if (!a.SortBytes().empty() && !b.SortBytes().empty()) {
+        if (a.SortPrefix() != b.SortPrefix())
+            return a.SortPrefix() < b.SortPrefix() ? -1 : 1;
         return a.SortBytes().compare(b.SortBytes());
+    }
     return CompareNames(a.Text(), b.Text());
 }
 
@@ -35,8 +39,8 @@ int CompareSortKeys(const BaseItem& a, const BaseItem& b)
 // so namesakes keep one order whichever way their rows arrived.
 std::pair<int, ContactOid> TieRank(const BaseItem& row)
 {
-    if (auto* contact = dynamic_cast<const ContactListItem*>(&row))
-        return { 1, contact->oid };
+    if (IsContactRowKind(row.Kind()))
+        return { 1, static_cast<const ContactListItem&>(row).oid };
     return { 0, 0 };
 }
 

@@ -2,7 +2,6 @@
 
 #include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
-#include "contacts/SmsContactListItem.h"
 #include "core/TextFormat.h"
 #include "core/TextRoutines.h"
 #include "screens/ContactItemOrder.h"
@@ -27,9 +26,10 @@ std::u16string Caption(std::u16string_view key, std::u16string_view value)
     return FormatText(GlobalText(key), { value });
 }
 
+// Read from the row's kind: filters test every row of the list.
 ContactListItem* AsContact(IListItem* row)
 {
-    return dynamic_cast<ContactListItem*>(row);
+    return row && IsContactRowKind(row->Kind()) ? static_cast<ContactListItem*>(row) : nullptr;
 }
 
 bool IsWordStart(std::u16string_view name, size_t at)
@@ -46,8 +46,7 @@ bool IsWordStart(std::u16string_view name, size_t at)
 
 bool AllContactsFilterItem::Accepts(IListItem* row)
 {
-    auto* sms = dynamic_cast<SmsContactListItem*>(row);
-    return !sms || sms->UnreadCount() > 0;
+    return !row || row->Kind() != ContactRowKind::Sender || static_cast<ContactListItem*>(row)->UnreadCount() > 0;
 }
 
 std::u16string AllContactsFilterItem::GetCaption()

@@ -5,6 +5,7 @@
 
 #include "screens/ContactSmartListControl.h"
 
+#include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
 #include "platform/files/Clock.h"
 #include "platform/text/CharacterClass.h"
@@ -15,6 +16,8 @@
 #include "toolkit/animation/ListAnimation.h"
 #include "toolkit/list/BaseItem.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace nimbrel {
@@ -68,6 +71,11 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         // Owned here while it is not the list's filter; installed, the list owns it.
         std::unique_ptr<LettersFilterItem> owned;
         LettersFilterItem* letters = TypedFilter();
+        // Whether the text now filters every contact afresh, as it would
+        // after clearing the filter, rather than narrowing the rows shown.
+        bool afresh = false;
+        // Whether the rows shown are every contact's for the text before this key.
+        bool pure = ShowsPureTypedRows();
         if (!letters) {
             const std::u16string start = m_lastTypedChar != NoTypedChar ? std::u16string(1, m_lastTypedChar) : std::u16string();
             owned = std::make_unique<LettersFilterItem>(HookPhonePadKeys(), start);
@@ -75,8 +83,8 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         } else if (elapsed > TypingPauseMilliseconds) {
             // A long pause starts a new text.
             owned = TakeTypedFilter();
-            ClearFilter();
             letters->Clear();
+            afresh = true;
         }
         if (virtualKey == 0) {
             letters->Append(character);
@@ -84,20 +92,22 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
         } else {
             m_lastTypedChar = NoTypedChar;
             if (!letters->Text().empty()) {
-                // Every row comes back, then the shorter text filters them afresh.
+                // The shorter text filters every contact afresh.
                 if (!owned)
                     owned = TakeTypedFilter();
-                ClearFilter();
                 letters->RemoveLast();
+                afresh = true;
             }
         }
         const std::u16string text = letters->Text();
-        if (!text.empty()) {
-            NarrowTypedRows(owned ? owned.release() : letters);
-        } else {
+        if (text.empty()) {
             owned.reset();
             ClearFilter();
             m_lastTypedChar = NoTypedChar;
+        } else if (afresh) {
+            ShowTypedRowsAfresh(owned ? owned.release() : letters);
+        } else {
+            NarrowTypedRows(owned ? owned.release() : letters, pure);
         }
         SetScrollOffset(-MarginTop());
         if (VisibleItems().empty())
@@ -110,13 +120,65 @@ Rect ContactSmartListControl::TypeKey(int virtualKey, char16_t character, uint32
     return Bounds();
 }
 
-void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters)
+void ContactSmartListControl::NarrowTypedRows(LettersFilterItem* letters, bool pure)
 {
     RowLock lock(*this);
     m_searchIndex.Follow(AllItems());
-    letters->SetVerdicts(m_searchIndex.Test(VisibleItems(), *letters));
+    ContactTypedResults::Result kept;
+    ContactSearchIndex::Verdicts verdicts = m_searchIndex.Test(VisibleItems(), *letters, &kept.senders);
+    // Rows the index gave no verdict for (rows in another order) are tested one by one, their kind unknown.
+    const bool allTested = verdicts.size() == VisibleItems().size();
+    letters->SetVerdicts(std::move(verdicts));
     NarrowFilter(letters);
     letters->ClearVerdicts();
+    if (!pure)
+        return;
+    // Narrowed from every contact's rows for the text before, these are every contact's for this one.
+    kept.rows = VisibleItems();
+    std::erase_if(kept.rows, [](IListItem* row) { return row->Kind() == RowKind::Plain; });
+    if (!allTested) {
+        kept.senders.clear();
+        std::copy_if(kept.rows.begin(), kept.rows.end(), std::back_inserter(kept.senders),
+            [](IListItem* row) { return row->Kind() == ContactRowKind::Sender; });
+    }
+    m_typedResults.Keep(letters->Text(), std::move(kept), m_rowsVersion);
+    ShownRowsArePure();
+}
+
+void ContactSmartListControl::ShowTypedRowsAfresh(LettersFilterItem* letters)
+{
+    RowLock lock(*this);
+    // A sender's row shows among every contact while it has unread messages.
+    auto senderShown = [](IListItem* row) { return static_cast<ContactListItem*>(row)->UnreadCount() > 0; };
+    const ContactTypedResults::Result* kept = m_typedResults.Find(letters->Text(), m_rowsVersion);
+    // A sender whose messages were all read since has left the view of every contact.
+    if (kept && !std::all_of(kept->senders.begin(), kept->senders.end(), senderShown))
+        kept = nullptr;
+    std::vector<IListItem*> rows;
+    if (kept) {
+        rows = kept->rows;
+    } else {
+        // Every contact's rows in list order, tested over the search index.
+        const std::vector<IListItem*>& all = AllItems();
+        m_searchIndex.Follow(all);
+        ContactTypedResults::Result made;
+        if (m_searchIndex.Covers(all)) {
+            made.rows = m_searchIndex.Select(*letters, senderShown, made.senders);
+        } else {
+            AllContactsFilterItem allContacts;
+            for (IListItem* row : all) {
+                if (letters->Accepts(row) && allContacts.Accepts(row)) {
+                    made.rows.push_back(row);
+                    if (row->Kind() == ContactRowKind::Sender)
+                        made.senders.push_back(row);
+                }
+            }
+        }
+        rows = made.rows;
+        m_typedResults.Keep(letters->Text(), std::move(made), m_rowsVersion);
+    }
+    ShowFilteredRows(letters, std::move(rows));
+    ShownRowsArePure();
 }
 
 size_t ContactSmartListControl::SearchIndexBytes() const

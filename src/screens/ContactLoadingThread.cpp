@@ -5,13 +5,13 @@
 #include "contacts/ContactPicture.h"
 #include "contacts/NameCollation.h"
 #include "contacts/NewContactListItem.h"
-#include "contacts/SmsContactListItem.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/system/ThreadPriority.h"
 #include "platform/text/CharacterClass.h"
 #include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
+#include "screens/ContactItemOrder.h"
 #include "screens/ContactSmartListControl.h"
 #include "theme/SettingsStore.h"
 #include "toolkit/list/SeparatorItem.h"
@@ -101,20 +101,21 @@ public:
     {
     }
 
-    // Under the list's lock.
-    void AddFor(ContactSmartListControl& list, const ContactListItem& row)
+    // The separator the row's letter still lacks, for the rows the list
+    // takes next; null when it has one or needs none. Under the list's lock.
+    IListItem* For(ContactSmartListControl& list, const ContactListItem& row)
     {
         const std::u16string& key = row.SortKey();
         // A row without sort key has no letter to be indexed under.
         if (m_letters.empty() || key.empty())
-            return;
+            return nullptr;
         const char16_t letter = IsDecimalDigit(key.front()) ? u'#' : key.front();
         if (m_seen.find(letter) != std::u16string::npos || m_letters.find(letter) == std::u16string::npos)
-            return;
+            return nullptr;
         auto* separator = new SeparatorItem(&list, letter);
         separator->SetSortBytes(NameCollationKey(separator->Text()));
-        list.AddItem(separator);
         m_seen.push_back(letter);
+        return separator;
     }
 
 private:
@@ -124,7 +125,7 @@ private:
 
 bool IsSpecialRow(const ContactListItem& row)
 {
-    return dynamic_cast<const SmsContactListItem*>(&row) || dynamic_cast<const NewContactListItem*>(&row);
+    return row.Kind() != ContactRowKind::Contact;
 }
 
 int CountContactRows(ContactSmartListControl& list)
@@ -132,12 +133,24 @@ int CountContactRows(ContactSmartListControl& list)
     return list.ContactCount();
 }
 
+// Whether the cache file still holds what the run would write into it: every
+// record read whole, in list order, and the store confirming each one with
+// the same fields and adding none.
+struct CacheFreshness {
+    bool fileInOrder { true };
+    bool storeChanged { false };
+    // What orders the last cached row handed over.
+    std::unique_ptr<ContactListItem> lastCached;
+
+    bool FileHoldsTheList(const ContactLoadingReport& report) const { return report.cacheRead && fileInOrder && !storeChanged; }
+};
+
 // The cache pass: the rows of the last run, unconfirmed until the store has
 // them. The file is in list order, so the first small batch is the top of the
 // list: it is sorted and painted at once, and the rest follows in growing
 // batches while the user already sees (and scrolls) the first rows.
 void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separators& separators, ContactLoadingReport& report,
-    const std::atomic<bool>& stop)
+    CacheFreshness& freshness, const std::atomic<bool>& stop)
 {
     ContactCacheReader reader(params.cacheFile);
     if (!reader.IsCurrentVersion())
@@ -148,13 +161,27 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
     auto hand = [&] {
         if (batch.empty())
             return;
+        // A file in list order holds rows that only ever go after those before.
+        const auto less = [](const std::unique_ptr<ContactListItem>& a, const std::unique_ptr<ContactListItem>& b) {
+            return ContactItemLess(*a, *b);
+        };
+        if ((freshness.lastCached && ContactItemLess(*batch.front(), *freshness.lastCached)) || !std::is_sorted(batch.begin(), batch.end(), less))
+            freshness.fileInOrder = false;
+        // A copy of what orders the last row: the row itself is the list's once handed over.
+        freshness.lastCached = std::make_unique<ContactListItem>(nullptr);
+        freshness.lastCached->SetText(batch.back()->Text());
+        freshness.lastCached->SetSortBytes(batch.back()->SortBytes());
+        freshness.lastCached->oid = batch.back()->oid;
         const bool linked = access.With([&](ContactSmartListControl& list) {
+            std::vector<IListItem*> rows;
+            rows.reserve(batch.size() + 1);
             for (std::unique_ptr<ContactListItem>& row : batch) {
-                separators.AddFor(list, *row);
+                if (IListItem* separator = separators.For(list, *row))
+                    rows.push_back(separator);
                 row->confirmed = false;
-                list.AddItem(row.release());
+                rows.push_back(row.release());
             }
-            list.OnItemsChanged();
+            list.AddItems(rows);
             if (params.batchHanded)
                 params.batchHanded(list);
         });
@@ -166,15 +193,16 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
     batch.reserve(limit);
     while (reader.HasMore() && !stop.load(std::memory_order_acquire)) {
         std::unique_ptr<ContactListItem> row = ContactListItem::FromCacheRecord(nullptr, reader);
-        if (!row->confirmed)
+        if (!row->confirmed) {
+            freshness.fileInOrder = false;
             continue;
+        }
         batch.push_back(std::move(row));
         ++report.cachedRows;
         if (batch.size() >= limit)
             hand();
     }
     hand();
-    access.With([](ContactSmartListControl& list) { list.OnItemsChanged(); });
     if (params.recountSmsAndCalls)
         access.WithLinked([&](ContactSmartListControl& list) { params.recountSmsAndCalls(list); });
     access.With([](ContactSmartListControl& list) { list.ReapplyFilter(); });
@@ -182,64 +210,110 @@ void ShowCachedRows(const LoadContactsParams& params, ListAccess& access, Separa
 }
 
 // The store pass hands its rows over in batches that grow with the list (half
-// the rows listed, at least StoreBatchRows), or after StoreBatchTime, so the
-// list is sorted and repainted a few dozen times rather than once per few
-// rows. While the rows refresh cached ones (held twice until handed over) a
-// batch stays at most MostStoreBatchRows.
+// the rows listed, at least StoreBatchRows), or after StoreBatchTime once a
+// batch holds an eighth of the rows listed, so the list takes them a few
+// dozen times rather than once per few rows, and each merge, which moves
+// every row listed, comes with rows enough to pay for it. While the rows
+// refresh cached ones (held twice until handed over) a batch stays at most
+// MostStoreBatchRows.
 size_t StoreBatchLimit(size_t listed, bool refreshing)
 {
     const size_t limit = std::max(StoreBatchRows, listed / 2);
     return refreshing ? std::min(limit, MostStoreBatchRows) : limit;
 }
 
-// Hands one batch of rows read from the store to the list, under its lock:
-// each confirms or refreshes its cached row, replaces an SMS row of its
-// contact, or comes new; then the list is sorted when its order may have
-// changed. False when the list has gone or a stop was asked.
-bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
-    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed)
+// The fewest rows merged into the list at once (every row listed moves).
+size_t LeastMergedRows(size_t listed)
 {
+    return std::max(StoreBatchRows, listed / 8);
+}
+
+// What the store pass has read but not yet merged into the list: new rows,
+// and fresh fields of cached rows that move elsewhere in the order with them
+// (the row, held, stays at its old place with its old fields until then).
+struct HeldRows {
+    std::vector<std::unique_ptr<ContactListItem>> added;
+    std::vector<std::pair<ListItemRef, std::unique_ptr<ContactListItem>>> moving;
+
+    size_t Count() const { return added.size() + moving.size(); }
+};
+
+// Merges the held rows into the list (under its lock), each new one after
+// its letter's separator when that is new too.
+void MergeHeldRows(ContactSmartListControl& list, Separators& separators, HeldRows& held)
+{
+    std::vector<std::pair<ContactListItem*, ContactListItem*>> moving;
+    for (auto& [row, fresh] : held.moving)
+        moving.emplace_back(static_cast<ContactListItem*>(row.Get()), fresh.get());
+    list.RefreshRows(moving);
+    std::vector<IListItem*> rows;
+    for (auto& [row, fresh] : held.moving) {
+        if (IListItem* separator = separators.For(list, *static_cast<ContactListItem*>(row.Get())))
+            rows.push_back(separator);
+    }
+    for (std::unique_ptr<ContactListItem>& fresh : held.added) {
+        if (IListItem* separator = separators.For(list, *fresh))
+            rows.push_back(separator);
+        rows.push_back(fresh.release());
+    }
+    list.AddItems(rows);
+    held.added.clear();
+    held.moving.clear();
+}
+
+// Hands one batch of rows read from the store to the list, under its lock:
+// each confirms or refreshes its cached row in place, replaces an SMS row of
+// its contact, or comes new. New rows, and cached rows whose place in the
+// order changes, are held until enough have come (or the pass ends), then
+// merged in together. False when the list has gone or a stop was asked.
+bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separators& separators,
+    std::vector<std::unique_ptr<ContactListItem>>& batch, size_t& listed, CacheFreshness& freshness, HeldRows& held, bool last)
+{
+    // A batch that only confirms rows as they are changes nothing on screen,
+    // and one that brings no other cache record leaves the cache file current.
+    bool changed = false;
+    bool recordsChanged = false;
     const bool linked = access.With([&](ContactSmartListControl& list) {
-        const int before = list.GetItemCount();
-        // Rows refreshed under the same sort key leave the order as it is.
-        bool reordered = false;
+        std::vector<std::pair<ContactListItem*, ContactListItem*>> refreshed;
         for (std::unique_ptr<ContactListItem>& fresh : batch) {
-            ContactListItem* row = fresh.get();
-            bool isNew = true;
-            if (ContactListItem* existing = list.FindByOid(fresh->oid)) {
-                if (!dynamic_cast<SmsContactListItem*>(existing)) {
-                    reordered = reordered || existing->SortKey() != fresh->SortKey() || existing->SortBytes() != fresh->SortBytes();
-                    existing->TakeLoadedFields(*fresh);
-                    list.PhoneNumbersChanged();
-                    existing->confirmed = true;
-                    row = existing;
-                    isNew = false;
-                } else if (list.RemoveItem(existing)) {
-                    // The list's reference goes; a screen showing the row keeps its own.
-                    existing->Dispose();
-                }
+            ContactListItem* existing = list.FindByOid(fresh->oid);
+            if (existing && existing->Kind() != ContactRowKind::Sender) {
+                recordsChanged = recordsChanged || !existing->WritesSameCacheRecord(*fresh);
+                existing->confirmed = true;
+                // The order reads the sort key, its collation bytes and the id.
+                if (existing->Text() == fresh->Text() && existing->SortBytes() == fresh->SortBytes() && existing->oid == fresh->oid)
+                    refreshed.emplace_back(existing, fresh.get());
+                else
+                    held.moving.emplace_back(ListItemRef(existing), std::move(fresh));
+                continue;
             }
-            separators.AddFor(list, *row);
-            if (isNew) {
-                list.AddItem(fresh.release());
-                reordered = true;
+            if (existing && list.RemoveItem(existing)) {
+                // The list's reference goes; a screen showing the row keeps its own.
+                existing->Dispose();
             }
+            changed = true;
+            recordsChanged = true;
+            held.added.push_back(std::move(fresh));
         }
-        if (reordered || list.GetItemCount() != before)
-            list.OnItemsChanged();
+        changed = list.RefreshRows(refreshed) > 0 || changed;
+        if (held.Count() > 0 && (last || held.Count() >= LeastMergedRows(listed))) {
+            MergeHeldRows(list, separators, held);
+            changed = true;
+        }
         listed = static_cast<size_t>(list.GetItemCount());
         if (params.batchHanded)
             params.batchHanded(list);
     });
     batch.clear();
-    if (linked)
+    freshness.storeChanged = freshness.storeChanged || recordsChanged;
+    if (linked && changed)
         access.Repaint();
     return linked;
 }
 
 // The store pass: every contact confirms or refreshes its cached row, or comes new.
 bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators& separators, ContactLoadingReport& report,
-    const std::atomic<bool>& stop)
+    CacheFreshness& freshness, const std::atomic<bool>& stop)
 {
     if (!params.store || !params.loader)
         return false;
@@ -250,6 +324,7 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
     bool handed = true;
     const int count = contacts->Count();
     std::vector<std::unique_ptr<ContactListItem>> batch;
+    HeldRows held;
     size_t listed = 0;
     access.With([&](ContactSmartListControl& list) { listed = static_cast<size_t>(list.GetItemCount()); });
     auto handedAt = std::chrono::steady_clock::now();
@@ -268,11 +343,15 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
             complete = false;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && now - handedAt < StoreBatchTime)
+        const bool due = now - handedAt >= StoreBatchTime && batch.size() + held.Count() >= LeastMergedRows(listed);
+        if (i < count && batch.size() < StoreBatchLimit(listed, report.cachedRows > 0) && !due)
             return true;
         handedAt = now;
-        return handed = HandStoreRows(params, access, separators, batch, listed);
+        return handed = HandStoreRows(params, access, separators, batch, listed, freshness, held, i >= count);
     });
+    // Rows held back when the last contacts could not be read.
+    if (handed && held.Count() > 0)
+        handed = access.With([&](ContactSmartListControl& list) { MergeHeldRows(list, separators, held); });
     if (!handed) {
         report.stopped = true;
         return false;
@@ -280,14 +359,28 @@ bool ReadStore(const LoadContactsParams& params, ListAccess& access, Separators&
     return complete;
 }
 
-// Rewrites the cache from the confirmed rows and takes out the rows the store no longer has.
-void WriteCacheAndPurge(const LoadContactsParams& params, ListAccess& access, ContactLoadingReport& report)
+// Rewrites the cache from the confirmed rows and takes out the rows the store
+// no longer has; a file that holds the list as it is already stays.
+void WriteCacheAndPurge(const LoadContactsParams& params, ListAccess& access, ContactLoadingReport& report, bool fileHoldsTheList)
 {
+    if (fileHoldsTheList) {
+        bool purging = false;
+        access.With([&](ContactSmartListControl& list) {
+            purging = std::any_of(list.AllItems().begin(), list.AllItems().end(), [](IListItem* item) {
+                return IsContactRowKind(item->Kind()) && !static_cast<ContactListItem*>(item)->confirmed;
+            });
+        });
+        if (!purging) {
+            report.cacheCurrent = true;
+            return;
+        }
+    }
     ContactCacheWriter writer(params.cacheFile);
     std::vector<IListItem*> purged;
     access.With([&](ContactSmartListControl& list) {
         for (size_t i = 0; i < list.AllItems().size();) {
-            auto* row = dynamic_cast<ContactListItem*>(list.AllItems()[i]);
+            IListItem* item = list.AllItems()[i];
+            auto* row = IsContactRowKind(item->Kind()) ? static_cast<ContactListItem*>(item) : nullptr;
             if (!row || row->confirmed) {
                 if (row && !IsSpecialRow(*row) && writer.IsGood())
                     row->WriteCacheRecord(writer);
@@ -313,23 +406,33 @@ void LoadPictures(const LoadContactsParams& params, ListAccess& access, ContactL
     std::optional<std::vector<ContactOid>> withPictures = params.store->ContactsWithPictures();
     if (!withPictures)
         return;
-    std::vector<std::pair<ListItemRef, ContactOid>> rows;
+    struct Listed {
+        ListItemRef ref;
+        ContactOid oid;
+        bool hadPicture;
+    };
+    std::vector<Listed> rows;
     access.With([&](ContactSmartListControl& list) {
         for (IListItem* item : list.AllItems()) {
-            if (auto* row = dynamic_cast<ContactListItem*>(item))
-                rows.emplace_back(ListItemRef(row), row->oid);
+            if (IsContactRowKind(item->Kind())) {
+                auto* row = static_cast<ContactListItem*>(item);
+                rows.push_back({ ListItemRef(row), row->oid, row->picture != nullptr });
+            }
         }
     });
-    for (auto& [ref, oid] : rows) {
+    for (Listed& listed : rows) {
         if (stop.load(std::memory_order_acquire)) {
             report.stopped = true;
             return;
         }
         std::unique_ptr<Image> picture;
-        if (std::binary_search(withPictures->begin(), withPictures->end(), oid))
-            picture = LoadContactPicture(params.store.get(), oid, params.pictureSize.width, params.pictureSize.height);
+        if (std::binary_search(withPictures->begin(), withPictures->end(), listed.oid))
+            picture = LoadContactPicture(params.store.get(), listed.oid, params.pictureSize.width, params.pictureSize.height);
         report.pictures += picture != nullptr;
-        auto* row = static_cast<ContactListItem*>(ref.Get());
+        // Most contacts have no picture, before or now: their rows are not locked for nothing.
+        if (!picture && !listed.hadPicture)
+            continue;
+        auto* row = static_cast<ContactListItem*>(listed.ref.Get());
         access.With([&](ContactSmartListControl&) { row->picture.swap(picture); });
         // The picture replaced is freed here, outside the lock.
     }
@@ -343,15 +446,15 @@ ContactLoadingReport LoadContacts(const LoadContactsParams& params, const std::a
     ListAccess access(params, stop);
     Separators separators(params);
 
+    CacheFreshness freshness;
     access.With([](ContactSmartListControl& list) { list.AddItem(new NewContactListItem(&list)); });
-    ShowCachedRows(params, access, separators, report, stop);
+    ShowCachedRows(params, access, separators, report, freshness, stop);
 
-    report.storeRead = ReadStore(params, access, separators, report, stop);
+    report.storeRead = ReadStore(params, access, separators, report, freshness, stop);
     // Without a complete read of the store the cached rows stay as they are,
     // and so does the cache file.
     if (report.storeRead && !stop.load(std::memory_order_acquire))
-        WriteCacheAndPurge(params, access, report);
-    access.With([](ContactSmartListControl& list) { list.OnItemsChanged(); });
+        WriteCacheAndPurge(params, access, report, freshness.FileHoldsTheList(report));
 
     LoadPictures(params, access, report, stop);
     access.Repaint();

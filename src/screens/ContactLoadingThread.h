@@ -60,6 +60,9 @@ struct ContactLoadingReport {
     bool storeRead { false };
     // The cache file was written anew.
     bool cacheWritten { false };
+    // The cache file held every row as the store gave it, in list order, and
+    // was left as it was.
+    bool cacheCurrent { false };
     // Rows left out because the store no longer has their contact.
     int purgedRows { 0 };
     int pictures { 0 };
@@ -71,9 +74,11 @@ struct ContactLoadingReport {
 // (unconfirmed until the store has them; the first few are sorted and painted
 // before the rest is read), every contact of the store
 // (confirming or refreshing cached rows, replacing SMS rows of a stored
-// contact), then the cache is rewritten and the rows the store no longer has
-// are taken out, then the pictures are loaded; the list is sorted and a
-// repaint of its bounds is posted (the rectangle by value) after each stage.
+// contact), then the cache is rewritten (unless it holds the list as it is
+// already) and the rows the store no longer has are taken out, then the
+// pictures are loaded. Rows join the list at their places in the order, and
+// a repaint of its bounds is posted (the rectangle by value) after each
+// batch that changed what it shows.
 // When the store cannot be read the cached rows stay, none is purged and the
 // cache file is left as it was. Store, file and picture work happens outside
 // the list's lock; the lock is taken only to change the list. `stop` is

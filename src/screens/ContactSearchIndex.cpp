@@ -24,10 +24,10 @@ void ContactSearchIndex::Follow(const std::vector<IListItem*>& allRows)
     m_units.clear();
     m_entries.reserve(allRows.size());
     for (IListItem* row : allRows) {
-        Entry entry { row, static_cast<uint32_t>(m_units.size()), NotAContact };
-        if (const auto* contact = dynamic_cast<const ContactListItem*>(row)) {
-            const ContactSearchKey& key = contact->SearchKey();
-            if (m_units.size() + key.Units().size() >= UINT32_MAX) {
+        Entry entry { row, static_cast<uint32_t>(m_units.size()), NotAContact, 0 };
+        if (IsContactRowKind(row->Kind())) {
+            const ContactSearchKey& key = static_cast<const ContactListItem*>(row)->SearchKey();
+            if (m_units.size() + key.Units().size() >= NotAContact) {
                 // Never with real contacts; the rows are then tested one by one.
                 m_entries.clear();
                 m_units.clear();
@@ -35,6 +35,7 @@ void ContactSearchIndex::Follow(const std::vector<IListItem*>& allRows)
                 return;
             }
             entry.nameLength = static_cast<uint32_t>(key.Name().size());
+            entry.sender = row->Kind() == ContactRowKind::Sender;
             m_units.insert(m_units.end(), key.Units().begin(), key.Units().end());
         }
         m_entries.push_back(entry);
@@ -52,7 +53,8 @@ std::u16string_view ContactSearchIndex::KeyOf(size_t entry) const
     return { m_units.data() + m_entries[entry].offset, end - m_entries[entry].offset };
 }
 
-ContactSearchIndex::Verdicts ContactSearchIndex::Test(const std::vector<IListItem*>& rows, const LettersFilterItem& filter) const
+ContactSearchIndex::Verdicts ContactSearchIndex::Test(const std::vector<IListItem*>& rows, const LettersFilterItem& filter,
+    std::vector<IListItem*>* senders) const
 {
     Verdicts verdicts;
     verdicts.reserve(rows.size());
@@ -70,8 +72,28 @@ ContactSearchIndex::Verdicts ContactSearchIndex::Test(const std::vector<IListIte
         const Entry& entry = m_entries[found];
         const bool accepted = entry.nameLength != NotAContact && filter.MatchesKey(KeyOf(found), entry.nameLength);
         verdicts.emplace_back(row, accepted);
+        if (accepted && entry.sender && senders)
+            senders->push_back(row);
     }
     return verdicts;
+}
+
+std::vector<IListItem*> ContactSearchIndex::Select(const LettersFilterItem& filter, bool (*senderShown)(IListItem*),
+    std::vector<IListItem*>& senders) const
+{
+    std::vector<IListItem*> rows;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        if (entry.nameLength == NotAContact || !filter.MatchesKey(KeyOf(i), entry.nameLength))
+            continue;
+        if (entry.sender) {
+            if (!senderShown(entry.row))
+                continue;
+            senders.push_back(entry.row);
+        }
+        rows.push_back(entry.row);
+    }
+    return rows;
 }
 
 size_t ContactSearchIndex::MemoryBytes() const

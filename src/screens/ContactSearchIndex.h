@@ -28,21 +28,30 @@ public:
     // Brings the index up to date with the list's rows, all of them in order.
     void Follow(const std::vector<IListItem*>& allRows);
     // Tests the rows (the shown ones: all rows or some, in list order) with
-    // the filter's rule.
-    Verdicts Test(const std::vector<IListItem*>& rows, const LettersFilterItem& filter) const;
+    // the filter's rule; the rows of senders it accepts go to `senders`.
+    Verdicts Test(const std::vector<IListItem*>& rows, const LettersFilterItem& filter, std::vector<IListItem*>* senders = nullptr) const;
+    // Every row the filter's rule accepts, in list order, but the senders'
+    // rows that `senderShown` turns down (it reads no other row); the
+    // senders' rows taken go to `senders`. Only on an index that follows the
+    // list (Follow, then Covers).
+    std::vector<IListItem*> Select(const LettersFilterItem& filter, bool (*senderShown)(IListItem*), std::vector<IListItem*>& senders) const;
+    // Whether the index holds the rows in this order.
+    bool Covers(const std::vector<IListItem*>& allRows) const { return IsCurrent(allRows); }
     // The bytes the index holds.
     size_t MemoryBytes() const;
     size_t RowCount() const { return m_entries.size(); }
 
 private:
-    static constexpr uint32_t NotAContact = UINT32_MAX;
+    static constexpr uint32_t NotAContact = (1u << 31) - 1;
 
     struct Entry {
         IListItem* row { nullptr };
         // Where the row's key starts in the buffer; it ends where the next begins.
         uint32_t offset { 0 };
         // NotAContact for rows that typing never shows (separators).
-        uint32_t nameLength { NotAContact };
+        uint32_t nameLength : 31 { NotAContact };
+        // The row of a sender who is no contact.
+        uint32_t sender : 1 { 0 };
     };
     bool IsCurrent(const std::vector<IListItem*>& allRows) const;
     std::u16string_view KeyOf(size_t entry) const;

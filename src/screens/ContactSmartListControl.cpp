@@ -23,6 +23,7 @@
 #include "toolkit/list/BaseItem.h"
 #include "toolkit/list/ControlItem.h"
 #include "toolkit/list/ListSlots.h"
+#include "toolkit/list/SortedRows.h"
 
 #include <algorithm>
 #include <limits>
@@ -39,8 +40,7 @@ int32_t SaturatedSum(int32_t a, int32_t b)
 
 bool IsContactRow(IListItem* row)
 {
-    auto* contact = dynamic_cast<ContactListItem*>(row);
-    return contact && contact->oid != NoContactOid;
+    return IsContactRowKind(row->Kind()) && static_cast<ContactListItem*>(row)->oid != NoContactOid;
 }
 
 std::unique_ptr<ControlItem> MakeFallbackRow(ContactSmartListControl& list, WindowHandle owner, std::u16string_view name,
@@ -123,40 +123,189 @@ void ContactSmartListControl::ResetSettingCache()
 
 void ContactSmartListControl::AddItem(IListItem* row)
 {
-    if (!row)
-        return;
-    if (!dynamic_cast<BaseItem*>(row)) {
-        LogMessage(u"The contact list takes contact rows and separators only.");
-        row->Dispose();
-        return;
-    }
-    RowLock lock(*this);
-    SmartListControl::AddItem(row);
-    Index(row);
-    ForgetNumbersTiedTo(row);
+    if (row)
+        AddItems({ row });
 }
 
-void ContactSmartListControl::InsertItem(int index, IListItem* row)
+void ContactSmartListControl::InsertItem(int, IListItem* row)
 {
-    if (!row)
-        return;
-    if (!dynamic_cast<BaseItem*>(row)) {
-        LogMessage(u"The contact list takes contact rows and separators only.");
-        row->Dispose();
-        return;
-    }
+    AddItem(row);
+}
+
+void ContactSmartListControl::AddItems(const std::vector<IListItem*>& rows)
+{
     RowLock lock(*this);
-    SmartListControl::InsertItem(index, row);
-    Index(row);
-    ForgetNumbersTiedTo(row);
+    const Rect area = GetItemRect();
+    ISmartListFilter* filter = GetFilter();
+    std::vector<IListItem*> taken;
+    std::vector<bool> shown;
+    taken.reserve(rows.size());
+    shown.reserve(rows.size());
+    for (IListItem* row : rows) {
+        if (!row)
+            continue;
+        if (row->Kind() == RowKind::Plain) {
+            LogMessage(u"The contact list takes contact rows and separators only.");
+            row->Dispose();
+            continue;
+        }
+        row->AddReference();
+        row->Attach(this, area);
+        taken.push_back(row);
+        shown.push_back(!filter || filter->Accepts(row));
+    }
+    for (IListItem* row : taken) {
+        Index(row);
+        ForgetNumbersTiedTo(row);
+    }
+    PlaceRows(std::move(taken), shown);
+}
+
+void ContactSmartListControl::PlaceRows(std::vector<IListItem*> rows, const std::vector<bool>& shown)
+{
+    if (rows.empty())
+        return;
+    auto less = [this](IListItem* a, IListItem* b) { return RowLess(a, b); };
+    std::vector<IListItem*>& all = MutableAllItems();
+    const bool wasPure = m_pureRowsVersion == m_rowsVersion;
+    // Without fallback rows, as many shown rows as rows held are all of them, in order.
+    const bool showedAll = VisibleItems().size() == all.size() && ShowsRowsInOrder();
+    std::vector<IListItem*> joining;
+    int64_t height = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (shown[i]) {
+            joining.push_back(rows[i]);
+            height += rows[i]->Height();
+        }
+    }
+    const bool allJoin = joining.size() == rows.size();
+    MergeSorted(all, std::move(rows), less);
+    ++m_rowsVersion;
+    const bool wasEmpty = VisibleItems().empty();
+    IListItem* highlighted = HighlightedRow();
+    std::vector<IListItem*>& visible = GrowingVisibleItems(height);
+    if (!ShowsRowsInOrder()) {
+        // The SMS view: in name order first, then its own, as OnItemsChanged orders it.
+        visible.insert(visible.end(), joining.begin(), joining.end());
+        SortRows(visible);
+        if (ISmartListFilter* filter = GetFilter())
+            filter->OnFiltered(this, visible);
+    } else if (showedAll && allJoin) {
+        visible = all;
+    } else {
+        MergeSorted(visible, std::move(joining), less);
+    }
+    FollowHighlight(highlighted);
+    if (wasEmpty && !visible.empty())
+        SetScrollOffset(0);
+    // The rows the view shows, chosen by the same filter as before, stay every contact's.
+    if (wasPure && dynamic_cast<AllContactsFilterItem*>(GetFilter()))
+        m_pureRowsVersion = m_rowsVersion;
+}
+
+void ContactSmartListControl::TakeOutRows(std::vector<IListItem*>& rows, const std::vector<IListItem*>& leaving, std::vector<bool>* wasThere)
+{
+    auto less = [this](IListItem* a, IListItem* b) { return RowLess(a, b); };
+    std::vector<size_t> places;
+    places.reserve(leaving.size());
+    for (size_t i = 0; i < leaving.size(); ++i) {
+        IListItem* row = leaving[i];
+        // Found by its key among its equals; a row out of its place is looked for everywhere.
+        size_t place = SortedPlaceOf(rows, 0, rows.size(), row, less);
+        while (place > 0 && rows[place - 1] != row && !less(rows[place - 1], row))
+            --place;
+        if (place == 0 || rows[place - 1] != row) {
+            auto found = std::find(rows.begin(), rows.end(), row);
+            place = found == rows.end() ? 0 : static_cast<size_t>(found - rows.begin()) + 1;
+        }
+        if (wasThere)
+            (*wasThere)[i] = place > 0;
+        if (place > 0)
+            places.push_back(place - 1);
+    }
+    if (places.empty())
+        return;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    // One pass: the rows between two leaving ones move down in a block.
+    size_t to = places.front();
+    for (size_t i = 0; i < places.size(); ++i) {
+        const size_t begin = places[i] + 1;
+        const size_t end = i + 1 < places.size() ? places[i + 1] : rows.size();
+        std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin), rows.begin() + static_cast<std::ptrdiff_t>(end),
+            rows.begin() + static_cast<std::ptrdiff_t>(to));
+        to += end - begin;
+    }
+    rows.resize(to);
+}
+
+size_t ContactSmartListControl::RefreshRows(const std::vector<std::pair<ContactListItem*, ContactListItem*>>& refreshed)
+{
+    RowLock lock(*this);
+    std::vector<IListItem*> moving;
+    std::vector<ContactListItem*> loadedFor;
+    size_t changed = 0;
+    for (const auto& [row, loaded] : refreshed) {
+        if (row->HasLoadedFields(*loaded)) {
+            row->confirmed = loaded->confirmed;
+            continue;
+        }
+        ++changed;
+        // The order reads the sort key, its collation bytes and the id.
+        if (row->Text() == loaded->Text() && row->SortBytes() == loaded->SortBytes() && row->oid == loaded->oid) {
+            row->TakeLoadedFields(*loaded);
+            continue;
+        }
+        moving.push_back(row);
+        loadedFor.push_back(loaded);
+    }
+    if (changed > 0)
+        PhoneNumbersChanged();
+    if (moving.empty())
+        return changed;
+    // Out of both vectors while their keys are the ones they are placed by, then back in at their new places.
+    IListItem* highlighted = HighlightedRow();
+    std::vector<bool> shown(moving.size(), false);
+    std::vector<bool> listed(moving.size(), false);
+    TakeOutRows(MutableAllItems(), moving, &listed);
+    int64_t shownHeight = 0;
+    {
+        std::vector<IListItem*>& visible = GrowingVisibleItems(0);
+        if (ShowsRowsInOrder()) {
+            TakeOutRows(visible, moving, &shown);
+        } else {
+            for (size_t i = 0; i < moving.size(); ++i) {
+                auto found = std::find(visible.begin(), visible.end(), moving[i]);
+                shown[i] = found != visible.end();
+                if (shown[i])
+                    visible.erase(found);
+            }
+        }
+    }
+    std::vector<IListItem*> placed;
+    std::vector<bool> placedShown;
+    for (size_t i = 0; i < moving.size(); ++i) {
+        if (shown[i])
+            shownHeight -= moving[i]->Height();
+        static_cast<ContactListItem*>(moving[i])->TakeLoadedFields(*loadedFor[i]);
+        // A row that left the list meanwhile (its contact deleted) stays out.
+        if (listed[i]) {
+            placed.push_back(moving[i]);
+            placedShown.push_back(shown[i]);
+        }
+    }
+    GrowingVisibleItems(shownHeight);
+    PlaceRows(std::move(placed), placedShown);
+    FollowHighlight(highlighted);
+    return changed;
 }
 
 void ContactSmartListControl::Index(IListItem* row)
 {
     if (!m_byOidBuilt)
         return;
-    if (auto* contact = dynamic_cast<ContactListItem*>(row))
-        m_byOid.emplace(contact->oid, contact);
+    if (IsContactRowKind(row->Kind()))
+        m_byOid.emplace(static_cast<ContactListItem*>(row)->oid, static_cast<ContactListItem*>(row));
 }
 
 void ContactSmartListControl::BuildOidIndex()
@@ -170,10 +319,14 @@ void ContactSmartListControl::BuildOidIndex()
 
 void ContactSmartListControl::OnItemRemoved(IListItem* row)
 {
+    ++m_rowsVersion;
     if (AllItems().empty()) {
-        // The last row left, or the list is emptied whole: the index starts afresh.
-        m_byOid.clear();
-        m_byOidBuilt = false;
+        // The last row left, or the list is emptied whole (then told of each
+        // row in turn): the index starts afresh, once.
+        if (m_byOidBuilt) {
+            m_byOid.clear();
+            m_byOidBuilt = false;
+        }
         m_phoneCache.clear();
         return;
     }
@@ -192,8 +345,10 @@ void ContactSmartListControl::OnItemRemoved(IListItem* row)
 
 void ContactSmartListControl::ForgetNumbersTiedTo(IListItem* row)
 {
+    if (m_phoneCache.empty())
+        return;
     auto* contact = dynamic_cast<ContactListItem*>(row);
-    if (!contact || m_phoneCache.empty())
+    if (!contact)
         return;
     std::erase_if(m_phoneCache, [contact](const auto& entry) { return contact->TiePhoneNumber(entry.second.query) != PhoneTie::None; });
 }
@@ -285,42 +440,71 @@ int ContactSmartListControl::FallbackRank(const IListItem* row) const
 
 bool ContactSmartListControl::RowLess(IListItem* a, IListItem* b) const
 {
-    const bool aFallback = IsFallbackRow(a);
-    const bool bFallback = IsFallbackRow(b);
-    // The fallback rows come after every contact, in the order they are shown.
+    // Every row but the fallback rows is a BaseItem (AddItem takes no other),
+    // so the kind tells them apart; they come after every contact, in the
+    // order they are shown.
+    const bool aFallback = a->Kind() == RowKind::Plain;
+    const bool bFallback = b->Kind() == RowKind::Plain;
     if (aFallback || bFallback)
         return aFallback && bFallback ? FallbackRank(a) < FallbackRank(b) : bFallback;
-    // Every other row is a BaseItem: AddItem takes no other.
     return ContactItemLess(*static_cast<BaseItem*>(a), *static_cast<BaseItem*>(b));
+}
+
+bool ContactSmartListControl::ShowsRowsInOrder() const
+{
+    return !dynamic_cast<SmsFilterItem*>(GetFilter());
 }
 
 void ContactSmartListControl::SortRows(std::vector<IListItem*>& rows)
 {
     auto less = [this](IListItem* a, IListItem* b) { return RowLess(a, b); };
-    // Rows mostly arrive in order or at the end: only the part out of order is sorted, then merged.
+    // Only the part out of order is sorted, then merged.
     auto unsorted = std::is_sorted_until(rows.begin(), rows.end(), less);
     if (unsorted == rows.end())
         return;
-    std::sort(unsorted, rows.end(), less);
+    std::stable_sort(unsorted, rows.end(), less);
     std::inplace_merge(rows.begin(), unsorted, rows.end(), less);
 }
 
 void ContactSmartListControl::OnItemsChanged()
 {
     RowLock lock(*this);
-    SortRows(MutableAllItems());
+    IListItem* highlighted = HighlightedRow();
+    // Rows join and move at their places; the list's own filter changes find
+    // them in order. Anyone else calls after changing rows in place.
+    const bool inOrder = m_filterChangeDepth > 0;
+    if (!inOrder) {
+        ++m_rowsVersion;
+        SortRows(MutableAllItems());
+    }
     std::vector<IListItem*>& visible = MutableVisibleItems();
     // The shown rows are drawn from all rows (and the fallback rows): as many
     // without a fallback row are all of them, which need not be sorted twice.
     const bool showsAll = visible.size() == AllItems().size()
-        && std::none_of(visible.begin(), visible.end(), [this](IListItem* row) { return IsFallbackRow(row); });
+        && std::none_of(visible.begin(), visible.end(), [](IListItem* row) { return row->Kind() == RowKind::Plain; });
     if (showsAll)
         visible = AllItems();
-    else
+    else if (!inOrder || !ShowsRowsInOrder())
         SortRows(visible);
     if (ISmartListFilter* filter = GetFilter())
         filter->OnFiltered(this, MutableVisibleItems());
+    FollowHighlight(highlighted);
     MarkContentHeightStale();
+}
+
+bool ContactSmartListControl::ShowsPureTypedRows() const
+{
+    if (m_pureRowsVersion != m_rowsVersion)
+        return false;
+    if (TypedFilter())
+        return m_pureKeyGeneration == ContactSearchKey::Generation();
+    return dynamic_cast<AllContactsFilterItem*>(GetFilter()) != nullptr;
+}
+
+void ContactSmartListControl::ShownRowsArePure()
+{
+    m_pureRowsVersion = m_rowsVersion;
+    m_pureKeyGeneration = ContactSearchKey::Generation();
 }
 
 // --- Filters ----------------------------------------------------------------------
@@ -332,6 +516,8 @@ void ContactSmartListControl::SetFilter(ISmartListFilter* filter)
         ++m_filterChangeDepth;
         SmartListControl::SetFilter(filter);
         m_lastTypedChar = NoTypedChar;
+        if (dynamic_cast<AllContactsFilterItem*>(filter))
+            ShownRowsArePure();
         --m_filterChangeDepth;
     }
     FilterChanged();
@@ -345,6 +531,7 @@ void ContactSmartListControl::ClearFilter()
         SmartListControl::ClearFilter();
         SmartListControl::SetFilter(new AllContactsFilterItem);
         m_lastTypedChar = NoTypedChar;
+        ShownRowsArePure();
         --m_filterChangeDepth;
     }
     FilterChanged();
@@ -358,7 +545,14 @@ void ContactSmartListControl::ReapplyFilter()
         SmartListControl::SetFilter(new AllContactsFilterItem);
         filter = GetFilter();
     }
+    // Counts, which the views read, changed in place.
+    ++m_rowsVersion;
+    IListItem* highlighted = HighlightedRow();
     std::vector<IListItem*>& visible = MutableVisibleItems();
+    // A refresh is no new filtering: the add, call and SMS rows of the typed
+    // text stay until the text changes.
+    std::vector<IListItem*> fallback;
+    std::copy_if(visible.begin(), visible.end(), std::back_inserter(fallback), [](IListItem* row) { return row->Kind() == RowKind::Plain; });
     visible.clear();
     const int64_t maxCount = filter->GetMaxCount();
     for (IListItem* row : AllItems()) {
@@ -367,8 +561,17 @@ void ContactSmartListControl::ReapplyFilter()
         if (static_cast<int64_t>(visible.size()) > maxCount)
             break;
     }
+    ++m_filterChangeDepth;
     OnItemsChanged();
+    --m_filterChangeDepth;
+    if (!fallback.empty()) {
+        std::vector<IListItem*>& shown = MutableVisibleItems();
+        shown.insert(shown.end(), fallback.begin(), fallback.end());
+    }
+    FollowHighlight(highlighted);
     m_lastTypedChar = NoTypedChar;
+    if (fallback.empty() && dynamic_cast<AllContactsFilterItem*>(filter))
+        ShownRowsArePure();
     SetScrollOffset(std::min(ScrollOffset(), GetContentHeight() - ViewHeight()));
 }
 
@@ -440,8 +643,7 @@ void ContactSmartListControl::AddOrUpdateContact(ContactOid oid)
         ContactListItem* row = FindByOid(oid);
         if (row) {
             oldHeight = row->Height();
-            row->TakeLoadedFields(*fresh);
-            PhoneNumbersChanged();
+            RefreshRows({ { row, fresh.get() } });
         } else {
             row = fresh.release();
             AddItem(row);

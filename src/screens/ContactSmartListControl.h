@@ -3,6 +3,7 @@
 #include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactProperties.h"
 #include "screens/ContactSearchIndex.h"
+#include "screens/ContactTypedResults.h"
 #include "toolkit/Action.h"
 #include "toolkit/list/SmartListControl.h"
 
@@ -29,7 +30,9 @@ struct ContactListLink;
 
 // The contact list (type "contactlist"): contact rows, the new-contact row,
 // SMS rows and letter separators, always through a filter (clearing installs
-// AllContactsFilterItem), kept in name order after every change. It finds
+// AllContactsFilterItem), kept in name order: a row joins at its place and a
+// batch of rows is merged in, so the list never sorts itself whole; a filter
+// picks its rows from the ordered ones. It finds
 // rows by store id and by phone number, adds, reloads and removes single
 // contacts when the store reports a change, filters as the user types and
 // offers three fallback rows (add, call, SMS the typed text) when typing
@@ -62,19 +65,30 @@ public:
     void ClearFilter() override;
     void SetFilter(ISmartListFilter* filter) override;
     // Only BaseItem rows (contact rows, separators) are taken; any other row
-    // is freed at once.
+    // is freed at once. The row joins all rows at its place in the order,
+    // and the shown rows, at theirs, when the filter accepts it.
     void AddItem(IListItem* row) override;
+    // The list keeps its own order: the index is not looked at.
     void InsertItem(int index, IListItem* row) override;
+    // AddItem for rows read together (the loading thread's batches): they
+    // are sorted among themselves and merged in, all rows moved once.
+    void AddItems(const std::vector<IListItem*>& rows);
+    // Takes freshly read fields into listed rows, each paired with the row
+    // read for it; rows whose place in the order changes move there together
+    // and stay shown, or hidden, as they were. Returns how many rows changed
+    // (a row that held those fields already keeps them, and its search key).
+    size_t RefreshRows(const std::vector<std::pair<ContactListItem*, ContactListItem*>>& refreshed);
     // Starts the loading thread on the program's store, once.
     void StartLoading() override;
     // A long press on a contact with numbers opens the call dialog for its preferred number.
     void OnItemLongPress(IListItem* row, int x, int y) override;
-    // Sorts the shown rows, then all rows, by ContactItemLess, then lets the
-    // filter order the shown rows.
+    // Rows changed in place (their counts, or fields set by hand): rows out
+    // of order are sorted again, then the filter orders the shown rows.
     void OnItemsChanged() override;
 
     // Filters all rows again under the current filter without touching the
-    // caption: what the loading thread does when rows arrived.
+    // caption: what the loading thread and the counters do when rows changed.
+    // The typed text stays, and so do its add, call and SMS rows when shown.
     void ReapplyFilter();
 
     // The first row, in list order, of any contact kind with the id; null when none.
@@ -157,16 +171,31 @@ private:
     // A row came: the numbers it ties to may be its own now.
     void ForgetNumbersTiedTo(IListItem* row);
     void BuildOidIndex();
-    bool AcceptsRow(IListItem* row);
     void SortRows(std::vector<IListItem*>& rows);
     bool RowLess(IListItem* a, IListItem* b) const;
+    // Whether the shown rows keep the list's order (every view but the SMS one).
+    bool ShowsRowsInOrder() const;
+    // Puts rows that are in neither vector into all rows, and those marked
+    // into the shown rows, each at its place.
+    void PlaceRows(std::vector<IListItem*> rows, const std::vector<bool>& shown);
+    // Takes rows out of a vector in list order, in one pass.
+    void TakeOutRows(std::vector<IListItem*>& rows, const std::vector<IListItem*>& leaving, std::vector<bool>* wasThere);
     int FallbackRank(const IListItem* row) const;
     void MergeSharedNumbers(ContactListItem& row);
     Rect TypeKey(int virtualKey, char16_t character, uint32_t now, int32_t elapsed);
     Rect JumpToLetter(int virtualKey, char16_t character, uint32_t now);
     std::unique_ptr<LettersFilterItem> TakeTypedFilter();
-    // NarrowFilter with the typed filter, its rule run over the search index.
-    void NarrowTypedRows(LettersFilterItem* letters);
+    // NarrowFilter with the typed filter, its rule run over the search index;
+    // `pure` when the rows shown were every contact's for the text before.
+    void NarrowTypedRows(LettersFilterItem* letters, bool pure);
+    // Installs the typed filter over every contact afresh, as clearing the
+    // filter and narrowing would: from the result kept for the text when it
+    // still holds, else worked out over all rows.
+    void ShowTypedRowsAfresh(LettersFilterItem* letters);
+    // Whether the rows shown are every contact's for the typed text now (the
+    // all-contacts view for no text), and marking them so.
+    bool ShowsPureTypedRows() const;
+    void ShownRowsArePure();
     void FilterChanged();
 
     std::shared_ptr<ContactStore> m_store;
@@ -195,6 +224,17 @@ private:
     bool m_picker { false };
     // What typing searches, under the list's lock.
     ContactSearchIndex m_searchIndex;
+    // Changes whenever rows join, leave or move or OnItemsChanged reports
+    // them changed; a typed result kept from before is then no longer used.
+    uint64_t m_rowsVersion { 0 };
+    // The rows version (and, with a typed text, the search keys' generation)
+    // at which the shown rows were last known to be every contact's for the
+    // typed text, or the all-contacts view; never is 0.
+    uint64_t m_pureRowsVersion { 0 };
+    uint64_t m_pureKeyGeneration { 0 };
+    // Every contact's rows for each length of the typed text, so Backspace
+    // gives the shorter text's rows back without filtering again.
+    ContactTypedResults m_typedResults;
 
     std::unique_ptr<ControlItem> m_callRow;
     std::unique_ptr<ControlItem> m_addContactRow;

@@ -126,6 +126,16 @@ TEST_F(ContactCacheTest, TheRecordWriterWritesWhatTheLineEscapingSays)
     EXPECT_FALSE(reader.IsDamaged());
 }
 
+TEST_F(ContactCacheTest, TwoTextsWriteTheSameLineExactlyWhenTheirEscapesAreEqual)
+{
+    const std::u16string texts[] = { u"", u"plain", u"a\r\nb", u"a\nb", u"a\\nb", u"a\rb", u"\n", u"\r\n", u"\r", u"\r\r\n",
+        u"\n\r\n\n", u"\n\n\n", u"x\\ny", u"x\ny", u"\\", u"\\\r\n", u"\\\\n", u"\u00b5\u00e9", u"a\r\n", u"a\n\r" };
+    for (const std::u16string& a : texts) {
+        for (const std::u16string& b : texts)
+            EXPECT_EQ(SameCacheLine(a, b), EscapeCacheLine(a) == EscapeCacheLine(b)) << ToUtf8(a) << " / " << ToUtf8(b);
+    }
+}
+
 TEST_F(ContactCacheTest, RecordsRoundTripAsFarAsTheFormatAllows)
 {
     struct Case {

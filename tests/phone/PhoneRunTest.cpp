@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace nimbrel::test {
 namespace {
@@ -84,6 +87,42 @@ TEST(PhoneRun, ThePadTypesIntoTheListAndTheCallRowDialsTheTypedNumber)
     EXPECT_NE(dialed.find("\t53\t"), std::string::npos) << dialed;
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call 53"), 1) << "the row's call is traced once";
     EXPECT_NE(Tool(home, "modem", "list calls").find("outgoing"), std::string::npos) << "hung up after the pause";
+}
+
+// The rows of a typed number nobody has stay as the calls are counted: the
+// one placed from its "Call" row, and a missed call from someone else.
+TEST(PhoneRun, TheTypedNumbersRowsStayAfterACallAndAMissedCallFromAnotherNumber)
+{
+    TempFolder home;
+    AddAnna(home);
+    const std::string script = "wait 1000\n"
+                               "text \"98989\"\n"
+                               "wait 500\n"
+                               "tap 120 104\n" // "Call 98989"
+                               "wait 3000\n"
+                               "tap 120 104\n"
+                               "wait 3000\n"
+                               "shot called.png\n"
+                               "pause 3000\n"
+                               "tap 120 104\n"
+                               "wait 3000\n"
+                               "quit\n";
+    // The missed call comes while the program pauses, after both calls.
+    std::thread modem([&home] {
+        for (int i = 0; i < 1500 && !std::filesystem::exists(home.Path() + "/called.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Tool(home, "modem", "call 01701111 --missed");
+    });
+    const ProgramRun run = RunProgramProcess(home, "", script);
+    modem.join();
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call 98989"), 3);
+    const std::string dialed = Tool(home, "modem", "list dialed");
+    size_t numbers = 0;
+    for (size_t at = dialed.find("\t98989\t"); at != std::string::npos; at = dialed.find("\t98989\t", at + 1))
+        ++numbers;
+    EXPECT_EQ(numbers, 3u) << dialed;
+    EXPECT_NE(Tool(home, "modem", "list calls").find("01701111"), std::string::npos) << "the missed call came";
 }
 
 TEST(PhoneRun, TheCallDialogDialsTheNumberAsEdited)

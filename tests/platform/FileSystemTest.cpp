@@ -65,6 +65,10 @@ TEST(TextEncoding, EightBitTextIsUtf8WhenValidOtherwiseWindows1252)
         { "caf\xE9", u"caf\u00E9" },
         { "\x80uro", u"\u20ACuro" },
         { "", u"" },
+        // One malformed sequence anywhere makes the whole text Windows-1252.
+        { "\xC3\xA9t\xE9", u"\u00C3\u00A9t\u00E9" },
+        { "\xF0\x9F\x98\x80 \xE4\xB8\xAD", u"\U0001F600 \u4E2D" },
+        { "\xE4\xB8", u"\u00E4\u00B8" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(FromEightBit(c.bytes), c.text) << c.bytes;

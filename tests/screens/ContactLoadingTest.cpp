@@ -9,6 +9,7 @@
 #include "support/PictureFixtures.h"
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <iterator>
 #include <set>
@@ -139,6 +140,67 @@ TEST_F(ContactLoadingTest, WithoutAStoreTheCachedRowsStayAndTheCacheFileIsLeftAs
     report = LoadContacts(params, stop);
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(CacheBytes(), cache);
+}
+
+TEST_F(ContactLoadingTest, ACacheFileThatHoldsTheListAsTheStoreGivesItStaysAndAnyChangeWritesItAnew)
+{
+    ContactGenerator generator(9);
+    for (int i = 0; i < 60; ++i) {
+        ImportedContact contact = generator.Next();
+        auto item = Store().CreateItem();
+        ASSERT_TRUE(item->SetProps(contact.values));
+        ASSERT_TRUE(item->Save());
+    }
+    const ContactOid anna = AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });
+    const ContactOid bert = AddContact(u"Bert", { { ContactProperty::MobilePhone, u"0170 2" } });
+    ContactLoadingReport report = Load(Params());
+    ASSERT_TRUE(report.cacheWritten);
+
+    auto change = [this](ContactOid oid, std::vector<PropertyValue> values) {
+        auto item = Store().GetItem(oid);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->SetProps(values));
+        ASSERT_TRUE(item->Save());
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        { "nothing", [] { } },
+        { "a number", [&] { change(anna, { PropertyValue::Text(ContactProperty::MobilePhone, u"0170 11") }); } },
+        { "a name that moves the row", [&] { change(anna, { PropertyValue::Text(ContactProperty::FileAs, u"Zora") }); } },
+        { "a new contact", [&] { AddContact(u"Carl", { { ContactProperty::MobilePhone, u"0170 3" } }); } },
+        { "a contact deleted", [&] { ASSERT_TRUE(Store().GetItem(bert)->Delete()); } },
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        const std::string before = CacheBytes();
+        Restart();
+        report = Load(Params());
+        const bool changed = std::string(c.change) != "nothing";
+        EXPECT_EQ(report.cacheWritten, changed) << c.change;
+        EXPECT_EQ(report.cacheCurrent, !changed) << c.change;
+        EXPECT_EQ(CacheBytes() != before, changed) << c.change;
+        // Either way the file holds the list as it now is: the next start
+        // keeps it, and shows the same contacts (a letter a renamed contact
+        // left stays until a start whose cache no longer has it).
+        auto contacts = [this] {
+            Names names = All();
+            std::erase_if(names, [](const std::string& row) { return row.starts_with("["); });
+            return names;
+        };
+        const Names listed = contacts();
+        const std::string now = CacheBytes();
+        Restart();
+        report = Load(Params());
+        EXPECT_TRUE(report.cacheCurrent) << c.change;
+        EXPECT_EQ(CacheBytes(), now) << c.change;
+        EXPECT_EQ(contacts(), listed) << c.change;
+    }
+    const Names all = All();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Zora"), all.end());
+    EXPECT_EQ(std::find(all.begin(), all.end(), "Bert"), all.end());
 }
 
 TEST_F(ContactLoadingTest, SeparatorsComeOncePerIndexLetterOfTheText)

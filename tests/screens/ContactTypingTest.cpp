@@ -1,5 +1,7 @@
 #include "ContactListFixture.h"
 
+#include <functional>
+
 namespace nimbrel::test {
 namespace {
 
@@ -198,6 +200,128 @@ TEST_F(ContactTypingTest, RowsChangedAddedAndRemovedWhileTypingAreTestedAsTheyAr
         Backspace();
     Type(u"0402");
     EXPECT_EQ(Shown(), (Names { "Rand" }));
+}
+
+TEST_F(ContactTypingTest, BackspaceShowsEveryContactForTheShorterTextAsTheRowsAreNowWhateverChangedBetweenKeys)
+{
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    auto row = [this](const char* name) -> ContactListItem* {
+        SmartListControl::RowLock lock(List());
+        for (IListItem* item : List().AllItems())
+            if (Describe(item) == name)
+                return static_cast<ContactListItem*>(item);
+        return nullptr;
+    };
+    const Case cases[] = {
+        { "nothing", [] { } },
+        { "a number changed in place", [&] {
+             SmartListControl::RowLock lock(List());
+             ContactListItem* bert = row("Bert");
+             bert->phones = { { u"0699", ContactProperty::MobilePhone } };
+             bert->UpdateSearchKey();
+         } },
+        { "a row read again with another number", [&] {
+             ContactListItem* bert = row("Bert");
+             std::unique_ptr<ContactListItem> loaded(MakeRow({ u"Bert", { u"0698" }, {}, {}, {}, false, bert->oid }));
+             List().RefreshRows({ { bert, loaded.get() } });
+         } },
+        { "a sender's messages read in place", [&] {
+             SmartListControl::RowLock lock(List());
+             row("<Annie>")->SetUnreadCount(0);
+         } },
+        { "a row renamed", [&] {
+             ContactListItem* anna = row("Anna");
+             std::unique_ptr<ContactListItem> loaded(MakeRow({ u"Zora", { u"0612 3" }, {}, {}, {}, false, anna->oid }));
+             List().RefreshRows({ { anna, loaded.get() } });
+         } },
+        { "a row added", [&] { List().AddItem(MakeRow({ u"Carl", { u"0601" }, {}, {}, {}, false, 30 })); } },
+        { "a row removed", [&] {
+             ContactListItem* anna = row("Anna");
+             ASSERT_TRUE(List().RemoveItem(anna));
+             anna->Dispose();
+         } },
+    };
+    for (const Case& c : cases) {
+        List().RemoveAllItems();
+        List().ClearFilter();
+        // Rows join as the loading thread hands them over, so typing keeps what it finds.
+        for (const RowSpec& spec : { RowSpec { u"Anna", { u"0612 3" }, {}, {}, {}, false, 1 }, RowSpec { u"Bert", { u"030 1" }, {}, {}, {}, false, 2 },
+                 RowSpec { u"Dora", { u"0613" }, {}, {}, {}, false, 3 } })
+            List().AddItem(MakeRow(spec));
+        List().AddItem(new SmsContactListItem(nullptr, u"Annie", u"0612 1", false));
+        Advance(5000);
+        // A jump, then typing: "06" over every contact, narrowed to "061".
+        Type(u"061");
+        c.apply();
+        Backspace();
+        // What clearing the filter and filtering every row by "06" shows now.
+        Names expected;
+        LettersFilterItem letters(std::make_shared<const PhonePadKeys>(BuiltInKeysMap), u"06");
+        AllContactsFilterItem all;
+        {
+            SmartListControl::RowLock lock(List());
+            for (IListItem* item : List().AllItems())
+                if (all.Accepts(item) && letters.Accepts(item))
+                    expected.push_back(Describe(item));
+        }
+        EXPECT_EQ(Shown(), expected) << c.change;
+        EXPECT_EQ(List().TypedFilter()->Text(), u"06") << c.change;
+    }
+}
+
+TEST_F(ContactTypingTest, TheTypedNumbersRowsStayThroughRefreshesUntilTheTypedTextChanges)
+{
+    Add({ u"Anna", { u"+49 171 12345" }, {}, {}, {}, false, 1 });
+    Add({ u"Bert", { u"030 555" }, {}, {}, {}, false, 2 });
+    const Names rows { "(Add 98989)", "(Call 98989)", "(SMS 98989)" };
+    Type(u"98989");
+    ASSERT_EQ(Shown(), rows);
+    // What the counters do when they count: rows of senders and callers who
+    // are no contact join under the list's lock, then the rows are filtered again.
+    auto counted = [this](IListItem* sender) {
+        if (sender) {
+            SmartListControl::RowLock lock(List());
+            List().AddItem(sender);
+        }
+        List().ReapplyFilter();
+    };
+    struct Case {
+        const char* event;
+        std::function<void()> apply;
+        Names shown;
+    };
+    const Case cases[] = {
+        { "a counter refresh", [&] { counted(nullptr); }, rows },
+        { "a call from the Call row, then the call log counted", [&] {
+             static_cast<Button*>(List().CallRow()->Control())->Click(0, 0, 0);
+             counted(nullptr);
+         }, rows },
+        { "a missed call from another number", [&] {
+             auto* caller = new SmsContactListItem(nullptr, u"0170 1111", u"0170 1111", true);
+             caller->SetSmsCount(0);
+             caller->callCount = 1;
+             counted(caller);
+         }, rows },
+        { "an SMS from another number", [&] { counted(new SmsContactListItem(nullptr, u"+4930999", u"+4930999", false)); }, rows },
+        { "an SMS from the typed number", [&] { counted(new SmsContactListItem(nullptr, u"98989", u"98989", false)); },
+            { "<98989>", "(Add 98989)", "(Call 98989)", "(SMS 98989)" } },
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_EQ(Shown(), c.shown) << c.event;
+        EXPECT_EQ(List().TypedFilter()->Text(), u"98989") << c.event;
+    }
+    static_cast<Button*>(List().CallRow()->Control())->Click(0, 0, 0);
+    EXPECT_EQ(m_hooks, (Names { "call 98989", "call 98989" }));
+
+    // A changed text is a new filtering: the rows follow it, and go once a row matches.
+    Type(u"1");
+    EXPECT_EQ(Shown(), (Names { "(Add 989891)", "(Call 989891)", "(SMS 989891)" }));
+    Backspace();
+    EXPECT_EQ(Shown(), (Names { "<98989>" }));
 }
 }
 }

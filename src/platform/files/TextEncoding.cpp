@@ -135,7 +135,32 @@ std::u16string FromCp1252(std::string_view bytes)
 
 std::u16string FromEightBit(std::string_view bytes)
 {
-    return IsValidUtf8(bytes) ? FromUtf8(bytes) : FromCp1252(bytes);
+    // One pass: decoded as UTF-8 until a sequence is malformed, which makes
+    // the whole text Windows-1252 after all. A text has no more units than bytes.
+    std::u16string out(bytes.size(), u'\0');
+    size_t units = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out[units++] = b;
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const size_t length = DecodeUtf8(bytes, i, c);
+        if (length == 0)
+            return FromCp1252(bytes);
+        if (c < 0x10000) {
+            out[units++] = static_cast<char16_t>(c);
+        } else {
+            c -= 0x10000;
+            out[units++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            out[units++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+        i += length;
+    }
+    out.resize(units);
+    return out;
 }
 
 }

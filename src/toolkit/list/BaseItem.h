@@ -26,7 +26,11 @@ public:
     // collation key of the text), for lists that sort many rows often; empty
     // until whoever fills the text computes them.
     const std::string& SortBytes() const { return m_sortBytes; }
-    void SetSortBytes(std::string bytes) { m_sortBytes = std::move(bytes); }
+    void SetSortBytes(std::string bytes);
+    // The first eight sort bytes as one big-endian number (zeros past the
+    // end): two rows whose prefixes differ order as their prefixes do, so
+    // most comparisons read no more than the row itself.
+    uint64_t SortPrefix() const { return m_sortPrefix; }
     // Out-of-range indexes read 0 and write nothing.
     int32_t Word(int index) const { return index >= 0 && index < WordCount ? m_words[index] : 0; }
     void SetWord(int index, int32_t value)
@@ -36,6 +40,8 @@ public:
     }
 
 protected:
+    // Next to the text's length, which the list order reads first.
+    uint64_t m_sortPrefix { 0 };
     std::u16string m_text;
     std::string m_sortBytes;
     std::array<int32_t, WordCount> m_words {};

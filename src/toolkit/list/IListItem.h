@@ -3,6 +3,7 @@
 #include "platform/drawing/Geometry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,17 @@ namespace nimbrel {
 
 class SmartListControl;
 struct PaintContext;
+
+// What a row is, kept on the row so that a list sorting or filtering many
+// rows reads a byte instead of asking for its type. The toolkit's kinds come
+// first; a layer above numbers its own from FirstOwn on. Every kind but Plain
+// is a BaseItem.
+namespace RowKind {
+inline constexpr uint8_t Plain = 0;
+inline constexpr uint8_t Base = 1;
+inline constexpr uint8_t Separator = 2;
+inline constexpr uint8_t FirstOwn = 16;
+}
 
 // One row of a list. A row paints itself into the rectangle the list gives it,
 // reports its height, answers a tap and names the letter it is indexed under.
@@ -68,6 +80,7 @@ public:
 
     // The ticked state (a multi-choice picker's choice), not the list's highlight.
     bool IsSelected() const { return m_selected; }
+    uint8_t Kind() const { return m_kind; }
     void SetSelected(bool selected) { m_selected = selected; }
     // The list whose settings the row reads; may be null.
     SmartListControl* Owner() const { return m_owner; }
@@ -77,6 +90,8 @@ public:
     void SetHeight(int height) { m_height = height; }
 
 protected:
+    // Set once by the constructor of each kind of row.
+    void SetKind(uint8_t kind) { m_kind = kind; }
     // Paints "item.background" (".highlighted", ".selected") of the owner
     // into the row, within the clip.
     void PaintRowBackground(PaintContext& context, const Rect& row, const Rect& clip, bool highlighted);
@@ -84,6 +99,7 @@ protected:
 private:
     std::atomic<int> m_refCount { 0 };
     bool m_selected { false };
+    uint8_t m_kind { RowKind::Plain };
     SmartListControl* m_owner { nullptr };
     int m_height { 0 };
 };

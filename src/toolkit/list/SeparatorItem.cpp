@@ -20,6 +20,7 @@ SeparatorItem::SeparatorItem(SmartListControl* owner, char16_t letter)
     : BaseItem(owner)
     , m_label(1, letter)
 {
+    SetKind(RowKind::Separator);
     m_text = m_label;
     if (owner)
         SetHeight(GetListInt(*owner, ListIntSlot::SeparatorItemHeight));

@@ -144,10 +144,12 @@ void SmartListControl::InsertItem(int index, IListItem* row)
     m_allItems.insert(m_allItems.begin() + std::min<size_t>(static_cast<size_t>(index), m_allItems.size()), row);
     if (m_filter && !m_filter->Accepts(row))
         return;
+    IListItem* highlighted = HighlightedRow();
     if (static_cast<size_t>(index) < m_visibleItems.size())
         m_visibleItems.insert(m_visibleItems.begin() + index, row);
     else
         m_visibleItems.push_back(row);
+    FollowHighlight(highlighted);
     if (m_visibleItems.size() == 1)
         SetScrollOffset(0);
     ContentChanged();
@@ -174,8 +176,11 @@ bool SmartListControl::RemoveItem(IListItem* row)
         return false;
     m_allItems.erase(held);
     OnItemRemoved(row);
-    if (auto shown = std::find(m_visibleItems.begin(), m_visibleItems.end(), row); shown != m_visibleItems.end())
+    if (auto shown = std::find(m_visibleItems.begin(), m_visibleItems.end(), row); shown != m_visibleItems.end()) {
+        IListItem* highlighted = HighlightedRow();
         m_visibleItems.erase(shown);
+        FollowHighlight(highlighted == row ? nullptr : highlighted);
+    }
     ClearTouchRow(row);
     ContentChanged();
     row->DropReference();
@@ -236,6 +241,7 @@ void SmartListControl::SetFilter(ISmartListFilter* filter)
     }
     if (m_filter.get() != filter)
         m_filter.reset(filter);
+    IListItem* highlighted = HighlightedRow();
     m_visibleItems.clear();
     const int64_t maxCount = m_filter->GetMaxCount();
     int64_t height = 0;
@@ -247,6 +253,7 @@ void SmartListControl::SetFilter(ISmartListFilter* filter)
         if (static_cast<int64_t>(m_visibleItems.size()) > maxCount)
             break;
     }
+    FollowHighlight(highlighted);
     ShowCaption();
     // The rows were added up while filtering; a subclass that changes them
     // below makes the sum stale again.
@@ -275,7 +282,28 @@ void SmartListControl::NarrowFilter(ISmartListFilter* filter)
     }
     if (m_filter.get() != filter)
         m_filter.reset(filter);
+    IListItem* highlighted = HighlightedRow();
     std::erase_if(m_visibleItems, [&](IListItem* row) { return !m_filter->Accepts(row); });
+    FollowHighlight(highlighted);
+    ShowCaption();
+    ContentChanged();
+    SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
+}
+
+void SmartListControl::ShowFilteredRows(ISmartListFilter* filter, std::vector<IListItem*> rows)
+{
+    RowLock lock(*this);
+    if (m_filter && m_filter.get() != filter)
+        m_filter.reset();
+    if (!filter) {
+        ClearFilter();
+        return;
+    }
+    if (m_filter.get() != filter)
+        m_filter.reset(filter);
+    IListItem* highlighted = HighlightedRow();
+    m_visibleItems = std::move(rows);
+    FollowHighlight(highlighted);
     ShowCaption();
     ContentChanged();
     SetScrollOffset(std::min(m_scrollOffset, GetContentHeight() - ViewHeight()));
@@ -284,7 +312,9 @@ void SmartListControl::NarrowFilter(ISmartListFilter* filter)
 void SmartListControl::ClearFilter()
 {
     RowLock lock(*this);
+    IListItem* highlighted = HighlightedRow();
     m_visibleItems = m_allItems;
+    FollowHighlight(highlighted);
     ContentChanged();
     m_filter.reset();
 }
@@ -292,9 +322,38 @@ void SmartListControl::ClearFilter()
 std::unique_ptr<ISmartListFilter> SmartListControl::TakeFilter()
 {
     RowLock lock(*this);
+    IListItem* highlighted = HighlightedRow();
     m_visibleItems = m_allItems;
+    FollowHighlight(highlighted);
     ContentChanged();
     return std::move(m_filter);
+}
+
+std::vector<IListItem*>& SmartListControl::GrowingVisibleItems(int64_t addedHeight)
+{
+    const int known = m_contentHeight;
+    ContentChanged();
+    if (known >= 0)
+        m_contentHeight = static_cast<int>(std::clamp<int64_t>(int64_t(known) + addedHeight, 0, INT32_MAX / 2));
+    return m_visibleItems;
+}
+
+IListItem* SmartListControl::HighlightedRow() const
+{
+    return m_selectedIndex >= 0 && static_cast<size_t>(m_selectedIndex) < m_visibleItems.size() ? m_visibleItems[m_selectedIndex] : nullptr;
+}
+
+void SmartListControl::FollowHighlight(IListItem* row)
+{
+    if (!row) {
+        m_selectedIndex = -1;
+        return;
+    }
+    // Most changes leave the row where it was.
+    if (static_cast<size_t>(m_selectedIndex) < m_visibleItems.size() && m_visibleItems[m_selectedIndex] == row)
+        return;
+    auto found = std::find(m_visibleItems.begin(), m_visibleItems.end(), row);
+    m_selectedIndex = found == m_visibleItems.end() ? -1 : static_cast<int>(found - m_visibleItems.begin());
 }
 
 ISmartListFilter* SmartListControl::GetFilter() const

@@ -191,6 +191,16 @@ protected:
     }
     // All rows, for subclasses that sort them (under a `RowLock`).
     std::vector<IListItem*>& MutableAllItems() { return m_allItems; }
+    // The shown rows for a subclass that adds rows to them of this total
+    // height (under a `RowLock`): a known content height stays known.
+    std::vector<IListItem*>& GrowingVisibleItems(int64_t addedHeight);
+    // Installs a filter (as NarrowFilter does, the caption shown and the
+    // offset clamped) with the rows it shows, chosen by the caller in order.
+    void ShowFilteredRows(ISmartListFilter* filter, std::vector<IListItem*> rows);
+    // The highlighted row before the shown rows change, and after they did:
+    // the highlight moves with its row, or goes when the row is not shown.
+    IListItem* HighlightedRow() const;
+    void FollowHighlight(IListItem* row);
     // Moves the offset without clamping, as the conversation screens do.
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.

@@ -2,6 +2,8 @@
 
 #include "ListTestSupport.h"
 
+#include <functional>
+
 namespace nimbrel::test {
 namespace {
 
@@ -198,6 +200,46 @@ TEST_F(ListStorageTest, TheCaptionLabelShowsTheFilterCaption)
     EXPECT_EQ(title, u"prefix x");
     list.NarrowFilter(new PrefixFilter(u"xy"));
     EXPECT_EQ(title, u"prefix xy");
+}
+
+TEST_F(ListStorageTest, TheHighlightFollowsItsRowWhenTheShownRowsChangeAndGoesWhenTheRowIsNotShown)
+{
+    struct Case {
+        const char* change;
+        std::function<void(RecordingList&, std::vector<CountingRow*>&)> apply;
+        int expectedIndex;
+    };
+    const Case cases[] = {
+        { "a filter that keeps the row", [](RecordingList& list, auto&) { list.SetFilter(new PrefixFilter(u"b")); }, 0 },
+        { "a filter that drops the row", [](RecordingList& list, auto&) { list.SetFilter(new PrefixFilter(u"c")); }, -1 },
+        { "narrowing that keeps the row", [](RecordingList& list, auto&) { list.NarrowFilter(new PrefixFilter(u"ban")); }, 0 },
+        { "narrowing that drops the row", [](RecordingList& list, auto&) { list.NarrowFilter(new PrefixFilter(u"a")); }, -1 },
+        { "a filter cleared", [](RecordingList& list, auto&) {
+             list.SetFilter(new PrefixFilter(u"b"));
+             list.ClearFilter();
+         }, 2 },
+        { "a row shown before it", [](RecordingList& list, auto&) { list.InsertItem(0, new CountingRow(&list, u"aa", 40)); }, 3 },
+        { "a row before it leaving", [](RecordingList& list, auto& rows) { ASSERT_TRUE(list.RemoveItem(rows[0])); rows[0]->Dispose(); }, 1 },
+        { "the row itself leaving", [](RecordingList& list, auto& rows) { ASSERT_TRUE(list.RemoveItem(rows[2])); rows[2]->Dispose(); }, -1 },
+    };
+    for (const Case& c : cases) {
+        RecordingList list({}, View);
+        std::vector<CountingRow*> rows;
+        for (const char16_t* text : { u"apple", u"avocado", u"banana", u"blueberry", u"cherry" }) {
+            rows.push_back(new CountingRow(&list, text, 40));
+            list.AddItem(rows.back());
+        }
+        list.SetSelectedIndex(2);
+        c.apply(list, rows);
+        EXPECT_EQ(list.SelectedIndex(), c.expectedIndex) << c.change;
+        if (c.expectedIndex >= 0) {
+            EXPECT_EQ(static_cast<CountingRow*>(list.GetSelectedItem())->Text(), u"banana") << c.change;
+        } else {
+            // A row gone from view does not come back highlighted with it.
+            list.ClearFilter();
+            EXPECT_EQ(list.GetSelectedItem(), nullptr) << c.change;
+        }
+    }
 }
 
 TEST_F(ListStorageTest, QueriesAnswerNothingForRowsThatDoNotExist)
