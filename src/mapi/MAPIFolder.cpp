@@ -48,4 +48,15 @@ bool MAPIFolder::GetContentsRows(std::vector<MAPIRow>& rows)
     return ReadTableRows(rows, std::move(table));
 }
 
+bool MAPIFolder::GetMessagesByAddress(MessageAddress address, const std::function<bool(std::u16string_view)>& wanted,
+    std::vector<AddressedMessage>& messages)
+{
+    return m_folder->GetMessagesByAddress(address, wanted, messages) >= 0;
+}
+
+bool MAPIFolder::TallyBySender(FolderTally& tally)
+{
+    return m_folder->TallyBySender(tally) >= 0;
+}
+
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "mapi/MAPIRow.h"
+#include "platform/messaging/MessageFolder.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel {
 
 class MAPIMessage;
-class MessageFolder;
 
 // A folder of a store, with its display name and entry id in its row.
 class MAPIFolder {
@@ -24,6 +26,12 @@ public:
     bool DeleteMessage(const MAPIRow& row);
     // The messages, oldest first.
     bool GetContentsRows(std::vector<MAPIRow>& rows);
+    // The messages oldest first, with the entry id of each whose address (the
+    // sender, or any recipient) `wanted` accepts; false when unreadable.
+    bool GetMessagesByAddress(MessageAddress address, const std::function<bool(std::u16string_view)>& wanted,
+        std::vector<AddressedMessage>& messages);
+    // The messages summed up per sender; false when unreadable.
+    bool TallyBySender(FolderTally& tally);
 
     const MAPIRow& Row() const { return m_row; }
     MessageFolder* Folder() const { return m_folder.get(); }

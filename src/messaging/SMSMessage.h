@@ -4,6 +4,7 @@
 #include "platform/files/FileTime.h"
 #include "toolkit/list/IListItem.h"
 
+#include <span>
 #include <string>
 
 namespace nimbrel {
@@ -44,6 +45,10 @@ public:
     // nothing; a message the store no longer has keeps its state (but counts
     // as changed by hand).
     void SetRead(bool read);
+    // The same for many bubbles, which the caller holds, through one logon
+    // and one transaction: the store changes for every one of them or, when
+    // the transaction fails, for none; the counts follow once at the end.
+    static void SetRead(std::span<SMSMessage* const> bubbles, bool read);
     // Removes the stored message (marked read first); the contact's SMS count
     // drops only when the store removed it. The caller takes the bubble out
     // of its list. Nothing for calls.
@@ -74,8 +79,6 @@ public:
     void MarkForMeasure();
 
 private:
-    void ChangeUnreadCounts(int delta);
-
     int m_bubbleWidth { -1 };
     std::u16string m_text;
     std::u16string m_unwrappedText;

@@ -12,6 +12,10 @@
 #include "theme/UserSettings.h"
 #include "toolkit/list/SmartListControl.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
 namespace nimbrel {
 
 namespace {
@@ -21,19 +25,12 @@ std::string EntryIdKey(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId, const MAPIRow* tableRow = nullptr)
+CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId)
 {
     CountedSms counted;
     counted.entryId = EntryIdKey(entryId);
-    // A pass has the sender and the read flag from the folder's table already,
-    // which spares two reads of every message.
-    if (tableRow && !tableRow->senderAddress.empty()) {
-        counted.sender = tableRow->senderAddress;
-        counted.read = (tableRow->messageFlags & msgflags::Read) != 0;
-    } else {
-        counted.sender = message.GetSenderAddress();
-        counted.read = message.IsRead();
-    }
+    counted.sender = message.GetSenderAddress();
+    counted.read = message.IsRead();
     counted.senderName = message.GetSenderName();
     counted.subject = message.GetSubject();
     FileTime time;
@@ -59,7 +56,7 @@ bool CallsIncludedInCounts()
     return GetUserSettings().GetBool(u"include_call_in_log", true);
 }
 
-bool SmsCounters::ReadInbox(std::vector<CountedSms>& messages, uint64_t& lastSmsTime)
+bool SmsCounters::ReadInbox(FolderTally& tally, uint64_t& lastSmsTime)
 {
     std::unique_ptr<MessageSession> session;
     if (!MapiLogon(session))
@@ -67,24 +64,13 @@ bool SmsCounters::ReadInbox(std::vector<CountedSms>& messages, uint64_t& lastSms
     std::unique_ptr<MAPIMsgStore> store = OpenMsgStoreByName(session.get(), u"SMS");
     if (!store)
         return false;
+    // An Inbox that cannot be read counts as empty.
     std::unique_ptr<MAPIFolder> inbox = store->OpenFolder(tags::InboxEntryId);
-    std::vector<MAPIRow> rows;
-    if (inbox)
-        inbox->GetContentsRows(rows);
-    messages.reserve(rows.size());
-    bool first = true;
-    for (const MAPIRow& row : rows) {
-        // A message deleted since the table was read is passed over.
-        std::unique_ptr<MAPIMessage> message = inbox->OpenMessage(row);
-        if (!message)
-            continue;
-        if (first) {
-            FileTime changed;
-            if (message->GetLastModificationTime(changed))
-                lastSmsTime = static_cast<uint64_t>(changed.ticks);
-            first = false;
-        }
-        messages.push_back(ReadMessage(*message, row.entryId, &row));
+    if (!inbox || !inbox->TallyBySender(tally))
+        tally = FolderTally {};
+    if (tally.firstChanged) {
+        if (auto local = UtcToLocalFileTime(*tally.firstChanged))
+            lastSmsTime = static_cast<uint64_t>(local->ticks);
     }
     return true;
 }
@@ -172,18 +158,59 @@ void SmsCounters::ApplyCalls(ICountedContactList& list, const CallPass& pass)
     list.SetLastCallTime(pass.newest);
 }
 
-void SmsCounters::ApplyInbox(ICountedContactList& list, const std::vector<CountedSms>& messages)
+void SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally)
 {
     ForEachContactRow(list.Rows(), [](ContactListItem& row) {
         row.SetSmsCount(0);
         row.SetUnreadCount(0);
     });
-    m_counted.clear();
-    for (const CountedSms& message : messages) {
-        // The same message twice in one table counts once.
-        if (!m_counted.insert(message.entryId).second)
+    m_countedRows = tally.messageRows;
+    m_countedDatabase = tally.database;
+    m_countedSingly.clear();
+
+    // Message by message, each newer message of a row replaced its last event
+    // as long as it was not older than the event the row had before the pass:
+    // so the row ends with its newest message when that one is not older.
+    struct Newest {
+        uint64_t before;
+        const SenderTally* sender;
+    };
+    std::unordered_map<ContactListItem*, Newest> newest;
+    auto note = [&](ContactListItem* row, const SenderTally& sender) {
+        auto [entry, added] = newest.try_emplace(row, Newest { row->LastEventTime(), &sender });
+        const SenderTally& best = *entry->second.sender;
+        if (!added && std::pair(sender.lastTime.ticks, sender.lastSequence) > std::pair(best.lastTime.ticks, best.lastSequence))
+            entry->second.sender = &sender;
+    };
+    // Senders come in the order of their first message, so a sender's row is
+    // looked up, or made, at the point the message-by-message count did.
+    for (const SenderTally& sender : tally.senders) {
+        if (sender.messages == 0)
             continue;
-        CountSms(list, message);
+        uint32_t messages = sender.messages;
+        uint32_t unread = sender.unread;
+        ContactListItem* row = list.FindByPhoneNumber(sender.sender);
+        if (!row) {
+            auto* added = new SmsContactListItem(&list.Rows(), sender.firstSenderName, sender.sender, sender.firstRead);
+            list.Rows().AddItem(added);
+            --messages;
+            unread -= sender.firstRead ? 0 : 1;
+            // The sender's own row ties to its number: its later messages count there.
+            row = messages > 0 ? list.FindByPhoneNumber(sender.sender) : added;
+            if (!row)
+                row = added;
+        }
+        row->SetSmsCount(row->SmsCount() + static_cast<int32_t>(messages));
+        row->SetUnreadCount(row->UnreadCount() + static_cast<int32_t>(unread));
+        note(row, sender);
+    }
+    for (const auto& [row, entry] : newest) {
+        const auto time = static_cast<uint64_t>(entry.sender->lastTime.ticks);
+        if (time >= entry.before) {
+            row->SetLastEventTime(time);
+            row->lastEventKind = 0;
+            row->lastSmsText = entry.sender->lastSubject;
+        }
     }
 }
 
@@ -202,9 +229,9 @@ void SmsCounters::CallPassLocked(ICountedContactList& list)
 void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    std::vector<CountedSms> messages;
+    FolderTally tally;
     uint64_t lastSmsTime = 0;
-    const bool haveStore = ReadInbox(messages, lastSmsTime);
+    const bool haveStore = ReadInbox(tally, lastSmsTime);
     const CallPass calls = ReadCalls(0);
     {
         SmartListControl::RowLock lock(list.Rows());
@@ -213,7 +240,7 @@ void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
             row.newCallCount = 0;
         });
         list.SetLastCallTime(0);
-        ApplyInbox(list, messages);
+        ApplyInbox(list, tally);
         if (haveStore)
             list.SetLastSmsTime(lastSmsTime);
         ApplyCalls(list, calls);
@@ -226,13 +253,13 @@ void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
 void SmsCounters::CountInboxSms(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    std::vector<CountedSms> messages;
+    FolderTally tally;
     uint64_t lastSmsTime = 0;
-    if (!ReadInbox(messages, lastSmsTime))
+    if (!ReadInbox(tally, lastSmsTime))
         return;
     {
         SmartListControl::RowLock lock(list.Rows());
-        ApplyInbox(list, messages);
+        ApplyInbox(list, tally);
         list.SetLastSmsTime(lastSmsTime);
     }
     CallPassLocked(list);
@@ -250,8 +277,11 @@ bool SmsCounters::CountSmsMessage(ICountedContactList* list, MAPIMessage& messag
 {
     std::lock_guard pass(m_passLock);
     const CountedSms counted = ReadMessage(message, message.GetEntryId().entryId);
-    if (!counted.entryId.empty() && !m_counted.insert(counted.entryId).second)
-        return false;
+    if (!counted.entryId.empty()) {
+        if (IsCountedLocked(counted.entryId))
+            return false;
+        m_countedSingly.insert(counted.entryId);
+    }
     if (list) {
         SmartListControl::RowLock lock(list->Rows());
         CountSms(*list, counted);
@@ -262,7 +292,16 @@ bool SmsCounters::CountSmsMessage(ICountedContactList* list, MAPIMessage& messag
 bool SmsCounters::IsCounted(std::string_view entryId)
 {
     std::lock_guard pass(m_passLock);
-    return m_counted.contains(std::string(entryId));
+    return IsCountedLocked(entryId);
+}
+
+bool SmsCounters::IsCountedLocked(std::string_view entryId) const
+{
+    if (m_countedSingly.contains(std::string(entryId)))
+        return true;
+    auto id = EntryId::Decode(std::span(reinterpret_cast<const uint8_t*>(entryId.data()), entryId.size()));
+    return id && id->kind == EntryKind::Message && id->database == m_countedDatabase
+        && std::binary_search(m_countedRows.begin(), m_countedRows.end(), id->row);
 }
 
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sqlite3.h>
+#include <string>
 #include <sys/random.h>
 #include <thread>
 
@@ -14,7 +15,7 @@ namespace nimbrel::messagestore {
 
 namespace {
 
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 // Row ids come from AUTOINCREMENT, so an id is never handed out twice and an
 // entry id of a deleted message never names a later one.
@@ -46,6 +47,17 @@ constexpr const char* SchemaSql =
     "CREATE TABLE dialed_calls(id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL,"
     " destination TEXT NOT NULL, called_party TEXT, flags INTEGER NOT NULL, result INTEGER NOT NULL);"
     "CREATE TABLE modem_hooks(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
+
+// Version 2: the messages of an address are found through an index rather
+// than by reading every message. The partial index holds senders alone; a
+// query reaches it by naming the same tag as a literal.
+const std::string& AddressIndexesSql()
+{
+    static const std::string sql = "CREATE INDEX message_senders ON message_props(value) WHERE tag = "
+        + std::to_string(tags::SenderEmailAddress) + ";"
+        "CREATE INDEX recipient_addresses ON recipients(address);";
+    return sql;
+}
 
 struct StandardFolder {
     const char16_t* name;
@@ -136,6 +148,7 @@ bool Connection::PrepareSchema()
         // Another process may have made the schema while this one waited for the lock.
         if (!transaction.IsActive() || !readVersion(version))
             return false;
+        const int64_t found = version;
         if (version == 0) {
             if (!isEmpty())
                 return false;
@@ -145,11 +158,18 @@ bool Connection::PrepareSchema()
             Statement meta(*this, "INSERT INTO meta(name, value) VALUES ('uid', ?1)");
             if (!meta.BindBlob(1, uid).Run() || !AddStore(*this, u"SMS", true))
                 return false;
-            if (!Execute("PRAGMA user_version = 1") || !transaction.Commit())
-                return false;
-        } else if (version != SchemaVersion) {
-            return false;
+            version = 1;
         }
+        if (version == 1) {
+            if (!Execute(AddressIndexesSql().c_str()))
+                return false;
+            version = 2;
+        }
+        if (version != SchemaVersion)
+            return false;
+        const std::string setVersion = "PRAGMA user_version = " + std::to_string(SchemaVersion);
+        if (found != version && (!Execute(setVersion.c_str()) || !transaction.Commit()))
+            return false;
     }
     if (!Execute("PRAGMA synchronous = NORMAL"))
         return false;
