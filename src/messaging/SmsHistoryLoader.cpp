@@ -39,10 +39,11 @@ struct Head {
     std::unique_ptr<SMSMessage> bubble;
 };
 
-// One folder walked from its newest message (the last row) towards its oldest.
+// One folder walked from its newest message (the last) towards its oldest.
+// Only the contact's messages carry an entry id, and only they are opened.
 struct Side {
     std::unique_ptr<MAPIFolder> folder;
-    std::vector<MAPIRow> rows;
+    std::vector<AddressedMessage> messages;
     int64_t position { -1 };
     std::optional<Head> head;
     bool sent { false };
@@ -57,54 +58,47 @@ public:
     {
     }
 
-    // Opens messages from the side's newest untaken row until one opens; false when none is left.
+    // Takes the side's newest untaken message as its head (skipping one of the
+    // contact's that can no longer be opened); false when none is left.
     bool Peek(Side& side)
     {
         while (!side.head && side.position >= 0 && side.folder) {
-            const MAPIRow& row = side.rows[static_cast<size_t>(side.position--)];
+            AddressedMessage& entry = side.messages[static_cast<size_t>(side.position--)];
             m_notification.done.fetch_add(1, std::memory_order_relaxed);
-            std::unique_ptr<MAPIMessage> message = side.folder->OpenMessage(row);
-            if (!message)
-                continue;
             Head head;
-            FileTime time;
-            if (message->GetTime(time))
-                head.time = time;
-            if (Matches(side, row, *message))
+            head.time = entry.time;
+            if (!entry.entryId.empty()) {
+                MAPIRow row;
+                row.entryId = std::move(entry.entryId);
+                std::unique_ptr<MAPIMessage> message = side.folder->OpenMessage(row);
+                if (!message)
+                    continue;
                 head.bubble = std::make_unique<SMSMessage>(m_bubbleList, &m_contact, *message, row, side.sent);
+            }
             side.head = std::move(head);
         }
         return side.head.has_value();
     }
 
 private:
-    bool Matches(const Side& side, const MAPIRow& row, MAPIMessage& message)
-    {
-        if (!side.sent)
-            return ContactMatches(m_contact, row.senderAddress);
-        std::vector<MAPIRecipient> recipients;
-        if (!message.GetRecipients(recipients))
-            return false;
-        for (const MAPIRecipient& recipient : recipients) {
-            if (ContactMatches(m_contact, recipient.address))
-                return true;
-        }
-        return false;
-    }
-
     ContactListItem& m_contact;
     SmartListControl* m_bubbleList;
     ProgressNotification& m_notification;
 };
 
-void ReadFolder(MAPIMsgStore* store, PropTag tag, Side& side)
+// The folder's messages in order, the contact's marked by the store's address
+// index: Inbox messages by their sender, sent copies by any recipient.
+void ReadFolder(MAPIMsgStore* store, PropTag tag, Side& side, const ContactListItem& contact)
 {
     if (!store)
         return;
     side.folder = store->OpenFolder(tag);
-    if (side.folder)
-        side.folder->GetContentsRows(side.rows);
-    side.position = static_cast<int64_t>(side.rows.size()) - 1;
+    const MessageAddress address = side.sent ? MessageAddress::Recipients : MessageAddress::Sender;
+    if (side.folder) {
+        side.folder->GetMessagesByAddress(
+            address, [&](std::u16string_view number) { return ContactMatches(contact, number); }, side.messages);
+    }
+    side.position = static_cast<int64_t>(side.messages.size()) - 1;
 }
 
 }
@@ -173,9 +167,9 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
     Side inbox;
     Side sent;
     sent.sent = true;
-    ReadFolder(store.get(), tags::InboxEntryId, inbox);
-    ReadFolder(store.get(), tags::SentMailEntryId, sent);
-    notification.total = static_cast<int32_t>(inbox.rows.size() + sent.rows.size());
+    ReadFolder(store.get(), tags::InboxEntryId, inbox, contact);
+    ReadFolder(store.get(), tags::SentMailEntryId, sent, contact);
+    notification.total = static_cast<int32_t>(inbox.messages.size() + sent.messages.size());
     notification.done = 0;
 
     CallLogHandle callLog = 0;

@@ -54,10 +54,11 @@ std::u16string SmsAccountName();
 std::u16string CallBubbleText(const CallLogEntry& entry);
 
 // Fills a conversation with the newest messages and calls of one contact:
-// the Inbox and Sent Items of the SMS store are merged newest first (every
-// message opened once, as the walk reaches it), each message of the contact
-// becomes a bubble, and behind each message the calls of the contact newer
-// than it are pulled in from the call log (with the first call not newer).
+// the Inbox and Sent Items of the SMS store are merged newest first (the
+// contact's messages found by the store's address index, each opened as the
+// walk reaches it), each message of the contact becomes a bubble, and behind
+// each message, the contact's or not, the calls of the contact newer than it
+// are pulled in from the call log (with the first call not newer).
 // The load ends when the conversation holds the history size at the start of
 // a step, when both folders are exhausted, or when the notification answers
 // -1 or the sink refuses a bubble; nothing it opened outlives it. Reports
