@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/OptionsPanel.h"
 #include "contacts/PoomApplication.h"
+#include "mapi/MAPISession.h"
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
@@ -11,6 +12,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
+#include "platform/messaging/MessageSession.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
@@ -219,6 +221,7 @@ void ContactWindow::BuildUi()
     AddChild(std::move(card));
     AddChild(std::move(container));
     AddChild(std::move(sms));
+    MapiLogon(m_messagesHeldOpen);
     ConnectSmsScreens();
 
     InstallPhoneHooks();

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,12 +29,19 @@ public:
     bool DeleteMessage(const MAPIRow& row);
     // The messages, oldest first.
     bool GetContentsRows(std::vector<MAPIRow>& rows);
-    // The messages oldest first, with the entry id of each whose address (the
-    // sender, or any recipient) `wanted` accepts; false when unreadable.
-    bool GetMessagesByAddress(MessageAddress address, const std::function<bool(std::u16string_view)>& wanted,
+    // The messages whose address (the sender, or any recipient) `wanted`
+    // accepts, oldest first; false when unreadable.
+    bool FindMessagesByAddress(MessageAddress address, const std::function<bool(std::u16string_view)>& wanted,
         std::vector<AddressedMessage>& messages);
+    // The messages it holds; 0 when unreadable.
+    int64_t CountMessages();
+    // The positions of its messages newest first, read as the caller goes on; null when unreadable.
+    std::unique_ptr<MessagePositions> GetPositionsNewestFirst();
     // The messages summed up per sender; false when unreadable.
     bool TallyBySender(FolderTally& tally);
+    // The texts of messages by their sequences (empty for one without);
+    // false when unreadable.
+    bool ReadSubjects(std::span<const int64_t> sequences, std::vector<std::u16string>& subjects);
 
     const MAPIRow& Row() const { return m_row; }
     MessageFolder* Folder() const { return m_folder.get(); }

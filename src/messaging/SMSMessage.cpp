@@ -162,6 +162,8 @@ void SMSMessage::MarkForMeasure()
 {
     m_measuredWidth = -1;
     SetHeight(-1);
+    if (auto* conversation = dynamic_cast<SmsSmartListControl*>(Owner()))
+        conversation->MarkMeasurePending();
 }
 
 int SMSMessage::Attach(SmartListControl* list, const Rect& rowArea)

@@ -39,6 +39,8 @@ public:
     // An SMS in a conversation list opens the bubble's menu; calls ignore taps.
     void OnClick(SmartListControl* list, int x, int y) override;
     char16_t GetIndexLetter() override;
+    // The conversation list keeps its bubbles in this order.
+    int64_t OrderTime() const override { return m_time.ticks; }
 
     // Sets the read state in the store, and the contact's and the window's
     // unread counts with it. A call, or the state it has already, changes
@@ -68,9 +70,11 @@ public:
     bool ChangedByHand() const { return m_changedByHand; }
     ContactListItem* Contact() const;
     FileTime Time() const { return m_time; }
+    // Before the bubble joins a list, which keeps its rows in time order.
     void SetTime(FileTime time) { m_time = time; }
     const MAPIRow& Entry() const { return m_entry; }
-    // The stored copy the bubble stands for (a sent copy filed after the bubble was made).
+    // The stored copy the bubble stands for (a sent copy filed after the
+    // bubble was made), set before the bubble joins a list, which files it.
     void SetEntry(MAPIRow entry) { m_entry = std::move(entry); }
     const std::u16string& InfoLine() const { return m_infoLine; }
     int BubbleWidth() const { return m_bubbleWidth; }

@@ -6,6 +6,7 @@
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
+#include "platform/files/TextEncoding.h"
 #include "platform/messaging/CallLog.h"
 #include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageSession.h"
@@ -56,23 +57,46 @@ bool CallsIncludedInCounts()
     return GetUserSettings().GetBool(u"include_call_in_log", true);
 }
 
-bool SmsCounters::ReadInbox(FolderTally& tally, uint64_t& lastSmsTime)
-{
+struct SmsCounters::InboxRead {
     std::unique_ptr<MessageSession> session;
-    if (!MapiLogon(session))
+    std::unique_ptr<MAPIMsgStore> store;
+    std::unique_ptr<MAPIFolder> inbox;
+    FolderTally tally;
+    uint64_t lastSmsTime { 0 };
+};
+
+bool SmsCounters::ReadInbox(InboxRead& read)
+{
+    if (!MapiLogon(read.session))
         return false;
-    std::unique_ptr<MAPIMsgStore> store = OpenMsgStoreByName(session.get(), u"SMS");
-    if (!store)
+    read.store = OpenMsgStoreByName(read.session.get(), u"SMS");
+    if (!read.store)
         return false;
     // An Inbox that cannot be read counts as empty.
-    std::unique_ptr<MAPIFolder> inbox = store->OpenFolder(tags::InboxEntryId);
-    if (!inbox || !inbox->TallyBySender(tally))
-        tally = FolderTally {};
-    if (tally.firstChanged) {
-        if (auto local = UtcToLocalFileTime(*tally.firstChanged))
-            lastSmsTime = static_cast<uint64_t>(local->ticks);
+    read.inbox = read.store->OpenFolder(tags::InboxEntryId);
+    if (!read.inbox || !read.inbox->TallyBySender(read.tally))
+        read.tally = FolderTally {};
+    if (read.tally.firstChanged) {
+        if (auto local = UtcToLocalFileTime(*read.tally.firstChanged))
+            read.lastSmsTime = static_cast<uint64_t>(local->ticks);
     }
     return true;
+}
+
+void SmsCounters::SetLastTexts(ICountedContactList& list, InboxRead& read, const std::vector<LastText>& texts)
+{
+    if (texts.empty())
+        return;
+    std::vector<int64_t> sequences;
+    sequences.reserve(texts.size());
+    for (const LastText& text : texts)
+        sequences.push_back(text.sequence);
+    std::vector<std::u16string> subjects;
+    if (!read.inbox || !read.inbox->ReadSubjects(sequences, subjects) || subjects.size() != texts.size())
+        subjects.assign(texts.size(), std::u16string());
+    SmartListControl::RowLock lock(list.Rows());
+    for (size_t i = 0; i < texts.size(); ++i)
+        static_cast<ContactListItem*>(texts[i].row.Get())->lastSmsText = std::move(subjects[i]);
 }
 
 SmsCounters::CallPass SmsCounters::ReadCalls(uint64_t cutOff)
@@ -158,7 +182,7 @@ void SmsCounters::ApplyCalls(ICountedContactList& list, const CallPass& pass)
     list.SetLastCallTime(pass.newest);
 }
 
-void SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally)
+std::vector<SmsCounters::LastText> SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally)
 {
     ForEachContactRow(list.Rows(), [](ContactListItem& row) {
         row.SetSmsCount(0);
@@ -189,14 +213,15 @@ void SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally
             continue;
         uint32_t messages = sender.messages;
         uint32_t unread = sender.unread;
-        ContactListItem* row = list.FindByPhoneNumber(sender.sender);
+        const std::u16string number = FromUtf8(sender.sender);
+        ContactListItem* row = list.FindByPhoneNumber(number);
         if (!row) {
-            auto* added = new SmsContactListItem(&list.Rows(), sender.firstSenderName, sender.sender, sender.firstRead);
+            auto* added = new SmsContactListItem(&list.Rows(), FromUtf8(sender.firstSenderName), number, sender.firstRead);
             list.Rows().AddItem(added);
             --messages;
             unread -= sender.firstRead ? 0 : 1;
             // The sender's own row ties to its number: its later messages count there.
-            row = messages > 0 ? list.FindByPhoneNumber(sender.sender) : added;
+            row = messages > 0 ? list.FindByPhoneNumber(number) : added;
             if (!row)
                 row = added;
         }
@@ -204,14 +229,16 @@ void SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally
         row->SetUnreadCount(row->UnreadCount() + static_cast<int32_t>(unread));
         note(row, sender);
     }
+    std::vector<LastText> texts;
     for (const auto& [row, entry] : newest) {
         const auto time = static_cast<uint64_t>(entry.sender->lastTime.ticks);
         if (time >= entry.before) {
             row->SetLastEventTime(time);
             row->lastEventKind = 0;
-            row->lastSmsText = entry.sender->lastSubject;
+            texts.push_back({ ListItemRef(row), entry.sender->lastSequence });
         }
     }
+    return texts;
 }
 
 void SmsCounters::CallPassLocked(ICountedContactList& list)
@@ -229,10 +256,10 @@ void SmsCounters::CallPassLocked(ICountedContactList& list)
 void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    FolderTally tally;
-    uint64_t lastSmsTime = 0;
-    const bool haveStore = ReadInbox(tally, lastSmsTime);
+    InboxRead inbox;
+    const bool haveStore = ReadInbox(inbox);
     const CallPass calls = ReadCalls(0);
+    std::vector<LastText> texts;
     {
         SmartListControl::RowLock lock(list.Rows());
         ForEachContactRow(list.Rows(), [](ContactListItem& row) {
@@ -240,28 +267,32 @@ void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
             row.newCallCount = 0;
         });
         list.SetLastCallTime(0);
-        ApplyInbox(list, tally);
+        texts = ApplyInbox(list, inbox.tally);
         if (haveStore)
-            list.SetLastSmsTime(lastSmsTime);
+            list.SetLastSmsTime(inbox.lastSmsTime);
         ApplyCalls(list, calls);
         // Calls counted from now on are the new ones.
         ForEachContactRow(list.Rows(), [](ContactListItem& row) { row.newCallCount = 0; });
     }
+    inbox.tally = FolderTally {};
+    SetLastTexts(list, inbox, texts);
     list.RowsChanged();
 }
 
 void SmsCounters::CountInboxSms(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    FolderTally tally;
-    uint64_t lastSmsTime = 0;
-    if (!ReadInbox(tally, lastSmsTime))
+    InboxRead inbox;
+    if (!ReadInbox(inbox))
         return;
+    std::vector<LastText> texts;
     {
         SmartListControl::RowLock lock(list.Rows());
-        ApplyInbox(list, tally);
-        list.SetLastSmsTime(lastSmsTime);
+        texts = ApplyInbox(list, inbox.tally);
+        list.SetLastSmsTime(inbox.lastSmsTime);
     }
+    inbox.tally = FolderTally {};
+    SetLastTexts(list, inbox, texts);
     CallPassLocked(list);
     list.RowsChanged();
 }

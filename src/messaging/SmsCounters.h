@@ -2,6 +2,7 @@
 
 #include "platform/files/FileTime.h"
 #include "platform/messaging/EntryId.h"
+#include "toolkit/list/IListItem.h"
 
 #include <cstdint>
 #include <mutex>
@@ -92,8 +93,18 @@ private:
         uint64_t newest { 0 };
     };
 
+    // The Inbox as a pass read it; the store stays open for the texts read after the counting.
+    struct InboxRead;
+    // A row whose last event a pass set to an SMS, whose text follows.
+    struct LastText {
+        ListItemRef row;
+        int64_t sequence { 0 };
+    };
+
     // Reads the Inbox of the store "SMS" summed up per sender; false without the store.
-    static bool ReadInbox(FolderTally& tally, uint64_t& lastSmsTime);
+    static bool ReadInbox(InboxRead& read);
+    // Reads the texts of the rows' last SMS, without the list's lock, then sets them under it.
+    static void SetLastTexts(ICountedContactList& list, InboxRead& read, const std::vector<LastText>& texts);
     // Reads the call log newest first down to the first incoming or missed
     // call not newer than the cut-off.
     static CallPass ReadCalls(uint64_t cutOff);
@@ -101,7 +112,7 @@ private:
     static void CountSms(ICountedContactList& list, const CountedSms& message);
     static bool CountCallLogEntry(ICountedContactList& list, const CountedCall& call);
     static void ApplyCalls(ICountedContactList& list, const CallPass& pass);
-    void ApplyInbox(ICountedContactList& list, const FolderTally& tally);
+    std::vector<LastText> ApplyInbox(ICountedContactList& list, const FolderTally& tally);
     void CallPassLocked(ICountedContactList& list);
     // Under the pass lock.
     bool IsCountedLocked(std::string_view entryId) const;

@@ -187,8 +187,12 @@ TEST_F(SmsHistoryReferenceTest, TheLoadGivesExactlyTheRowsOfOpeningEveryMessage)
             LoadSmsHistory(*who, &loaded, sink, loadedReports, { size, true });
             LoadOpeningEveryMessage(*who, reference, referenceReports, size);
             EXPECT_EQ(Describe(loaded), Describe(reference)) << "history size " << size;
-            loadedReports.reports.pop_back();
-            referenceReports.reports.pop_back();
+            // Reports of the same count in a row say nothing new: the counts
+            // reported, up to the total at the end, must agree.
+            for (std::vector<int>* reports : { &loadedReports.reports, &referenceReports.reports }) {
+                reports->pop_back();
+                reports->erase(std::unique(reports->begin(), reports->end()), reports->end());
+            }
             EXPECT_EQ(loadedReports.reports, referenceReports.reports) << "history size " << size;
             if (size == 20) {
                 EXPECT_GE(loaded.GetItemCount(), 20) << "the limit is checked before each message and its calls";

@@ -48,14 +48,43 @@ constexpr const char* SchemaSql =
     " destination TEXT NOT NULL, called_party TEXT, flags INTEGER NOT NULL, result INTEGER NOT NULL);"
     "CREATE TABLE modem_hooks(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
 
-// Version 2: the messages of an address are found through an index rather
-// than by reading every message. The partial index holds senders alone; a
-// query reaches it by naming the same tag as a literal.
-const std::string& AddressIndexesSql()
+// Version 2 lets a conversation open without reading the whole store: every
+// address messages came from (kind 0) or went to (kind 1) is kept once, by
+// triggers, and never forgotten; the messages of an address are found through
+// an index (the partial index holds senders alone; a query reaches it by
+// naming the same tag as a literal); each folder's size is kept up to date by
+// triggers; and the call log is read newest first from an index that holds
+// what a conversation shows.
+const std::string& Version2Sql()
 {
-    static const std::string sql = "CREATE INDEX message_senders ON message_props(value) WHERE tag = "
-        + std::to_string(tags::SenderEmailAddress) + ";"
-        "CREATE INDEX recipient_addresses ON recipients(address);";
+    const std::string sender = std::to_string(tags::SenderEmailAddress);
+    static const std::string sql = "CREATE INDEX message_senders ON message_props(value) WHERE tag = " + sender + ";"
+        "CREATE INDEX recipient_addresses ON recipients(address);"
+        "CREATE TABLE message_addresses(kind INTEGER NOT NULL, address NOT NULL, PRIMARY KEY(kind, address)) WITHOUT ROWID;"
+        "INSERT OR IGNORE INTO message_addresses(kind, address) SELECT 0, value FROM message_props"
+        " WHERE tag = " + sender + " AND value IS NOT NULL;"
+        "INSERT OR IGNORE INTO message_addresses(kind, address) SELECT 1, address FROM recipients WHERE address IS NOT NULL;"
+        "CREATE TRIGGER sender_added AFTER INSERT ON message_props WHEN NEW.tag = " + sender + " AND NEW.value IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (0, NEW.value); END;"
+        "CREATE TRIGGER sender_changed AFTER UPDATE ON message_props WHEN NEW.tag = " + sender + " AND NEW.value IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (0, NEW.value); END;"
+        "CREATE TRIGGER recipient_added AFTER INSERT ON recipients WHEN NEW.address IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (1, NEW.address); END;"
+        "CREATE TRIGGER recipient_changed AFTER UPDATE OF address ON recipients WHEN NEW.address IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (1, NEW.address); END;"
+        "CREATE TABLE folder_sizes(folder_id INTEGER PRIMARY KEY REFERENCES folders(id) ON DELETE CASCADE,"
+        " messages INTEGER NOT NULL);"
+        "INSERT INTO folder_sizes(folder_id, messages) SELECT folder_id, count(*) FROM messages GROUP BY folder_id;"
+        "CREATE TRIGGER message_added AFTER INSERT ON messages BEGIN"
+        " INSERT INTO folder_sizes(folder_id, messages) VALUES (NEW.folder_id, 1)"
+        " ON CONFLICT(folder_id) DO UPDATE SET messages = messages + 1; END;"
+        "CREATE TRIGGER message_removed AFTER DELETE ON messages BEGIN"
+        " UPDATE folder_sizes SET messages = messages - 1 WHERE folder_id = OLD.folder_id; END;"
+        "CREATE TRIGGER message_moved AFTER UPDATE OF folder_id ON messages BEGIN"
+        " UPDATE folder_sizes SET messages = messages - 1 WHERE folder_id = OLD.folder_id;"
+        " INSERT INTO folder_sizes(folder_id, messages) VALUES (NEW.folder_id, 1)"
+        " ON CONFLICT(folder_id) DO UPDATE SET messages = messages + 1; END;"
+        "CREATE INDEX call_log_walk ON call_log(start_time, number, direction, connected, roaming);";
     return sql;
 }
 
@@ -161,7 +190,7 @@ bool Connection::PrepareSchema()
             version = 1;
         }
         if (version == 1) {
-            if (!Execute(AddressIndexesSql().c_str()))
+            if (!Execute(Version2Sql().c_str()))
                 return false;
             version = 2;
         }
@@ -171,7 +200,9 @@ bool Connection::PrepareSchema()
         if (found != version && (!Execute(setVersion.c_str()) || !transaction.Commit()))
             return false;
     }
-    if (!Execute("PRAGMA synchronous = NORMAL"))
+    // Sessions read a few index pages each; a store's worth of cached pages
+    // per session would only raise the program's peak memory.
+    if (!Execute("PRAGMA synchronous = NORMAL") || !Execute("PRAGMA cache_size = -512"))
         return false;
     Statement uid(*this, "SELECT value FROM meta WHERE name = 'uid'");
     if (!uid.Step())

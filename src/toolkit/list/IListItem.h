@@ -3,6 +3,7 @@
 #include "platform/drawing/Geometry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +45,8 @@ public:
     virtual void OnClick(SmartListControl* list, int x, int y);
     // The letter the row is indexed under; a space in the base.
     virtual char16_t GetIndexLetter();
+    // The time a list kept in time order sorts the row by; 0 in the base.
+    virtual int64_t OrderTime() const { return 0; }
 
     // References. `Release` destroys the row when it drops the last one;
     // `DropReference` never does (the caller then owns the row).
