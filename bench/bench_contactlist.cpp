@@ -23,6 +23,7 @@
 #include "contacts/ContactListItem.h"
 #include "contacts/ContactLoader.h"
 #include "contacts/PoomApplication.h"
+#include "core/TextFormat.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
@@ -36,7 +37,6 @@
 #include "screens/ContactSmartListControl.h"
 #include "screens/PhonePadKeys.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
 #include "theme/UserSettings.h"
 #include "toolkit/Window.h"
 

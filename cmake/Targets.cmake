@@ -1,5 +1,5 @@
 # A library made of every source under the given folders of src/.
-# Folders without sources yet give an interface library, so the layers can be declared ahead.
+# Folders without sources give an interface library.
 function(nimbrel_library name)
     cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
     set(sources)

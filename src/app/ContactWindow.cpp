@@ -3,6 +3,8 @@
 #include "app/AppMessages.h"
 #include "app/OptionsPanel.h"
 #include "contacts/PoomApplication.h"
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "mapi/MAPISession.h"
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
@@ -29,9 +31,8 @@
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
+#include "screens/ContactStoreChanges.h"
 #include "screens/GestureControl.h"
-#include "theme/DiagnosticLog.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
@@ -155,13 +156,13 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
     }
     if (message == GoToContactsMessageId()) {
         m_navigator.ShowAllContacts();
-        if (m_contactContainer && m_contactContainer->PhonePad() && m_contactContainer->PhonePad()->IsVisible())
+        if (m_phonePad && m_phonePad->IsVisible())
             TogglePhonePad(window);
         return 0;
     }
     if (message == GoToDialpadMessageId()) {
         m_navigator.ShowContactList(false);
-        if (!m_contactContainer || !m_contactContainer->PhonePad() || !m_contactContainer->PhonePad()->IsVisible())
+        if (!m_phonePad || !m_phonePad->IsVisible())
             TogglePhonePad(window);
         return 0;
     }
@@ -169,7 +170,7 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
         HandleNewSms();
         return 0;
     }
-    if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
+    if (IsContactStoreMessage(message)) {
         HandleContactNotification(message, static_cast<ContactOid>(wParam));
         // Noticed, not consumed: the window procedure goes on with it.
         return -1;
@@ -208,7 +209,11 @@ void ContactWindow::BuildUi()
     if (!StartPoom(window))
         LogMessage(u"The contacts store could not be opened.");
 
-    auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer");
+    auto phonePad = std::make_unique<nimbrel::PhonePad>(window, u"phonepad");
+    m_phonePad = phonePad.get();
+    auto container = std::make_unique<ContactContainerPanel>(window, u"contactcontainer", std::move(phonePad));
+    // The loading thread's filters may be reading the pad's key table while a layout replaces it.
+    m_phonePad->SetKeyTableGuard(container->ContactList());
     std::unique_ptr<ContactDetailPanel> card = CreateContactCard();
     std::unique_ptr<Panel> sms = CreateSmsScreen();
     auto gesture = std::make_unique<GestureControl>(window, u"gesture");
@@ -221,12 +226,14 @@ void ContactWindow::BuildUi()
     AddChild(std::move(card));
     AddChild(std::move(container));
     AddChild(std::move(sms));
-    MapiLogon(m_messagesHeldOpen);
     ConnectSmsScreens();
 
     InstallPhoneHooks();
 
     ReadUnreadSmsCount();
+    // After the registry's count is read: the first session of the program
+    // sets that count from the store.
+    MapiLogon(m_messagesHeldOpen);
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
     BroadcastTransitionEnd(window);
@@ -304,23 +311,8 @@ void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
     ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
     if (!list)
         return;
-    switch (message) {
-    case ContactItemCreatedMessage:
-    case ContactItemCreatedRemotelyMessage:
-        list->AddOrUpdateContact(oid);
-        break;
-    case ContactItemChangedMessage:
-    case ContactItemChangedRemotelyMessage:
-        list->AddOrUpdateContact(oid);
+    if (ApplyContactStoreChange(*list, message, oid) == ContactStoreChange::Changed)
         RefreshVisibleCard(*list);
-        break;
-    case ContactItemDeletedMessage:
-    case ContactItemDeletedRemotelyMessage:
-        list->RemoveContact(oid);
-        break;
-    default:
-        break;
-    }
     if (IsTraceEnabled())
         TraceLine("contacts", std::to_string(list->ContactCount()));
 }

@@ -20,6 +20,7 @@ class ContactDetailPanel;
 class ContactListCounting;
 class ContactListItem;
 class ContactSmartListControl;
+class PhonePad;
 class PhonePadKeys;
 struct PhoneEntry;
 struct CountingLink;
@@ -38,9 +39,9 @@ class SmsCounters;
 // that already runs), answers the program's registered messages and hosts
 // the contact screens (navigation, the unread count, the options dialog).
 //
-// Hooks for the pages still to come: the card and the SMS screen are built by
-// `CreateContactCard` and `CreateSmsScreen`; `OpenSmsPanel` is where a contact
-// row opens the conversation. `TogglePhonePad` slides the contact page's phone
+// The card and the SMS screen are built by `CreateContactCard` and
+// `CreateSmsScreen`; `OpenSmsPanel` is where a contact row opens the
+// conversation. `TogglePhonePad` slides the contact page's phone
 // pad in or out, and the pages' call hooks (ContactListHooks) place calls or
 // open the number-editing call dialog.
 class ContactWindow : public Window, public IContactScreenHost {
@@ -61,6 +62,8 @@ public:
     ContactDetailPanel* ContactCard() const { return m_contactCard; }
     Panel* SmsScreen() const { return m_smsScreen; }
     GestureControl* Gesture() const { return m_gesture; }
+    // The contact list page's phone pad; null before BuildUi.
+    nimbrel::PhonePad* PhonePad() const { return m_phonePad; }
 
     int UnreadSmsCount() const override { return m_unreadSmsCount.load(); }
     void SetUnreadSmsCount(int count) { m_unreadSmsCount = count; }
@@ -146,6 +149,8 @@ private:
     std::shared_ptr<CountingLink> m_countingLink;
     // Pages, owned through the window's child list.
     ContactContainerPanel* m_contactContainer { nullptr };
+    // The contact page's phone pad, owned by that page; null before BuildUi.
+    nimbrel::PhonePad* m_phonePad { nullptr };
     ContactDetailPanel* m_contactCard { nullptr };
     // The contact the SMS page shows, held while it shows it.
     ListItemRef m_smsContact;

@@ -17,13 +17,12 @@ namespace nimbrel {
 
 void ContactWindow::TogglePhonePad(WindowHandle)
 {
-    if (nimbrel::PhonePad* pad = m_contactContainer ? m_contactContainer->PhonePad() : nullptr)
-        pad->ToggleVisible();
+    if (m_phonePad)
+        m_phonePad->ToggleVisible();
 }
 
 void ContactWindow::PlaceCall(WindowHandle window, const std::u16string& number, const std::u16string& name)
 {
-    TraceLine("call", number);
     PlaceCallAction(window, number, name).Execute(0, 0, 0);
 }
 
@@ -35,10 +34,9 @@ void ContactWindow::EditNumberBeforeCall(ContactListItem& contact, const PhoneEn
 
 std::shared_ptr<const PhonePadKeys> ContactWindow::PhonePadKeyTable() const
 {
-    nimbrel::PhonePad* pad = m_contactContainer ? m_contactContainer->PhonePad() : nullptr;
-    if (!pad)
+    if (!m_phonePad)
         return nullptr;
-    std::shared_ptr<const PhonePadKeys> table = pad->KeyTable();
+    std::shared_ptr<const PhonePadKeys> table = m_phonePad->KeyTable();
     // Before the pad's first layout the list falls back to the settings' table.
     return table && table->KeyCount() > 0 ? table : nullptr;
 }

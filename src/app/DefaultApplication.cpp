@@ -1,7 +1,7 @@
 #include "app/DefaultApplication.h"
 
+#include "core/TextRoutines.h"
 #include "platform/registry/Registry.h"
-#include "theme/TextRoutines.h"
 
 namespace nimbrel {
 

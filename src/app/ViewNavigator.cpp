@@ -3,6 +3,7 @@
 #include "app/ContactWindow.h"
 #include "app/ScreenTransitions.h"
 #include "contacts/ContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "messaging/SMSPanel.h"
 #include "platform/files/Screen.h"
 #include "platform/window/WindowSystem.h"
@@ -11,7 +12,6 @@
 #include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/FilterMenuPanel.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/Panel.h"
 #include "toolkit/WindowProc.h"
 

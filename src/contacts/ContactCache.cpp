@@ -1,8 +1,8 @@
 #include "contacts/ContactCache.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "contacts/ContactGenerator.h"
 
-#include "theme/TextFormat.h"
+#include "core/TextFormat.h"
 
 #include <array>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include "contacts/NewContactListItem.h"
 #include "contacts/PoomApplication.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "platform/contacts/ContactStore.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/list/SmartListControl.h"
 
 namespace nimbrel {

@@ -4,12 +4,12 @@
 #include "contacts/ContactListItem.h"
 #include "contacts/ContactRowPainting.h"
 
+#include "core/TextFormat.h"
 #include "graphics/Image.h"
 #include "platform/text/TextFlags.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
-#include "theme/TextFormat.h"
 #include "theme/UserSettings.h"
 #include "toolkit/PaintContext.h"
 #include "toolkit/list/ListSlots.h"

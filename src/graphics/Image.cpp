@@ -1,9 +1,9 @@
 #include "graphics/Image.h"
 
+#include "core/DiagnosticLog.h"
 #include "graphics/MyImageSink.h"
 #include "graphics/Raster.h"
 #include "platform/imaging/Imaging.h"
-#include "theme/DiagnosticLog.h"
 
 #include <algorithm>
 #include <atomic>

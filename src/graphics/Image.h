@@ -11,6 +11,7 @@
 
 namespace nimbrel {
 
+struct ZipEntryInfo;
 struct ZipHandle;
 
 // An RGB565 bitmap in the back buffer's own layout, as every picture and back buffer
@@ -73,7 +74,10 @@ public:
     // then decoded from the archive and written to the cache; a picture file is
     // looked up in the cache but never written to it. Every loader gives no
     // image (or false) when the picture cannot be decoded into pixels.
-    static std::unique_ptr<Image> FromArchive(std::u16string_view archiveName, ZipHandle* archive, std::u16string_view member);
+    // The caller finds the member's entry in the archive (null when it has none:
+    // a cached picture of that name still loads).
+    static std::unique_ptr<Image> FromArchive(std::u16string_view archiveName, ZipHandle* archive, std::u16string_view member,
+        const ZipEntryInfo* entry);
     static std::unique_ptr<Image> FromFile(std::u16string_view path);
     // Fills an empty image from a file: ".jpg" and ".jpeg" (exactly so) through LoadJpeg, others by their content.
     bool Load(std::u16string_view path);
@@ -82,7 +86,8 @@ public:
     // sourceFile as for LoadCache); on success the image keeps the bytes until Render.
     bool LoadFromBuffer(std::string buffer, std::u16string_view sourceFile = {});
     // Takes the pixels from the image cache file of the cache key. A cache file
-    // older than sourceFile (when given) is a miss.
+    // older than sourceFile (when given) is a miss, and so is every file while
+    // the cache switch says no.
     bool LoadCache(std::u16string_view sourceFile = {});
     // Writes the pixels to the image cache file of the cache key; false when nothing was written.
     bool SaveCache() const;
@@ -115,11 +120,17 @@ public:
 
     // Called after each buffer of rows a decode hands over while the count of converted
     // rows is a multiple of 50 (0 included, and also after buffers whose rows were all
-    // skipped while shrinking), so that long decodes can show progress (the toolkit
-    // asks the main window to repaint). Null: nothing.
+    // skipped while shrinking), so that a long decode can show progress. Null (as
+    // the program leaves it): nothing.
     using ProgressHandler = void (*)();
     static void SetDecodeProgressHandler(ProgressHandler handler);
     static ProgressHandler DecodeProgressHandler();
+
+    // Whether cached pixels may be used: the user can turn the image cache off,
+    // and the user settings, a layer above, answer through this once they
+    // register. Null: always. Writing the cache is never switched off.
+    using CacheSwitch = bool (*)();
+    static void SetCacheSwitch(CacheSwitch cacheSwitch);
 
 private:
     Surface m_surface;

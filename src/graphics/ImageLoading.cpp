@@ -1,14 +1,14 @@
 #include "graphics/Image.h"
 
+#include "core/TextRoutines.h"
 #include "graphics/ImageCacheFile.h"
 #include "graphics/MyImageSink.h"
 #include "graphics/ZipArchive.h"
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/files/SystemInfo.h"
-#include "theme/SettingsStore.h"
-#include "theme/TextRoutines.h"
-#include "theme/UserSettings.h"
+
+#include <atomic>
 
 namespace nimbrel {
 
@@ -16,6 +16,9 @@ namespace {
 
 // Archive members larger than this are no pictures of a theme.
 constexpr int64_t MaxPictureMemberBytes = int64_t { 32 } << 20;
+
+// Constant-initialised, so a switch registered during static initialisation is kept.
+std::atomic<Image::CacheSwitch> g_cacheSwitch { nullptr };
 
 // The modification time of the file a picture comes from, or nothing.
 std::optional<int64_t> SourceTime(std::u16string_view sourceFile)
@@ -40,7 +43,8 @@ std::u16string_view Extension(std::u16string_view path)
 
 }
 
-std::unique_ptr<Image> Image::FromArchive(std::u16string_view archiveName, ZipHandle* archive, std::u16string_view member)
+std::unique_ptr<Image> Image::FromArchive(std::u16string_view archiveName, ZipHandle* archive, std::u16string_view member,
+    const ZipEntryInfo* entry)
 {
     auto image = std::make_unique<Image>();
     std::u16string key(archiveName);
@@ -52,14 +56,13 @@ std::unique_ptr<Image> Image::FromArchive(std::u16string_view archiveName, ZipHa
     if (image->LoadCache(archivePath))
         return image;
 
-    ZipEntryInfo entry;
-    if (!archive || !GetSettingsStore().FindThemeEntry(member, entry))
+    if (!archive || !entry)
         return nullptr;
     // Sizes come from the archive: check them before allocating anything.
-    if (entry.uncompressedSize <= 0 || entry.uncompressedSize > MaxPictureMemberBytes)
+    if (entry->uncompressedSize <= 0 || entry->uncompressedSize > MaxPictureMemberBytes)
         return nullptr;
-    std::string buffer(static_cast<size_t>(entry.uncompressedSize), '\0');
-    if (ZipExtractEntry(archive, entry.index, buffer.data(), buffer.size()) != ZipResult::Ok)
+    std::string buffer(static_cast<size_t>(entry->uncompressedSize), '\0');
+    if (ZipExtractEntry(archive, entry->index, buffer.data(), buffer.size()) != ZipResult::Ok)
         return nullptr;
     if (!image->LoadFromBuffer(std::move(buffer), archivePath))
         return nullptr;
@@ -116,7 +119,9 @@ bool Image::LoadFromBuffer(std::string buffer, std::u16string_view sourceFile)
 
 bool Image::LoadCache(std::u16string_view sourceFile)
 {
-    if (CacheKey().empty() || GetUserSettings().GetBool(u"nocache", false))
+    if (CacheKey().empty())
+        return false;
+    if (CacheSwitch cacheSwitch = g_cacheSwitch.load(std::memory_order_acquire); cacheSwitch && !cacheSwitch())
         return false;
     std::optional<int64_t> sourceTime = SourceTime(sourceFile);
     std::optional<CachedPicture> cached = ReadImageCacheFile(ImageCacheFileName(CacheKey()), sourceTime);
@@ -133,6 +138,11 @@ bool Image::SaveCache() const
     if (!HasPixels() || CacheKey().empty())
         return false;
     return WriteImageCacheFile(ImageCacheFileName(CacheKey()), GetSurface(), SourceWidth(), SourceHeight());
+}
+
+void Image::SetCacheSwitch(CacheSwitch cacheSwitch)
+{
+    g_cacheSwitch.store(cacheSwitch, std::memory_order_release);
 }
 
 std::unique_ptr<Image> Image::MakeReflection() const

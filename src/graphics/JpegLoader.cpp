@@ -1,11 +1,11 @@
 #include "graphics/Image.h"
 
+#include "core/TextRoutines.h"
 #include "graphics/MyImageSink.h"
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/imaging/JpegErrorTrap.h"
 #include "platform/imaging/JpegSettings.h"
-#include "theme/TextRoutines.h"
 
 #include <csetjmp>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "messaging/SMSMessage.h"
 
 #include "contacts/ContactListItem.h"
+#include "core/TextRoutines.h"
 #include "mapi/MAPIFolder.h"
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
@@ -16,7 +17,6 @@
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/BorderPanel.h"
 #include "toolkit/ConfirmDialog.h"
 #include "toolkit/MenuNode.h"

@@ -2,12 +2,12 @@
 
 #include "contacts/ContactListItem.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsSmartListControl.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactScreenHost.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/TextInputControl.h"
 #include "toolkit/Window.h"
 

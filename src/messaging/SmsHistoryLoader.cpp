@@ -24,16 +24,6 @@ namespace {
 
 constexpr size_t AccountNameLimit = 255;
 
-// The contact's numbers change on the user interface thread under its list's lock.
-bool ContactMatches(const ContactListItem& contact, std::u16string_view number)
-{
-    if (SmartListControl* owner = contact.Owner()) {
-        SmartListControl::RowLock lock(*owner);
-        return contact.MatchesPhoneNumber(number);
-    }
-    return contact.MatchesPhoneNumber(number);
-}
-
 // The newest message of one folder that the walk has not taken yet.
 struct Head {
     FileTime time;
@@ -127,7 +117,7 @@ int64_t ReadFolder(MAPIMsgStore* store, PropTag tag, Side& side, const ContactLi
         return 0;
     const MessageAddress address = side.sent ? MessageAddress::Recipients : MessageAddress::Sender;
     side.folder->FindMessagesByAddress(
-        address, [&](std::u16string_view number) { return ContactMatches(contact, number); }, side.contactMessages);
+        address, [&](std::u16string_view number) { return BelongsToContact(contact, number); }, side.contactMessages);
     return side.folder->CountMessages();
 }
 
@@ -210,7 +200,7 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
     auto matchesCaller = [&](const std::u16string* number) {
         auto [known, added] = callerMatches.try_emplace(number, false);
         if (added)
-            known->second = ContactMatches(contact, number ? *number : std::u16string());
+            known->second = BelongsToContact(contact, number ? *number : std::u16string());
         return known->second;
     };
 

@@ -1,5 +1,6 @@
 #include "messaging/SmsSending.h"
 
+#include "core/TextFormat.h"
 #include "mapi/MAPIFolder.h"
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
@@ -10,7 +11,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
-#include "theme/TextFormat.h"
 #include "toolkit/Window.h"
 
 #include <algorithm>

@@ -64,21 +64,45 @@ void SmsSmartListControl::Layout(const Rect& reference)
     SetScrollOffset(ScrollToEndOffset);
 }
 
+Rect SmsSmartListControl::RowArea(bool besideScrollBar)
+{
+    Rect area = Bounds();
+    if (besideScrollBar)
+        area.right = std::clamp(ScrollBarTrack().left, area.left, area.right);
+    return area;
+}
+
+bool SmsSmartListControl::MeasureAt(const Rect& area)
+{
+    bool changed = false;
+    for (IListItem* row : VisibleItems()) {
+        auto* bubble = dynamic_cast<SMSMessage*>(row);
+        const int height = row->Height();
+        if (height == -1 || (bubble && bubble->MeasuredWidth() != area.Width()))
+            changed = row->Attach(this, area) != height || changed;
+    }
+    if (changed)
+        MarkContentHeightStale();
+    return changed;
+}
+
 void SmsSmartListControl::MeasurePending()
 {
-    // Only a bubble marked for it loses its height, so most calls skip the walk.
-    if (!m_measurePending.exchange(false))
-        return;
-    bool measured = false;
-    const Rect bounds = Bounds();
-    for (IListItem* row : VisibleItems()) {
-        if (row->Height() == -1) {
-            row->Attach(this, bounds);
-            measured = true;
-        }
+    // Only new rows, a bubble marked for it or another width call for the
+    // walk, so most paints skip it.
+    Rect area = RowArea(m_measuredBesideScrollBar);
+    if (m_measurePending.exchange(false) || area.Width() != m_measuredWidth) {
+        MeasureAt(area);
+        m_measuredWidth = area.Width();
     }
-    if (measured)
-        MarkContentHeightStale();
+    // Rows measured narrower are never shorter, so one change of width settles it.
+    const bool overflows = SmartListControl::GetContentHeight() > ViewHeight();
+    if (overflows != m_measuredBesideScrollBar) {
+        m_measuredBesideScrollBar = overflows;
+        area = RowArea(overflows);
+        MeasureAt(area);
+        m_measuredWidth = area.Width();
+    }
 }
 
 int SmsSmartListControl::Paint(PaintContext& context, const Rect& clip)
@@ -127,6 +151,7 @@ void SmsSmartListControl::AddItem(IListItem* row)
     if (AllItems().size() == held)
         return;
     IndexEntry(row, 1);
+    m_measurePending = true;
     if (!inOrder)
         m_ordered = false;
 }
@@ -141,10 +166,35 @@ void SmsSmartListControl::InsertItem(int index, IListItem* row)
     if (AllItems().size() == held)
         return;
     IndexEntry(row, 1);
+    m_measurePending = true;
     if (index <= 0 && m_ordered && !m_unplaced)
         m_unplaced = row;
     else
         m_ordered = false;
+}
+
+void SmsSmartListControl::AddItemAtTop(IListItem* row)
+{
+    if (!row)
+        return;
+    RowLock lock(*this);
+    if (row->Height() == -1)
+        row->Attach(this, RowArea(m_measuredBesideScrollBar));
+    SmartListControl::AddItemAtTop(row);
+}
+
+void SmsSmartListControl::SetFilter(ISmartListFilter* filter)
+{
+    RowLock lock(*this);
+    SmartListControl::SetFilter(filter);
+    m_measurePending = true;
+}
+
+void SmsSmartListControl::ClearFilter()
+{
+    RowLock lock(*this);
+    SmartListControl::ClearFilter();
+    m_measurePending = true;
 }
 
 void SmsSmartListControl::OnItemRemoved(IListItem* row)
@@ -161,6 +211,7 @@ void SmsSmartListControl::OnItemsAddedAtTop(size_t held, size_t shown)
     std::vector<IListItem*>& all = MutableAllItems();
     for (size_t i = 0; i < held && i < all.size(); ++i)
         IndexEntry(all[i], 1);
+    m_measurePending = true;
     if (m_ordered && !m_unplaced) {
         MergeFront(all, held);
         MergeFront(ReorderedVisibleItems(), shown);

@@ -44,6 +44,12 @@ public:
     int GetContentHeight() override;
     void AddItem(IListItem* row) override;
     void InsertItem(int index, IListItem* row) override;
+    // Measures the row first, so a bottom-anchored list keeps the rows in view
+    // where they are by its true height.
+    void AddItemAtTop(IListItem* row) override;
+    // Rows the filter shows again are measured for the width of the moment.
+    void SetFilter(ISmartListFilter* filter) override;
+    void ClearFilter() override;
     // A long press on a bubble toggles its read state.
     void OnItemLongPress(IListItem* row, int x, int y) override;
     // Sorts the shown and all rows by time, oldest first (equal times keep their order).
@@ -64,10 +70,16 @@ protected:
     void OnItemsAddedAtTop(size_t held, size_t shown) override;
 
 private:
-    // Measures every shown row whose height is unknown (-1). Under the lock.
+    // Measures every shown row whose height is unknown (-1) or that was
+    // measured for another width than it is painted at: narrower while the
+    // scroll bar shows, which only the measured heights tell. Under the lock.
     void MeasurePending();
     // Files and forgets the entry ids of the bubbles held. Under the lock.
     void IndexEntry(IListItem* row, int delta);
+    // The row area for the width rows are painted at now.
+    Rect RowArea(bool besideScrollBar);
+    // Measures the shown rows not yet measured for the area's width; whether a height changed.
+    bool MeasureAt(const Rect& area);
 
     struct CachedLook {
         std::atomic<const Box*> box { nullptr };
@@ -80,6 +92,10 @@ private:
     };
 
     Panel* m_ownerPanel { nullptr };
+    // The rows were last measured beside the scroll bar. Under the lock.
+    bool m_measuredBesideScrollBar { false };
+    // The width the shown rows were last measured at. Under the lock.
+    int m_measuredWidth { -1 };
     mutable std::array<CachedLook, static_cast<size_t>(BubbleStyle::Count)> m_looks;
     std::atomic<bool> m_measurePending { true };
     // Entry ids of the bubbles held, each with how many bubbles hold it.

@@ -5,6 +5,8 @@
 #include "contacts/PhoneRules.h"
 #include "contacts/PoomApplication.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/DiagnosticLog.h"
+#include "core/TextFormat.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/window/Keys.h"
 #include "platform/window/WindowSystem.h"
@@ -12,8 +14,6 @@
 #include "screens/ContactScreenHost.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/EditContactDialog.h"
-#include "theme/DiagnosticLog.h"
-#include "theme/TextFormat.h"
 #include "toolkit/Window.h"
 #include "toolkit/animation/ScreenTransitions.h"
 #include "toolkit/list/LeftSearchPanel.h"
@@ -77,6 +77,10 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
     auto phoneTypeList = std::make_unique<SmartListControl>(ownerWindow, u"addcontact.phonetype");
     auto indexStrip = std::make_unique<LeftSearchPanel>(contactList.get(), ownerWindow, u"addcontact.index");
     phoneTypeList->SetVisible(false);
+    // The number goes to a contact picked here: the main list's rows for a
+    // typed number (add, call, SMS) and its call dialog would lead elsewhere
+    // with this dialog still open behind.
+    contactList->SetPicker(true);
 
     if (source) {
         // The rows are the page's: its lock is taken with the list's, for

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactListItem.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/Clock.h"
 #include "platform/files/TextEncoding.h"
@@ -13,7 +14,6 @@
 #include "screens/ContactSmartListControl.h"
 #include "screens/ContactPictureActions.h"
 #include "screens/ContactScreenHost.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/UserSettings.h"
 #include "toolkit/ConfirmDialog.h"
 #include "toolkit/MenuNode.h"

@@ -21,10 +21,9 @@ class SmartListControl;
 // strip and the entries of its menu each run one of these. The card's
 // commands hold only the card; the row commands hold what they work on.
 
-// The contact editor, which comes later: the program fills the hook when it
-// arrives (calls and the number-editing call dialog go through the contact
-// list's hooks, ContactListHooks). Without it "Edit" writes one
-// developer-mode log line.
+// The contact editor, which the program opens through this hook (calls and
+// the number-editing call dialog go through the contact list's hooks,
+// ContactListHooks). Without it "Edit" writes one developer-mode log line.
 struct ContactCardHooks {
     std::function<void(ContactListItem& contact, SmartListControl* ownerList, WindowHandle window)> openEditor;
 };

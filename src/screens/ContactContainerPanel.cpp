@@ -1,6 +1,5 @@
 #include "screens/ContactContainerPanel.h"
 
-#include "phone/PhonePad.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactListFilters.h"
 #include "screens/ContactSmartListControl.h"
@@ -13,7 +12,7 @@
 
 namespace nimbrel {
 
-ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name)
+ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name, std::unique_ptr<LightControl> phonePad)
     : Panel(ownerWindow, name)
 {
     auto contactList = std::make_unique<ContactSmartListControl>(ownerWindow, u"contactlist");
@@ -35,11 +34,9 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
         header->SetTitle(ContactListViewCaption(ContactListView::All));
     }
 
-    auto phonePad = std::make_unique<nimbrel::PhonePad>(ownerWindow, u"phonepad");
     m_phonePad = phonePad.get();
-    m_phonePad->SetVisible(false);
-    // The loading thread's filters may be reading the pad's key table while a layout replaces it.
-    m_phonePad->SetKeyTableGuard(m_contactList);
+    if (m_phonePad)
+        m_phonePad->SetVisible(false);
 
     auto iconPanel = std::make_unique<IconPanel>(ownerWindow, u"iconpanel");
     m_iconPanel = iconPanel.get();
@@ -47,7 +44,8 @@ ContactContainerPanel::ContactContainerPanel(WindowHandle ownerWindow, std::u16s
     m_filterMenu = filterMenu.get();
     m_filterMenu->SetVisible(false);
 
-    AddChild(std::move(phonePad));
+    if (phonePad)
+        AddChild(std::move(phonePad));
     AddChild(std::move(iconPanel));
     AddChild(std::move(indexStrip));
     AddChild(std::move(filterMenu));

@@ -11,7 +11,6 @@ class ContactSmartListControl;
 class FilterMenuPanel;
 class IconPanel;
 class LeftSearchPanel;
-class PhonePad;
 
 // The views of the contact list that the icon bar, the swipe and the command
 // line switch between; Other is any filter of the filter menu or typed text.
@@ -26,7 +25,9 @@ enum class ContactListView { All, Favorites, Sms, Other };
 // caption of the list's filter.
 class ContactContainerPanel : public Panel {
 public:
-    ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name);
+    // The phone pad comes from the page's owner, as the phone stands above the
+    // screens; without one the page has none.
+    ContactContainerPanel(WindowHandle ownerWindow, std::u16string_view name, std::unique_ptr<LightControl> phonePad = nullptr);
     ~ContactContainerPanel() override;
 
     // Forwards to every child, then ends any drag on the letter strip, so no
@@ -37,7 +38,7 @@ public:
     LeftSearchPanel* IndexStrip() const { return m_indexStrip; }
     IconPanel* Icons() const { return m_iconPanel; }
     FilterMenuPanel* FilterMenu() const { return m_filterMenu; }
-    nimbrel::PhonePad* PhonePad() const { return m_phonePad; }
+    LightControl* PhonePad() const { return m_phonePad; }
 
     // The view the contact list's filter gives now.
     ContactListView CurrentView() const;
@@ -60,7 +61,7 @@ private:
     LeftSearchPanel* m_indexStrip { nullptr };
     IconPanel* m_iconPanel { nullptr };
     FilterMenuPanel* m_filterMenu { nullptr };
-    nimbrel::PhonePad* m_phonePad { nullptr };
+    LightControl* m_phonePad { nullptr };
     // The list's item action; the list does not own it.
     std::unique_ptr<ContactItemClickAction> m_clickAction;
 };

@@ -3,11 +3,11 @@
 #include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
 #include "contacts/SmsContactListItem.h"
+#include "core/TextFormat.h"
+#include "core/TextRoutines.h"
 #include "screens/ContactItemOrder.h"
 #include "screens/PhonePadKeys.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 

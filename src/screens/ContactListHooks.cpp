@@ -1,9 +1,9 @@
 #include "screens/ContactListHooks.h"
 
 #include "contacts/ContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/PhonePadKeys.h"
-#include "theme/DiagnosticLog.h"
 
 namespace nimbrel {
 

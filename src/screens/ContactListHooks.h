@@ -15,10 +15,10 @@ class ContactSmartListControl;
 class IListItem;
 class PhonePadKeys;
 
-// What the contact list hands to pages that come later: the card, the SMS
+// What the contact list hands to the pages above it: the card, the SMS
 // screen, placing calls, the editor, the number-editing call dialog, the phone
-// pad and the SMS and call counting. The program fills each hook as its page
-// arrives; an empty hook falls back to the default named below. Set and read
+// pad and the SMS and call counting. The program fills every hook; an empty
+// one (a list shown without the program) falls back to the default named below. Set and read
 // on the user interface thread (the loading thread gets its own copy of the
 // counting hook when it starts).
 struct ContactListHooks {

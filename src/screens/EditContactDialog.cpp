@@ -2,10 +2,10 @@
 
 #include "contacts/ContactEditorOpener.h"
 #include "contacts/PoomApplication.h"
+#include "core/DiagnosticLog.h"
 #include "screens/EditContactFields.h"
 #include "screens/FieldPickers.h"
 #include "screens/RingtoneAutocompletion.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/EditControl.h"
 #include "toolkit/Label.h"
 #include "toolkit/TextInputControl.h"

@@ -2,10 +2,10 @@
 
 #include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
+#include "core/TextRoutines.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/ContactSmartListControl.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/list/SimpleItem.h"
 #include "toolkit/list/SmartListControl.h"
 

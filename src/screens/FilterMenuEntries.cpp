@@ -2,6 +2,7 @@
 
 #include "contacts/ContactListItem.h"
 #include "contacts/NameCollation.h"
+#include "core/TextRoutines.h"
 #include "platform/text/CharacterClass.h"
 #include "platform/text/TextFlags.h"
 #include "platform/window/WindowSystem.h"
@@ -11,7 +12,6 @@
 #include "theme/Box.h"
 #include "theme/Font.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/PaintContext.h"
 #include "toolkit/Window.h"
 #include "toolkit/animation/AnimationRunner.h"

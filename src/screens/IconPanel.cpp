@@ -1,5 +1,6 @@
 #include "screens/IconPanel.h"
 
+#include "core/TextFormat.h"
 #include "platform/files/Screen.h"
 #include "platform/text/TextFlags.h"
 #include "platform/window/WindowSystem.h"
@@ -11,7 +12,6 @@
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
-#include "theme/TextFormat.h"
 #include "toolkit/Window.h"
 
 namespace nimbrel {

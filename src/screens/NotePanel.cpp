@@ -1,10 +1,10 @@
 #include "screens/NotePanel.h"
 
 #include "contacts/ContactListItem.h"
+#include "core/DiagnosticLog.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/window/EditBox.h"
 #include "screens/ContactDetailPanel.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/TextInputControl.h"
 
 namespace nimbrel {

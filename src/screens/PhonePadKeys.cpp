@@ -1,7 +1,7 @@
 #include "screens/PhonePadKeys.h"
 
+#include "core/TextRoutines.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextRoutines.h"
 
 namespace nimbrel {
 

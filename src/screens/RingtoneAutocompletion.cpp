@@ -1,8 +1,8 @@
 #include "screens/RingtoneAutocompletion.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/DeviceFolders.h"
 #include "platform/system/SoundPlayer.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/list/SimpleItem.h"
 #include "toolkit/list/SmartListControl.h"
 

@@ -1,8 +1,8 @@
 #include "theme/Background.h"
 
+#include "core/TextRoutines.h"
 #include "graphics/Image.h"
 #include "graphics/Raster.h"
-#include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 
 #include <algorithm>

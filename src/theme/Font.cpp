@@ -1,6 +1,6 @@
 #include "theme/Font.h"
 
-#include "theme/TextRoutines.h"
+#include "core/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 
 #include <algorithm>

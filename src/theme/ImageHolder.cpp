@@ -1,9 +1,9 @@
 #include "theme/ImageHolder.h"
 
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "graphics/Image.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 #include <vector>

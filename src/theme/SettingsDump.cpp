@@ -1,8 +1,8 @@
 #include "theme/SettingsStore.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 
 #include <optional>
 

@@ -1,13 +1,13 @@
 #include "theme/SettingsStore.h"
 
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
 #include "platform/files/Screen.h"
 #include "platform/files/SystemInfo.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/FileReader.h"
 #include "theme/IDefaultSettingProvider.h"
 #include "theme/LeftoverFiles.h"
-#include "theme/TextRoutines.h"
 #include "theme/ThemeOption.h"
 #include "theme/UserSettings.h"
 

@@ -1,8 +1,8 @@
 #include "theme/SettingsStore.h"
 
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/DiagnosticLog.h"
-#include "theme/TextRoutines.h"
 #include "theme/ThemeOption.h"
 
 #include <algorithm>

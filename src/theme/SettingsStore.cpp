@@ -1,6 +1,6 @@
 #include "theme/SettingsStore.h"
 
-#include "theme/DiagnosticLog.h"
+#include "core/DiagnosticLog.h"
 #include "theme/IDefaultSettingProvider.h"
 #include "theme/ThemeOption.h"
 

@@ -1,6 +1,6 @@
 #include "theme/ThemeOption.h"
 
-#include "theme/TextRoutines.h"
+#include "core/TextRoutines.h"
 #include "theme/ThemeOptionList.h"
 #include "theme/UserSettings.h"
 

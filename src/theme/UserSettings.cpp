@@ -1,9 +1,11 @@
 #include "theme/UserSettings.h"
 
+#include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
+#include "graphics/Image.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
 #include "theme/FileReader.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,6 +15,8 @@ namespace nimbrel {
 namespace {
 
 constexpr std::u16string_view FileName = u"usersetting.ini";
+// The boolean cache slot of the developer-mode question, which every log message asks.
+constexpr int DeveloperCacheSlot = 6;
 
 bool HasLineBreak(std::u16string_view text)
 {
@@ -33,6 +37,17 @@ bool CanBeWritten(std::u16string_view key, std::u16string_view value)
         return false;
     return !HasLineBreak(key) && !HasLineBreak(value) && !HasOuterWhiteSpace(key) && !HasOuterWhiteSpace(value);
 }
+
+// The diagnostic log and the image cache stand below the user settings and ask
+// them through switches, registered before main so that no early message or
+// picture misses the user's choice.
+const struct SwitchRegistration {
+    SwitchRegistration()
+    {
+        SetLogSwitch([] { return GetUserSettings().GetBool(u"developer", false, DeveloperCacheSlot); });
+        Image::SetCacheSwitch([] { return !GetUserSettings().GetBool(u"nocache", false); });
+    }
+} switchRegistration;
 
 }
 

@@ -1,7 +1,7 @@
 #include "theme/ValueGrammar.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/Screen.h"
-#include "theme/TextRoutines.h"
 
 #include <atomic>
 #include <charconv>

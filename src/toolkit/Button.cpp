@@ -1,11 +1,11 @@
 #include "toolkit/Button.h"
 
+#include "core/TextFormat.h"
 #include "platform/text/TextFlags.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
-#include "theme/TextFormat.h"
 #include "toolkit/PaintContext.h"
 #include "toolkit/Window.h"
 

@@ -1,11 +1,11 @@
 #include "toolkit/ConfirmDialog.h"
 
+#include "core/TextFormat.h"
 #include "graphics/Image.h"
 #include "platform/files/Screen.h"
 #include "platform/window/Trace.h"
 #include "theme/Background.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
 #include "toolkit/Button.h"
 #include "toolkit/Label.h"
 #include "toolkit/PaintContext.h"

@@ -1,7 +1,7 @@
 #include "toolkit/EditControl.h"
 
+#include "core/TextRoutines.h"
 #include "theme/Box.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/Button.h"
 #include "toolkit/Label.h"

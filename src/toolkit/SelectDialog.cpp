@@ -1,6 +1,6 @@
 #include "toolkit/SelectDialog.h"
 
-#include "theme/TextRoutines.h"
+#include "core/TextRoutines.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/EditControl.h"
 #include "toolkit/Label.h"

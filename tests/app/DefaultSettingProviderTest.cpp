@@ -1,4 +1,6 @@
 #include "app/DefaultSettingProvider.h"
+#include "core/TextFormat.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
 #include "platform/files/TextEncoding.h"
@@ -7,8 +9,6 @@
 #include "theme/Box.h"
 #include "theme/Font.h"
 #include "theme/SettingsStore.h"
-#include "theme/TextFormat.h"
-#include "theme/TextRoutines.h"
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
 
@@ -54,8 +54,8 @@ protected:
 
 TEST_F(BuiltInLines, TheTablesHoldEveryLineInOrder)
 {
-    ASSERT_EQ(ApplicationDefaultLines().size(), 217u);
-    ASSERT_EQ(BuiltInEnglishTextLines().size(), 164u);
+    ASSERT_EQ(ApplicationDefaultLines().size(), 227u);
+    ASSERT_EQ(BuiltInEnglishTextLines().size(), 165u);
     EXPECT_EQ(ApplicationDefaultLines().front(), u"window.*.title.text=Nimbrel Contact");
     EXPECT_EQ(ApplicationDefaultLines().back(), u"label.phonecalleditpanel.button.bg.font=none");
     EXPECT_EQ(BuiltInEnglishTextLines().front(), u"button.callitem.text=Call %s");

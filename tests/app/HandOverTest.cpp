@@ -1,6 +1,8 @@
 #include "ProgramFixture.h"
 #include "ProgramRunSupport.h"
 
+#include "phone/PhonePad.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -30,17 +32,20 @@ struct HandOverCase {
     const char* startPage;
     ContactListView startView;
     ContactListView expectedView;
+    bool padShown;
 };
 
 TEST_F(HandOverTest, EachSwitchOfASecondStartReachesTheRunningWindow)
 {
     Open();
     const HandOverCase cases[] = {
-        { "-favorites", "list", ContactListView::All, ContactListView::Favorites },
-        { "-sms", "list", ContactListView::All, ContactListView::Sms },
-        { "-contacts", "list", ContactListView::Favorites, ContactListView::All },
-        // The phone pad is not there yet: the list page comes to the front.
-        { "-dialpad", "card", ContactListView::Favorites, ContactListView::Favorites },
+        { "-favorites", "list", ContactListView::All, ContactListView::Favorites, false },
+        { "-sms", "list", ContactListView::All, ContactListView::Sms, false },
+        { "-contacts", "list", ContactListView::Favorites, ContactListView::All, false },
+        // The list page comes to the front as it was, and its phone pad slides in.
+        { "-dialpad", "card", ContactListView::Favorites, ContactListView::Favorites, true },
+        // All contacts, and the pad goes away again.
+        { "-contacts", "list", ContactListView::Favorites, ContactListView::All, false },
     };
     for (const HandOverCase& c : cases) {
         Container().ShowView(c.startView);
@@ -50,8 +55,9 @@ TEST_F(HandOverTest, EachSwitchOfASecondStartReachesTheRunningWindow)
         EXPECT_EQ(second.exitCode, 0) << c.arguments << second.errors;
         // The second start shows no window of its own: no caption, no box.
         EXPECT_TRUE(second.lines.empty()) << c.arguments << ": " << (second.lines.empty() ? "" : second.lines[0]);
-        EXPECT_TRUE(PumpUntil([&] { return Container().CurrentView() == c.expectedView && VisiblePage() == "list"; }))
-            << c.arguments;
+        EXPECT_TRUE(PumpUntil([&] {
+            return Container().CurrentView() == c.expectedView && VisiblePage() == "list" && m_window->PhonePad()->IsVisible() == c.padShown;
+        })) << c.arguments;
     }
 }
 

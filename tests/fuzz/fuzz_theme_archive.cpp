@@ -10,9 +10,9 @@
 // without compression; "/usersetting.ini", "/english.lang.ini" and
 // "/settings.ini" are files of the program folder instead.
 
+#include "core/DiagnosticLog.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/SettingsStore.h"
 #include "theme/ThemeOption.h"
 #include "theme/UserSettings.h"

@@ -1,7 +1,7 @@
 // The shared value grammars: numbers, floats, colours, keyword arguments, boxes and typed dates.
+#include "core/TextRoutines.h"
 #include "platform/files/Screen.h"
 #include "theme/Box.h"
-#include "theme/TextRoutines.h"
 #include "theme/ValueGrammar.h"
 
 #include <climits>

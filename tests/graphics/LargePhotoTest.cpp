@@ -74,7 +74,7 @@ TEST_F(LargePhotos, ThemeMembersAndOtherFilesDecodeScaledDownThroughTheImagingSe
     const PhotoCase& fifty = Photos[1];
     ASSERT_TRUE(test::WriteZip(m_folder.Path() + "/Photos.zip", { { "big.jpg", Photo(fifty) } }));
     GetSettingsStore().LoadTheme(u"Photos.zip");
-    std::unique_ptr<Image> member = Image::FromArchive(u"Photos.zip", GetSettingsStore().ThemeArchive(), u"big.jpg");
+    std::unique_ptr<Image> member = ThemeMember(u"Photos.zip", u"big.jpg");
     ExpectScaledToTheCaps(member.get(), fifty);
     Image cached;
     cached.SetCacheKey(u"Photos.zip_big.jpg");

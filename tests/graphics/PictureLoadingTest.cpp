@@ -25,7 +25,7 @@ protected:
     }
     std::unique_ptr<Image> FromTheme(std::u16string_view member)
     {
-        return Image::FromArchive(GetSettingsStore().ThemeFileName(), GetSettingsStore().ThemeArchive(), member);
+        return ThemeMember(GetSettingsStore().ThemeFileName(), member);
     }
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/DiagnosticLog.h"
 #include "graphics/Image.h"
 #include "platform/files/Screen.h"
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -41,6 +41,15 @@ protected:
     {
         m_folder.Write("usersetting.ini", lines);
         GetUserSettings().Load();
+    }
+
+    // A member of the loaded theme through the archive loader, found as the settings store finds it.
+    static std::unique_ptr<Image> ThemeMember(std::u16string_view archiveName, std::u16string_view member)
+    {
+        SettingsStore& store = GetSettingsStore();
+        ZipEntryInfo entry;
+        const bool found = store.FindThemeEntry(member, entry);
+        return Image::FromArchive(archiveName, store.ThemeArchive(), member, found ? &entry : nullptr);
     }
 
     std::string CachePath(const std::string& name) const { return m_folder.Path() + "/Storage Card/_cache/" + name; }

@@ -15,7 +15,7 @@ namespace {
 
 class PhonePadTest : public PhoneTest {
 protected:
-    PhonePad& Pad() { return *Container().PhonePad(); }
+    PhonePad& Pad() { return *m_window->PhonePad(); }
     std::u16string HeaderTitle() { return Container().Header()->Title(); }
 
     // Lays the pad out again after a settings line changed.

@@ -3,7 +3,7 @@
 #include "contacts/ContactEditorOpener.h"
 #include "contacts/NewContactListItem.h"
 #include "contacts/SmsContactListItem.h"
-#include "theme/TextRoutines.h"
+#include "core/TextRoutines.h"
 #include "toolkit/Label.h"
 
 #include <set>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/DiagnosticLog.h"
 #include "platform/files/Screen.h"
 #include "platform/files/TextEncoding.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
-#include "theme/DiagnosticLog.h"
 #include "theme/IDefaultSettingProvider.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"

@@ -1,9 +1,9 @@
 #include "ToolkitFixture.h"
 
+#include "core/DiagnosticLog.h"
 #include "platform/files/Clock.h"
 #include "platform/files/LocalClock.h"
 #include "platform/registry/Registry.h"
-#include "theme/DiagnosticLog.h"
 #include "toolkit/BorderPanel.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"

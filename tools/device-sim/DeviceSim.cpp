@@ -29,7 +29,7 @@ int Complain(const std::string& text)
 
 namespace {
 
-// Later simulated services (the modem) add their group here.
+// The modem has a tool of its own (`modem`).
 const CommandGroup Groups[] = {
     { "state", StateUsage, RunStateCommand },
     { "registry", RegistryUsage, RunRegistryCommand },

@@ -5,8 +5,8 @@
 
 #include "GalleryPage.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
 #include "toolkit/Button.h"
 #include "toolkit/EditControl.h"
 #include "toolkit/Label.h"

@@ -12,6 +12,7 @@
 // cache on the storage card. The rectangles drawn into are printed, and where
 // every picture came from.
 
+#include "core/TextRoutines.h"
 #include "graphics/Image.h"
 #include "platform/drawing/DrawTarget.h"
 #include "platform/files/FileSystem.h"
@@ -24,7 +25,6 @@
 #include "theme/ImageHolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
-#include "theme/TextRoutines.h"
 
 #include <charconv>
 #include <cstdio>

@@ -47,6 +47,13 @@ public:
     virtual char16_t GetIndexLetter();
     // The time a list kept in time order sorts the row by; 0 in the base.
     virtual int64_t OrderTime() const { return 0; }
+    // Whether the row hosts a control with a window of its own (a text
+    // input's edit box); none in the base.
+    virtual bool HostsWindow() const;
+    // The list moved the row without painting it (it lies outside the
+    // paint's clip): a row that hosts a window places it there, so the window
+    // follows the row out of the list's view. Nothing in the base.
+    virtual void Place(const Rect& row, const Rect& view);
 
     // References. `Release` destroys the row when it drops the last one;
     // `DropReference` never does (the caller then owns the row).

@@ -1,12 +1,12 @@
-#include "theme/DiagnosticLog.h"
+#include "core/DiagnosticLog.h"
 
+#include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/files/TextEncoding.h"
-#include "theme/TextRoutines.h"
-#include "theme/UserSettings.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -15,8 +15,9 @@ namespace nimbrel {
 namespace {
 
 constexpr size_t MaxMessageLength = 1023;
-// The boolean cache slot of the developer-mode question.
-constexpr int DeveloperCacheSlot = 6;
+
+// Constant-initialised, so a switch registered during static initialisation is kept.
+std::atomic<LogSwitch> CurrentLogSwitch { nullptr };
 
 struct LogState {
     std::mutex mutex;
@@ -35,7 +36,13 @@ LogState& State()
 
 bool IsLogEnabled()
 {
-    return GetUserSettings().GetBool(u"developer", false, DeveloperCacheSlot);
+    LogSwitch logSwitch = CurrentLogSwitch.load(std::memory_order_acquire);
+    return logSwitch && logSwitch();
+}
+
+void SetLogSwitch(LogSwitch logSwitch)
+{
+    CurrentLogSwitch.store(logSwitch, std::memory_order_release);
 }
 
 void WriteLogMessage(std::u16string_view message)

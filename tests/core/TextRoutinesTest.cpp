@@ -1,6 +1,6 @@
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "support/TempFolder.h"
-#include "theme/TextRoutines.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "theme/TextFormat.h"
+#include "core/TextFormat.h"
 
 namespace nimbrel {
 

@@ -1,4 +1,4 @@
-#include "theme/TextRoutines.h"
+#include "core/TextRoutines.h"
 
 #include "platform/files/FileSystem.h"
 

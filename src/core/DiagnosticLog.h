@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theme/TextFormat.h"
+#include "core/TextFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,10 @@ namespace nimbrel {
 
 // True while developer mode is on.
 bool IsLogEnabled();
+// The log stands below the user settings, which answer the developer-mode
+// question through this when they register; until then the log stays off.
+using LogSwitch = bool (*)();
+void SetLogSwitch(LogSwitch logSwitch);
 // Appends one message, cut to 1023 characters (no check of developer mode).
 void WriteLogMessage(std::u16string_view message);
 
