@@ -317,7 +317,7 @@ void SMSMessage::SetRead(std::span<SMSMessage* const> bubbles, bool read)
         total += read ? -1 : 1;
     }
     for (const auto& [contact, delta] : deltas) {
-        ChangeContact(contact, [delta](ContactListItem& row) { row.SetUnreadCount(std::max(0, row.UnreadCount() + delta)); });
+        ChangeContact(contact, [change = delta](ContactListItem& row) { row.SetUnreadCount(std::max(0, row.UnreadCount() + change)); });
     }
     if (total != 0)
         HostAdjustUnreadSmsCount(total);
