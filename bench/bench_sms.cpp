@@ -1,11 +1,17 @@
 // The SMS screens' hot paths, each beside a plain baseline in the same run:
 // - RecountSmsAndCalls over 500 contacts, 5,000 Inbox SMS and 2,000 calls,
 //   against opening each message by its entry id, reading its sender and
-//   looking the number up in a hash map (goal: at most 3 times as long); and
+//   looking the number up in a hash map (goal: at most 3 times as long), and
 //   the same recount through the contact list's own number look-up;
-// - loading a conversation's 20 newest rows among 15,000 messages (reported in ms);
+// - RecountSmsAndCalls over 1,000 contacts, 15,000 Inbox SMS and 2,000 calls
+//   (the start's recount), against one plain SQL count per sender of the
+//   same Inbox ("ratio_to_grouped_query");
+// - loading a conversation's 20 newest rows among 15,000 messages, against
+//   the indexed SQL query of the contact's 20 newest messages and calls on an
+//   open connection (goal: "ratio_to_indexed_query" at most 20);
 // - painting the conversation screen with 20 bubbles on a 480x640 screen
 //   (goal: at most 16 ms), beside a memory copy of the frame.
+// The store paths run beside a session held open, as the program's window holds one.
 
 #include "BenchFrames.h"
 #include "app/DefaultSettingProvider.h"
@@ -37,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sqlite3.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -54,11 +61,11 @@ std::u16string NumberOf(int i)
     return u"+49151" + digits;
 }
 
-// A program folder with made-up traffic among the 500 contacts' numbers.
+// A program folder with made-up traffic among the contacts' numbers.
 struct Traffic {
     std::string folder;
 
-    Traffic(uint32_t inbox, uint32_t sent, uint32_t calls)
+    Traffic(uint32_t inbox, uint32_t sent, uint32_t calls, int contacts = Contacts)
     {
         char pattern[] = "/tmp/nimbrel-bench-sms-XXXXXX";
         if (!mkdtemp(pattern))
@@ -72,7 +79,7 @@ struct Traffic {
         plan.inbox = inbox;
         plan.sent = sent;
         plan.calls = calls;
-        for (int i = 0; i < Contacts; ++i)
+        for (int i = 0; i < contacts; ++i)
             plan.numbers.push_back(NumberOf(i));
         plan.end = FileTime { 134'221'032'000'000'000LL };
         if (!GenerateTraffic(*session, plan))
@@ -89,15 +96,52 @@ struct Traffic {
         setenv("NIMBREL_HOME", folder.c_str(), 1);
         ResetFoldersForTests();
     }
+    std::string DatabasePath() const { return folder + "/messages.db"; }
+};
+
+// The session the program's window holds open while it runs (so that the many
+// short sessions find the store's log set up): the benchmarks run beside one too.
+struct HeldSession {
+    std::unique_ptr<MessageSession> session;
+    explicit HeldSession(const Traffic& traffic)
+    {
+        traffic.Use();
+        MapiLogon(session);
+    }
+};
+
+// A plain connection to a traffic folder's store, with the address indexes the
+// plain queries use (made here when the store is of a version without them).
+struct PlainStore {
+    sqlite3* database { nullptr };
+
+    explicit PlainStore(const Traffic& traffic)
+    {
+        if (sqlite3_open(traffic.DatabasePath().c_str(), &database) != SQLITE_OK)
+            std::abort();
+        const std::string indexes = "CREATE INDEX IF NOT EXISTS message_senders ON message_props(value) WHERE tag = "
+            + std::to_string(tags::SenderEmailAddress) + "; CREATE INDEX IF NOT EXISTS recipient_addresses ON recipients(address);";
+        sqlite3_exec(database, indexes.c_str(), nullptr, nullptr, nullptr);
+    }
+    ~PlainStore() { sqlite3_close(database); }
+    int64_t FolderId(PropTag tag) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database, "SELECT folder_id FROM store_folders WHERE tag = ?1 ORDER BY store_id LIMIT 1", -1, &statement, nullptr);
+        sqlite3_bind_int64(statement, 1, tag);
+        const int64_t id = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        return id;
+    }
 };
 
 // The contact list as the counters see it: 500 rows found by number through a
 // hash map, as the real list finds them through its phone cache.
 class BenchCountedList final : public ICountedContactList {
 public:
-    BenchCountedList()
+    explicit BenchCountedList(int contacts = Contacts)
     {
-        for (int i = 0; i < Contacts; ++i) {
+        for (int i = 0; i < contacts; ++i) {
             auto* row = new ContactListItem(&m_list);
             row->oid = static_cast<ContactOid>(i + 1);
             row->firstLine = u"Contact " + NumberOf(i);
@@ -134,7 +178,7 @@ double g_openEachNanoseconds = 0;
 // looked up in a hash map of the contacts' numbers.
 void BM_OpenEachMessageBaseline(benchmark::State& state)
 {
-    CountingTraffic().Use();
+    HeldSession held(CountingTraffic());
     std::unordered_map<std::u16string, int> counts;
     for (int i = 0; i < Contacts; ++i)
         counts.emplace(NumberOf(i), 0);
@@ -167,7 +211,7 @@ BENCHMARK(BM_OpenEachMessageBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_RecountSmsAndCalls(benchmark::State& state)
 {
-    CountingTraffic().Use();
+    HeldSession held(CountingTraffic());
     BenchCountedList list;
     SmsCounters counters;
     const auto start = std::chrono::steady_clock::now();
@@ -197,7 +241,7 @@ BENCHMARK(BM_RecountSmsAndCalls)->Unit(benchmark::kMillisecond);
 // digits (argument 1).
 void BM_RecountThroughTheContactList(benchmark::State& state)
 {
-    CountingTraffic().Use();
+    HeldSession held(CountingTraffic());
     const bool national = state.range(0) == 1;
     SmsCounters counters;
     int sms = 0;
@@ -232,23 +276,153 @@ void BM_RecountThroughTheContactList(benchmark::State& state)
 }
 BENCHMARK(BM_RecountThroughTheContactList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The start's recount: 1,000 contacts, 15,000 Inbox SMS from their numbers, 2,000 calls.
+Traffic& StartTraffic()
+{
+    static Traffic traffic(15000, 0, 2000, 1000);
+    return traffic;
+}
+
+double g_groupedNanoseconds = 0;
+
+// The plain way: one SQL count of every sender's messages and unread ones in the Inbox.
+void BM_GroupedCountQueryBaseline15000(benchmark::State& state)
+{
+    PlainStore store(StartTraffic());
+    const std::string sql = "SELECT p.value, count(*), sum(m.is_read = 0) FROM message_props p JOIN messages m ON m.id = p.message_id"
+                            " WHERE p.tag = " + std::to_string(tags::SenderEmailAddress) + " AND m.folder_id = ?1 GROUP BY p.value";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(store.database, sql.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_int64(statement, 1, store.FolderId(tags::InboxEntryId));
+    int64_t counted = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::unordered_map<std::u16string, std::pair<int64_t, int64_t>> senders;
+        counted = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 0));
+            senders[std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(statement, 0)) / 2)]
+                = { sqlite3_column_int64(statement, 1), sqlite3_column_int64(statement, 2) };
+            counted += sqlite3_column_int64(statement, 1);
+        }
+        sqlite3_reset(statement);
+        benchmark::DoNotOptimize(senders);
+    }
+    g_groupedNanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    sqlite3_finalize(statement);
+    if (counted != 15000)
+        state.SkipWithError("the grouped query counted the wrong number of messages");
+}
+BENCHMARK(BM_GroupedCountQueryBaseline15000)->Unit(benchmark::kMillisecond);
+
+void BM_RecountSmsAndCalls15000(benchmark::State& state)
+{
+    HeldSession held(StartTraffic());
+    BenchCountedList list(1000);
+    SmsCounters counters;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        counters.RecountSmsAndCalls(list);
+        benchmark::ClobberMemory();
+    }
+    const double nanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    int sms = 0;
+    {
+        SmartListControl::RowLock lock(list.Rows());
+        for (IListItem* row : list.Rows().AllItems())
+            sms += static_cast<ContactListItem*>(row)->SmsCount();
+    }
+    if (sms != 15000)
+        state.SkipWithError("the recount counted the wrong number of messages");
+    if (g_groupedNanoseconds > 0)
+        state.counters["ratio_to_grouped_query"] = nanoseconds / g_groupedNanoseconds;
+}
+BENCHMARK(BM_RecountSmsAndCalls15000)->Unit(benchmark::kMillisecond);
+
+// 20 rows of one contact's conversation among 12,000 received and 3,000 sent
+// messages (about 30 of them the contact's) and 2,000 calls.
+Traffic& HistoryTraffic()
+{
+    static Traffic traffic(12000, 3000, 2000);
+    return traffic;
+}
+
+double g_indexedNanoseconds = 0;
+
+// One run of the plain query (a function of its own, so that instruction
+// counts can be taken for it alone).
+[[gnu::noinline]] size_t QueryNewestRows(sqlite3_stmt* statement)
+{
+    std::vector<std::pair<int64_t, std::u16string>> found;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
+        found.emplace_back(sqlite3_column_int64(statement, 0),
+            text ? std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(statement, 1)) / 2) : std::u16string());
+    }
+    sqlite3_reset(statement);
+    benchmark::DoNotOptimize(found);
+    return found.size();
+}
+
+// The plain way, on an open connection: the contact's 20 newest messages of
+// both folders (by the sender and recipient indexes) and calls, with their texts.
+void BM_IndexedHistoryQuery20Of15000(benchmark::State& state)
+{
+    PlainStore store(HistoryTraffic());
+    const std::string sql =
+        "SELECT t, text FROM ("
+        " SELECT m.sort_time AS t, (SELECT value FROM message_props WHERE message_id = m.id AND tag = ?4) AS text"
+        " FROM message_props p JOIN messages m ON m.id = p.message_id"
+        " WHERE p.tag = " + std::to_string(tags::SenderEmailAddress) + " AND p.value = ?1 AND m.folder_id = ?2"
+        " UNION ALL"
+        " SELECT m.sort_time, (SELECT value FROM message_props WHERE message_id = m.id AND tag = ?4)"
+        " FROM recipients r JOIN messages m ON m.id = r.message_id WHERE r.address = ?1 AND m.folder_id = ?3"
+        " UNION ALL"
+        " SELECT start_time, NULL FROM call_log WHERE number = ?1)"
+        " ORDER BY t DESC LIMIT 20";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(store.database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        std::abort();
+    const std::string number = "+491511007";
+    sqlite3_bind_text(statement, 1, number.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, store.FolderId(tags::InboxEntryId));
+    sqlite3_bind_int64(statement, 3, store.FolderId(tags::SentMailEntryId));
+    sqlite3_bind_int64(statement, 4, tags::Subject);
+    size_t rows = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        rows = QueryNewestRows(statement);
+    g_indexedNanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
+    sqlite3_finalize(statement);
+    if (rows != 20)
+        state.SkipWithError("the indexed query found fewer than 20 rows");
+}
+BENCHMARK(BM_IndexedHistoryQuery20Of15000)->Unit(benchmark::kMicrosecond);
+
 class NoStop final : public ProgressNotification {
 public:
     int Report(int count) override { return count; }
 };
 
-// 20 rows of one contact's conversation among 12,000 received and 3,000 sent
-// messages (about 30 of them the contact's) and 2,000 calls.
 void BM_LoadSmsHistory20Of15000(benchmark::State& state)
 {
-    static Traffic traffic(12000, 3000, 2000);
-    traffic.Use();
+    HeldSession held(HistoryTraffic());
     ListItemRef contact(new ContactListItem(nullptr));
     auto* row = static_cast<ContactListItem*>(contact.Get());
     row->firstLine = u"Contact";
     row->phones.push_back({ NumberOf(7), ContactProperty::MobilePhone });
     NoStop notification;
     size_t loaded = 0;
+    // Once before the timing, so that what a process does once (fonts, the schema) is not counted.
+    {
+        SmsSmartListControl list(nullptr, WindowHandle {}, u"sms");
+        ListHistorySink sink(list);
+        LoadSmsHistory(*row, &list, sink, notification, { 20, true });
+    }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         SmsSmartListControl list(nullptr, WindowHandle {}, u"sms");
         ListHistorySink sink(list);
@@ -256,9 +430,13 @@ void BM_LoadSmsHistory20Of15000(benchmark::State& state)
         SmartListControl::RowLock lock(list);
         loaded = list.AllItems().size();
     }
+    const double nanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
+        / static_cast<double>(state.iterations());
     if (loaded < 20)
         state.SkipWithError("the conversation loaded fewer than 20 rows");
     state.counters["rows"] = static_cast<double>(loaded);
+    if (g_indexedNanoseconds > 0)
+        state.counters["ratio_to_indexed_query"] = nanoseconds / g_indexedNanoseconds;
 }
 BENCHMARK(BM_LoadSmsHistory20Of15000)->Unit(benchmark::kMillisecond);
 

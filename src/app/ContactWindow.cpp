@@ -5,6 +5,7 @@
 #include "contacts/PoomApplication.h"
 #include "core/DiagnosticLog.h"
 #include "core/TextRoutines.h"
+#include "mapi/MAPISession.h"
 #include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
@@ -13,6 +14,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
+#include "platform/messaging/MessageSession.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
@@ -229,6 +231,9 @@ void ContactWindow::BuildUi()
     InstallPhoneHooks();
 
     ReadUnreadSmsCount();
+    // After the registry's count is read: the first session of the program
+    // sets that count from the store.
+    MapiLogon(m_messagesHeldOpen);
     m_contactContainer->StartLoading();
     BroadcastTransitionStart(window);
     BroadcastTransitionEnd(window);

@@ -26,6 +26,7 @@ struct PhoneEntry;
 struct CountingLink;
 class GestureControl;
 class ICountedContactList;
+class MessageSession;
 class Panel;
 class SMSPanel;
 class SharedMemory;
@@ -157,6 +158,11 @@ private:
     GestureControl* m_gesture { nullptr };
     std::vector<uint64_t> m_watches;
     ViewNavigator m_navigator { *this };
+    // A session held open while the window lives and never used: with it the
+    // messaging store's log stays set up between the many short sessions of
+    // the program, which would otherwise each fold the log into the store and
+    // build it up again.
+    std::unique_ptr<MessageSession> m_messagesHeldOpen;
     // Last, so the refresh threads end before anything they reach goes.
     CounterRefreshThreads m_refreshThreads;
 };

@@ -18,6 +18,60 @@ int ClampToInt(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// Copies `count` pixels up a column, each a row further up both pictures.
+[[gnu::always_inline]] inline void CopyColumn(Pixel565* to, ptrdiff_t toStep, const Pixel565* from, ptrdiff_t fromStep, int64_t count)
+{
+    if (toStep != fromStep) {
+        for (; count > 0; --count) {
+            *to = *from;
+            to += toStep;
+            from += fromStep;
+        }
+        return;
+    }
+    // Pictures of one width: one offset for both, eight pixels a turn after the odd ones.
+    const ptrdiff_t step = toStep;
+    ptrdiff_t at = 0;
+    switch (count & 7) {
+    case 7: to[at] = from[at]; at += step; [[fallthrough]];
+    case 6: to[at] = from[at]; at += step; [[fallthrough]];
+    case 5: to[at] = from[at]; at += step; [[fallthrough]];
+    case 4: to[at] = from[at]; at += step; [[fallthrough]];
+    case 3: to[at] = from[at]; at += step; [[fallthrough]];
+    case 2: to[at] = from[at]; at += step; [[fallthrough]];
+    case 1: to[at] = from[at]; at += step; [[fallthrough]];
+    default: break;
+    }
+    to += at;
+    from += at;
+    for (int64_t turns = count >> 3; turns > 0; --turns) {
+        to[0] = from[0];
+        to[step] = from[step];
+        to[2 * step] = from[2 * step];
+        to[3 * step] = from[3 * step];
+        to[4 * step] = from[4 * step];
+        to[5 * step] = from[5 * step];
+        to[6 * step] = from[6 * step];
+        to[7 * step] = from[7 * step];
+        to += 8 * step;
+        from += 8 * step;
+    }
+}
+
+// Copies rows first to last of a source column (offset `sourceColumn` of its row
+// 0) to the screen rows they land on, `lift` rows above their own (offset
+// `screenColumn` of screen row 0 counted the same way); nothing when last is below first.
+[[gnu::always_inline]] inline void CopySegment(Surface& screen, int64_t screenColumn, const Surface& source, int64_t sourceColumn,
+    int64_t first, int64_t last, int64_t lift)
+{
+    if (last < first)
+        return;
+    const ptrdiff_t screenStep = screen.StridePixels();
+    const ptrdiff_t sourceStep = source.StridePixels();
+    CopyColumn(screen.Pixels() + (screenColumn + (first + lift) * screenStep), screenStep,
+        source.Pixels() + (sourceColumn + first * sourceStep), sourceStep, last - first + 1);
+}
+
 }
 
 std::vector<int> BuildEasingTable(int from, int to, int count, const double* curve, int curveLength)
@@ -129,79 +183,145 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     const int s = static_cast<int>(int64_t(f) * depth / 1800);
     const std::vector<int> slant = BuildEasingTable(-s, s, f + 2, LinearCurve, 2);
 
-    // Source columns per projected column (-1 outside the picture) and source rows from the bottom.
+    // Source columns per projected column (-1 outside the picture).
     std::vector<int> sourceColumns(static_cast<size_t>(i), -1);
     for (int k = kFirst; k < kEnd; ++k) {
         int64_t column = int64_t(blit.sourceX) + columns[k];
         if (column >= 0 && column < source.Width())
             sourceColumns[k] = static_cast<int>(column);
     }
-    auto sourceRow = [&](int r) -> const Pixel565* {
-        int64_t row = int64_t(source.Height()) - 1 - blit.sourceBottom - r;
-        return row >= 0 && row < source.Height() ? source.Row(static_cast<int>(row)) : nullptr;
-    };
-    // Where projected column k of source row r lands: a linear vertical ramp in 17-bit fixed point.
+    // Source row r counts from the picture's bottom; only rows inside the picture are drawn.
+    const int64_t lowestRow = std::max<int64_t>(0, -int64_t(blit.sourceBottom));
+    const int64_t highestRow = std::min<int64_t>(f - 1, int64_t(source.Height()) - 1 - blit.sourceBottom);
+    if (lowestRow > highestRow)
+        return;
+    auto sourceRow = [&](int64_t r) { return source.Row(static_cast<int>(int64_t(source.Height()) - 1 - blit.sourceBottom - r)); };
+    // Every row further up the picture lies a row further up the screen.
+    const ptrdiff_t sourceStep = source.StridePixels();
+    const ptrdiff_t targetStep = surface.StridePixels();
+
+    // Where projected column k of source row r lands: row bottom - 1 - r - position / One, with
+    // position = start + (k + 1) * step in 17-bit fixed point, both set by the row's slant.
     constexpr int64_t One = int64_t(1) << 17;
     struct Ramp {
         int64_t start;
         int64_t step;
     };
-    auto ramp = [&](int r) {
-        int64_t step = (-int64_t(slant[r]) * One) / i;
-        return Ramp { depth < 0 ? int64_t(slant[r]) * One : int64_t(blit.sourceX) * step, step };
+    auto ramp = [&](int v) {
+        int64_t step = (-int64_t(v) * One) / i;
+        return Ramp { depth < 0 ? int64_t(v) * One : int64_t(blit.sourceX) * step, step };
     };
-    auto landing = [&](const Ramp& line, int r, int k, int& f8) -> Pixel565* {
-        int64_t position = line.start + (int64_t(k) + 1) * line.step;
-        f8 = static_cast<int>((std::abs(position) % One) * 255 >> 17);
-        int64_t row = bottom - 1 - r - position / One;
-        if (row < rowTop || row >= rowBottom)
-            return nullptr;
-        return surface.Row(static_cast<int>(row)) + (x + k);
+    struct Landing {
+        int64_t row;
+        int f8; // the fraction of a row past it, 0..254
     };
+    auto landing = [&](const Ramp& line, int64_t r, int k) {
+        const int64_t position = line.start + (int64_t(k) + 1) * line.step;
+        return Landing { bottom - 1 - r - position / One, static_cast<int>((std::abs(position) % One) * 255 >> 17) };
+    };
+    auto inside = [&](int64_t row) { return row >= rowTop && row < rowBottom; };
 
-    // The bottom edge is blended over what lay beneath it, so keep that first.
-    std::vector<Pixel565> saved(static_cast<size_t>(i));
-    std::vector<uint8_t> hasSaved(static_cast<size_t>(i), 0);
-    const Ramp bottomRamp = ramp(0);
-    for (int k = kFirst; k < kEnd; ++k) {
-        int f8;
-        if (Pixel565* d = landing(bottomRamp, 0, k, f8)) {
-            saved[k] = *d;
-            hasSaved[k] = 1;
+    // Between its edges each column is the source column scaled: the rows of one
+    // slant move together, so they are copied as a run, and runs that go on
+    // where the one before stopped are copied as one. A row that lands between
+    // two screen rows shows its own source pixel rather than a blend with the
+    // one below.
+    struct Run {
+        int64_t first;
+        int64_t last;
+        Ramp line;
+    };
+    std::vector<Run> runs;
+    for (int64_t r = std::max<int64_t>(1, lowestRow); r <= std::min<int64_t>(f - 2, highestRow); ++r) {
+        const int v = slant[r];
+        if (!runs.empty() && slant[runs.back().last] == v && runs.back().last == r - 1) {
+            runs.back().last = r;
+            continue;
+        }
+        runs.push_back({ r, r, ramp(v) });
+    }
+    // A run's lift moves steadily from one column to the next, so its lifts at the
+    // first and last column bound it: when no run can land outside the strip's
+    // rows, the columns need not be cut to them.
+    bool runsInside = true;
+    for (const Run& run : runs) {
+        for (int k : { kFirst, kEnd - 1 }) {
+            const int64_t lift = (run.line.start + (int64_t(k) + 1) * run.line.step) / One;
+            runsInside = runsInside && bottom - 1 - run.first - lift < rowBottom && bottom - 1 - run.last - lift >= rowTop;
         }
     }
-    for (int r = 1; r < f; ++r) {
-        const Pixel565* row = sourceRow(r);
-        if (!row)
+    const Ramp bottomRamp = ramp(slant[0]);
+    const Ramp topRamp = ramp(slant[f - 1]);
+
+    // Rows are stored bottom-up: source row r lies sourceBottom + r rows above the
+    // picture's first stored row, screen row bottom - 1 - n lies height - bottom + n above the screen's.
+    const int64_t sourceBase = int64_t(blit.sourceBottom);
+    const int64_t screenBase = int64_t(surface.Height()) - bottom;
+    for (int k = kFirst; k < kEnd; ++k) {
+        const int column = sourceColumns[k];
+        if (column < 0)
             continue;
-        const Pixel565* rowBelow = sourceRow(r - 1);
-        const Ramp line = ramp(r);
-        const bool flat = line.step == 0;
-        const bool reverse = (slant[r] > 0 && depth < 0) || (slant[r] < 0 && depth > 0);
-        for (int k = kFirst; k < kEnd; ++k) {
-            const int column = sourceColumns[k];
-            int f8;
-            Pixel565* d = landing(line, r, k, f8);
-            if (!d || column < 0)
-                continue;
-            const Pixel565 pixel = row[column];
-            if (flat) {
-                *d = pixel;
-            } else if (r == f - 1) {
-                *d = BlendPixel565(*d, pixel, 255 - f8);
-            } else {
-                const Pixel565 below = rowBelow ? rowBelow[column] : pixel;
-                *d = BlendPixel565(below, pixel, reverse ? 255 - f8 : f8);
+        const int64_t columnX = x + k;
+        // The bottom edge is blended over what lay beneath it, so keep that first.
+        const Landing base = landing(bottomRamp, 0, k);
+        const bool hasBase = lowestRow == 0 && inside(base.row);
+        const Pixel565 beneath = hasBase ? surface.Row(static_cast<int>(base.row))[columnX] : 0;
+
+        const int64_t kk = int64_t(k) + 1;
+        // Offsets into the pictures' pixels: screen row bottom - 1 - n, source row r.
+        const int64_t screenColumn = screenBase * targetStep + columnX;
+        const int64_t sourceColumn = sourceBase * sourceStep + column;
+        // A run's rows land `lift` rows above their own height: row r on
+        // bottom - 1 - r - lift (the division rounds towards zero). Runs of one
+        // lift follow on from one another and are copied together.
+        int64_t segmentFirst = 0;
+        int64_t segmentLast = -1;
+        int64_t segmentLift = INT64_MIN;
+        const auto copySegment = [&]() __attribute__((always_inline)) {
+            CopySegment(surface, screenColumn, source, sourceColumn, segmentFirst, segmentLast, segmentLift);
+        };
+        if (runsInside) {
+            for (const Run& run : runs) {
+                const int64_t lift = (run.line.start + kk * run.line.step) / One;
+                if (lift == segmentLift) {
+                    segmentLast = run.last;
+                    continue;
+                }
+                copySegment();
+                segmentFirst = run.first;
+                segmentLast = run.last;
+                segmentLift = lift;
+            }
+        } else {
+            for (const Run& run : runs) {
+                const int64_t lift = (run.line.start + kk * run.line.step) / One;
+                const int64_t edge = bottom - 1 - lift;
+                const int64_t first = std::max(run.first, edge - (rowBottom - 1));
+                const int64_t last = std::min(run.last, edge - rowTop);
+                if (first > last)
+                    continue;
+                if (lift == segmentLift && first == segmentLast + 1) {
+                    segmentLast = last;
+                    continue;
+                }
+                copySegment();
+                segmentFirst = first;
+                segmentLast = last;
+                segmentLift = lift;
             }
         }
-    }
-    if (const Pixel565* row = sourceRow(0)) {
-        for (int k = kFirst; k < kEnd; ++k) {
-            int f8;
-            Pixel565* d = landing(bottomRamp, 0, k, f8);
-            if (d && hasSaved[k] && sourceColumns[k] >= 0)
-                *d = BlendPixel565(saved[k], row[sourceColumns[k]], 255 - f8);
+        copySegment();
+        // The top edge is blended over what the rows below left there.
+        if (f >= 2 && f - 1 <= highestRow && f - 1 >= lowestRow) {
+            const Landing top = landing(topRamp, f - 1, k);
+            if (inside(top.row)) {
+                Pixel565& d = surface.Row(static_cast<int>(top.row))[columnX];
+                const Pixel565 pixel = sourceRow(f - 1)[column];
+                d = topRamp.step == 0 ? pixel : BlendPixel565(d, pixel, 255 - top.f8);
+            }
         }
+        if (hasBase)
+            surface.Row(static_cast<int>(base.row))[columnX] = BlendPixel565(beneath, sourceRow(0)[column], 255 - base.f8);
     }
 }
 

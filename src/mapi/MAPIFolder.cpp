@@ -48,4 +48,33 @@ bool MAPIFolder::GetContentsRows(std::vector<MAPIRow>& rows)
     return ReadTableRows(rows, std::move(table));
 }
 
+bool MAPIFolder::FindMessagesByAddress(MessageAddress address, const std::function<bool(std::u16string_view)>& wanted,
+    std::vector<AddressedMessage>& messages)
+{
+    return m_folder->FindMessagesByAddress(address, wanted, messages) >= 0;
+}
+
+int64_t MAPIFolder::CountMessages()
+{
+    int64_t count = 0;
+    return m_folder->CountMessages(count) >= 0 ? count : 0;
+}
+
+std::unique_ptr<MessagePositions> MAPIFolder::GetPositionsNewestFirst()
+{
+    std::unique_ptr<MessagePositions> positions;
+    m_folder->GetPositionsNewestFirst(positions);
+    return positions;
+}
+
+bool MAPIFolder::TallyBySender(FolderTally& tally)
+{
+    return m_folder->TallyBySender(tally) >= 0;
+}
+
+bool MAPIFolder::ReadSubjects(std::span<const int64_t> sequences, std::vector<std::u16string>& subjects)
+{
+    return m_folder->ReadSubjects(sequences, subjects) >= 0;
+}
+
 }

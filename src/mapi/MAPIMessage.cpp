@@ -45,14 +45,14 @@ bool MAPIMessage::IsRead()
     return flags && (flags->number & msgflags::Read);
 }
 
-void MAPIMessage::SetRead(bool read)
+bool MAPIMessage::SetRead(bool read)
 {
     auto flags = MAPIGetProperty(m_message.get(), tags::MessageFlags);
     if (!flags)
-        return;
+        return true;
     uint32_t value = read ? flags->number | msgflags::Read : flags->number & ~msgflags::Read;
     const PropValue values[] = { PropValue::Number(tags::MessageFlags, value) };
-    m_message->SetProps(values);
+    return m_message->SetProps(values) >= 0;
 }
 
 bool MAPIMessage::GetTime(FileTime& time)

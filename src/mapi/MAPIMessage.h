@@ -28,8 +28,9 @@ public:
 
     // The read flag; false when the flags are missing.
     bool IsRead();
-    // Sets or clears the read flag, stored at once; nothing when the flags are missing.
-    void SetRead(bool read);
+    // Sets or clears the read flag, stored at once; nothing when the flags are
+    // missing. False when the store refused the change.
+    bool SetRead(bool read);
     // The creation time, else the delivery time (UTC, as stored); false when neither exists.
     bool GetTime(FileTime& time);
     // The last change, in local time; false when missing.

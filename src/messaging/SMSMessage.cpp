@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace nimbrel {
 
@@ -161,6 +162,8 @@ void SMSMessage::MarkForMeasure()
 {
     m_measuredWidth = -1;
     SetHeight(-1);
+    if (auto* conversation = dynamic_cast<SmsSmartListControl*>(Owner()))
+        conversation->MarkMeasurePending();
 }
 
 int SMSMessage::Attach(SmartListControl* list, const Rect& rowArea)
@@ -248,46 +251,78 @@ char16_t SMSMessage::GetIndexLetter()
     return m_text.empty() ? u' ' : m_text.front();
 }
 
-void SMSMessage::ChangeUnreadCounts(int delta)
-{
-    if (!Contact() || m_sent)
-        return;
-    ChangeContact(Contact(), [delta](ContactListItem& contact) {
-        contact.SetUnreadCount(std::max(0, contact.UnreadCount() + delta));
-    });
-    HostAdjustUnreadSmsCount(delta);
-}
-
 void SMSMessage::SetRead(bool read)
 {
-    SmartListControl* list = Owner();
-    {
+    SMSMessage* const self[] = { this };
+    SetRead(self, read);
+}
+
+void SMSMessage::SetRead(std::span<SMSMessage* const> bubbles, bool read)
+{
+    std::vector<SMSMessage*> changing;
+    for (SMSMessage* bubble : bubbles) {
+        if (!bubble)
+            continue;
         std::optional<SmartListControl::RowLock> lock;
-        if (list)
+        if (SmartListControl* list = bubble->Owner())
             lock.emplace(*list);
-        if (read == m_read || m_isCall)
-            return;
-        m_changedByHand = true;
-        m_measuredWidth = -1;
+        if (read == bubble->m_read || bubble->m_isCall)
+            continue;
+        bubble->m_changedByHand = true;
+        bubble->m_measuredWidth = -1;
+        changing.push_back(bubble);
     }
+    if (changing.empty())
+        return;
     std::unique_ptr<MessageSession> session;
     if (!MapiLogon(session))
         return;
-    std::unique_ptr<MAPIMessage> message = OpenMessageByEntryId(session.get(), m_entry);
-    if (!message)
+    // A new logon and commit per message made marking a long conversation
+    // take seconds; one transaction also leaves no half-marked batch behind.
+    std::vector<SMSMessage*> changed;
+    const HResult stored = session->RunBatch([&] {
+        changed.clear();
+        for (SMSMessage* bubble : changing) {
+            std::unique_ptr<MAPIMessage> message = OpenMessageByEntryId(session.get(), bubble->m_entry);
+            if (!message)
+                continue;
+            if (!message->SetRead(read))
+                return false;
+            changed.push_back(bubble);
+        }
+        return true;
+    });
+    if (stored < 0)
         return;
-    {
-        std::optional<SmartListControl::RowLock> lock;
-        if (list)
-            lock.emplace(*list);
-        m_read = read;
-        MarkForMeasure();
-        if (list)
-            list->MarkContentHeightStale();
+
+    std::vector<std::pair<ContactListItem*, int>> deltas;
+    int total = 0;
+    for (SMSMessage* bubble : changed) {
+        {
+            SmartListControl* list = bubble->Owner();
+            std::optional<SmartListControl::RowLock> lock;
+            if (list)
+                lock.emplace(*list);
+            bubble->m_read = read;
+            bubble->MarkForMeasure();
+            if (list)
+                list->MarkContentHeightStale();
+        }
+        if (!bubble->Contact() || bubble->m_sent)
+            continue;
+        auto found = std::find_if(deltas.begin(), deltas.end(), [&](const auto& entry) { return entry.first == bubble->Contact(); });
+        if (found == deltas.end())
+            found = deltas.insert(deltas.end(), { bubble->Contact(), 0 });
+        found->second += read ? -1 : 1;
+        total += read ? -1 : 1;
     }
-    ChangeUnreadCounts(read ? -1 : 1);
-    message->SetRead(read);
-    MainListChanged();
+    for (const auto& [contact, delta] : deltas) {
+        ChangeContact(contact, [change = delta](ContactListItem& row) { row.SetUnreadCount(std::max(0, row.UnreadCount() + change)); });
+    }
+    if (total != 0)
+        HostAdjustUnreadSmsCount(total);
+    if (!changed.empty())
+        MainListChanged();
 }
 
 bool SMSMessage::DeleteFromStore()

@@ -4,6 +4,7 @@
 #include "platform/files/FileTime.h"
 #include "toolkit/list/IListItem.h"
 
+#include <span>
 #include <string>
 
 namespace nimbrel {
@@ -38,12 +39,18 @@ public:
     // An SMS in a conversation list opens the bubble's menu; calls ignore taps.
     void OnClick(SmartListControl* list, int x, int y) override;
     char16_t GetIndexLetter() override;
+    // The conversation list keeps its bubbles in this order.
+    int64_t OrderTime() const override { return m_time.ticks; }
 
     // Sets the read state in the store, and the contact's and the window's
     // unread counts with it. A call, or the state it has already, changes
     // nothing; a message the store no longer has keeps its state (but counts
     // as changed by hand).
     void SetRead(bool read);
+    // The same for many bubbles, which the caller holds, through one logon
+    // and one transaction: the store changes for every one of them or, when
+    // the transaction fails, for none; the counts follow once at the end.
+    static void SetRead(std::span<SMSMessage* const> bubbles, bool read);
     // Removes the stored message (marked read first); the contact's SMS count
     // drops only when the store removed it. The caller takes the bubble out
     // of its list. Nothing for calls.
@@ -63,9 +70,11 @@ public:
     bool ChangedByHand() const { return m_changedByHand; }
     ContactListItem* Contact() const;
     FileTime Time() const { return m_time; }
+    // Before the bubble joins a list, which keeps its rows in time order.
     void SetTime(FileTime time) { m_time = time; }
     const MAPIRow& Entry() const { return m_entry; }
-    // The stored copy the bubble stands for (a sent copy filed after the bubble was made).
+    // The stored copy the bubble stands for (a sent copy filed after the
+    // bubble was made), set before the bubble joins a list, which files it.
     void SetEntry(MAPIRow entry) { m_entry = std::move(entry); }
     const std::u16string& InfoLine() const { return m_infoLine; }
     int BubbleWidth() const { return m_bubbleWidth; }
@@ -74,8 +83,6 @@ public:
     void MarkForMeasure();
 
 private:
-    void ChangeUnreadCounts(int delta);
-
     int m_bubbleWidth { -1 };
     std::u16string m_text;
     std::u16string m_unwrappedText;

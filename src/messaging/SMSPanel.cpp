@@ -211,8 +211,11 @@ void SMSPanel::MarkConversationRead()
         }
     }
     // Store work happens outside the list's lock.
+    std::vector<SMSMessage*> bubbles;
+    bubbles.reserve(unread.size());
     for (const ListItemRef& row : unread)
-        static_cast<SMSMessage*>(row.Get())->SetRead(true);
+        bubbles.push_back(static_cast<SMSMessage*>(row.Get()));
+    SMSMessage::SetRead(bubbles, true);
     if (ContactListItem* contact = Contact()) {
         auto clear = [](ContactListItem& row) {
             row.SetUnreadCount(0);

@@ -58,8 +58,11 @@ void FinishSend(SmsSendState& state, const SmsSendRequest& request, const SmsSen
             }
         }
         // Store work, outside the list's lock.
+        std::vector<SMSMessage*> bubbles;
+        bubbles.reserve(unread.size());
         for (const ListItemRef& row : unread)
-            static_cast<SMSMessage*>(row.Get())->SetRead(true);
+            bubbles.push_back(static_cast<SMSMessage*>(row.Get()));
+        SMSMessage::SetRead(bubbles, true);
         list->SetSelectedIndex(-1);
         panel->AppendBubble(MakeSendBubble(list, request, outcome));
         // A text typed since the long press stays.

@@ -6,11 +6,16 @@
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
+#include "platform/files/TextEncoding.h"
 #include "platform/messaging/CallLog.h"
 #include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageSession.h"
 #include "theme/UserSettings.h"
 #include "toolkit/list/SmartListControl.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace nimbrel {
 
@@ -21,19 +26,12 @@ std::string EntryIdKey(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId, const MAPIRow* tableRow = nullptr)
+CountedSms ReadMessage(MAPIMessage& message, const std::vector<uint8_t>& entryId)
 {
     CountedSms counted;
     counted.entryId = EntryIdKey(entryId);
-    // A pass has the sender and the read flag from the folder's table already,
-    // which spares two reads of every message.
-    if (tableRow && !tableRow->senderAddress.empty()) {
-        counted.sender = tableRow->senderAddress;
-        counted.read = (tableRow->messageFlags & msgflags::Read) != 0;
-    } else {
-        counted.sender = message.GetSenderAddress();
-        counted.read = message.IsRead();
-    }
+    counted.sender = message.GetSenderAddress();
+    counted.read = message.IsRead();
     counted.senderName = message.GetSenderName();
     counted.subject = message.GetSubject();
     FileTime time;
@@ -59,34 +57,46 @@ bool CallsIncludedInCounts()
     return GetUserSettings().GetBool(u"include_call_in_log", true);
 }
 
-bool SmsCounters::ReadInbox(std::vector<CountedSms>& messages, uint64_t& lastSmsTime)
-{
+struct SmsCounters::InboxRead {
     std::unique_ptr<MessageSession> session;
-    if (!MapiLogon(session))
+    std::unique_ptr<MAPIMsgStore> store;
+    std::unique_ptr<MAPIFolder> inbox;
+    FolderTally tally;
+    uint64_t lastSmsTime { 0 };
+};
+
+bool SmsCounters::ReadInbox(InboxRead& read)
+{
+    if (!MapiLogon(read.session))
         return false;
-    std::unique_ptr<MAPIMsgStore> store = OpenMsgStoreByName(session.get(), u"SMS");
-    if (!store)
+    read.store = OpenMsgStoreByName(read.session.get(), u"SMS");
+    if (!read.store)
         return false;
-    std::unique_ptr<MAPIFolder> inbox = store->OpenFolder(tags::InboxEntryId);
-    std::vector<MAPIRow> rows;
-    if (inbox)
-        inbox->GetContentsRows(rows);
-    messages.reserve(rows.size());
-    bool first = true;
-    for (const MAPIRow& row : rows) {
-        // A message deleted since the table was read is passed over.
-        std::unique_ptr<MAPIMessage> message = inbox->OpenMessage(row);
-        if (!message)
-            continue;
-        if (first) {
-            FileTime changed;
-            if (message->GetLastModificationTime(changed))
-                lastSmsTime = static_cast<uint64_t>(changed.ticks);
-            first = false;
-        }
-        messages.push_back(ReadMessage(*message, row.entryId, &row));
+    // An Inbox that cannot be read counts as empty.
+    read.inbox = read.store->OpenFolder(tags::InboxEntryId);
+    if (!read.inbox || !read.inbox->TallyBySender(read.tally))
+        read.tally = FolderTally {};
+    if (read.tally.firstChanged) {
+        if (auto local = UtcToLocalFileTime(*read.tally.firstChanged))
+            read.lastSmsTime = static_cast<uint64_t>(local->ticks);
     }
     return true;
+}
+
+void SmsCounters::SetLastTexts(ICountedContactList& list, InboxRead& read, const std::vector<LastText>& texts)
+{
+    if (texts.empty())
+        return;
+    std::vector<int64_t> sequences;
+    sequences.reserve(texts.size());
+    for (const LastText& text : texts)
+        sequences.push_back(text.sequence);
+    std::vector<std::u16string> subjects;
+    if (!read.inbox || !read.inbox->ReadSubjects(sequences, subjects) || subjects.size() != texts.size())
+        subjects.assign(texts.size(), std::u16string());
+    SmartListControl::RowLock lock(list.Rows());
+    for (size_t i = 0; i < texts.size(); ++i)
+        static_cast<ContactListItem*>(texts[i].row.Get())->lastSmsText = std::move(subjects[i]);
 }
 
 SmsCounters::CallPass SmsCounters::ReadCalls(uint64_t cutOff)
@@ -172,19 +182,63 @@ void SmsCounters::ApplyCalls(ICountedContactList& list, const CallPass& pass)
     list.SetLastCallTime(pass.newest);
 }
 
-void SmsCounters::ApplyInbox(ICountedContactList& list, const std::vector<CountedSms>& messages)
+std::vector<SmsCounters::LastText> SmsCounters::ApplyInbox(ICountedContactList& list, const FolderTally& tally)
 {
     ForEachContactRow(list.Rows(), [](ContactListItem& row) {
         row.SetSmsCount(0);
         row.SetUnreadCount(0);
     });
-    m_counted.clear();
-    for (const CountedSms& message : messages) {
-        // The same message twice in one table counts once.
-        if (!m_counted.insert(message.entryId).second)
+    m_countedRows = tally.messageRows;
+    m_countedDatabase = tally.database;
+    m_countedSingly.clear();
+
+    // Message by message, each newer message of a row replaced its last event
+    // as long as it was not older than the event the row had before the pass:
+    // so the row ends with its newest message when that one is not older.
+    struct Newest {
+        uint64_t before;
+        const SenderTally* sender;
+    };
+    std::unordered_map<ContactListItem*, Newest> newest;
+    auto note = [&](ContactListItem* row, const SenderTally& sender) {
+        auto [entry, added] = newest.try_emplace(row, Newest { row->LastEventTime(), &sender });
+        const SenderTally& best = *entry->second.sender;
+        if (!added && std::pair(sender.lastTime.ticks, sender.lastSequence) > std::pair(best.lastTime.ticks, best.lastSequence))
+            entry->second.sender = &sender;
+    };
+    // Senders come in the order of their first message, so a sender's row is
+    // looked up, or made, at the point the message-by-message count did.
+    for (const SenderTally& sender : tally.senders) {
+        if (sender.messages == 0)
             continue;
-        CountSms(list, message);
+        uint32_t messages = sender.messages;
+        uint32_t unread = sender.unread;
+        const std::u16string number = FromUtf8(sender.sender);
+        ContactListItem* row = list.FindByPhoneNumber(number);
+        if (!row) {
+            auto* added = new SmsContactListItem(&list.Rows(), FromUtf8(sender.firstSenderName), number, sender.firstRead);
+            list.Rows().AddItem(added);
+            --messages;
+            unread -= sender.firstRead ? 0 : 1;
+            // The sender's own row ties to its number: its later messages count there.
+            row = messages > 0 ? list.FindByPhoneNumber(number) : added;
+            if (!row)
+                row = added;
+        }
+        row->SetSmsCount(row->SmsCount() + static_cast<int32_t>(messages));
+        row->SetUnreadCount(row->UnreadCount() + static_cast<int32_t>(unread));
+        note(row, sender);
     }
+    std::vector<LastText> texts;
+    for (const auto& [row, entry] : newest) {
+        const auto time = static_cast<uint64_t>(entry.sender->lastTime.ticks);
+        if (time >= entry.before) {
+            row->SetLastEventTime(time);
+            row->lastEventKind = 0;
+            texts.push_back({ ListItemRef(row), entry.sender->lastSequence });
+        }
+    }
+    return texts;
 }
 
 void SmsCounters::CallPassLocked(ICountedContactList& list)
@@ -202,10 +256,10 @@ void SmsCounters::CallPassLocked(ICountedContactList& list)
 void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    std::vector<CountedSms> messages;
-    uint64_t lastSmsTime = 0;
-    const bool haveStore = ReadInbox(messages, lastSmsTime);
+    InboxRead inbox;
+    const bool haveStore = ReadInbox(inbox);
     const CallPass calls = ReadCalls(0);
+    std::vector<LastText> texts;
     {
         SmartListControl::RowLock lock(list.Rows());
         ForEachContactRow(list.Rows(), [](ContactListItem& row) {
@@ -213,28 +267,32 @@ void SmsCounters::RecountSmsAndCalls(ICountedContactList& list)
             row.newCallCount = 0;
         });
         list.SetLastCallTime(0);
-        ApplyInbox(list, messages);
+        texts = ApplyInbox(list, inbox.tally);
         if (haveStore)
-            list.SetLastSmsTime(lastSmsTime);
+            list.SetLastSmsTime(inbox.lastSmsTime);
         ApplyCalls(list, calls);
         // Calls counted from now on are the new ones.
         ForEachContactRow(list.Rows(), [](ContactListItem& row) { row.newCallCount = 0; });
     }
+    inbox.tally = FolderTally {};
+    SetLastTexts(list, inbox, texts);
     list.RowsChanged();
 }
 
 void SmsCounters::CountInboxSms(ICountedContactList& list)
 {
     std::lock_guard pass(m_passLock);
-    std::vector<CountedSms> messages;
-    uint64_t lastSmsTime = 0;
-    if (!ReadInbox(messages, lastSmsTime))
+    InboxRead inbox;
+    if (!ReadInbox(inbox))
         return;
+    std::vector<LastText> texts;
     {
         SmartListControl::RowLock lock(list.Rows());
-        ApplyInbox(list, messages);
-        list.SetLastSmsTime(lastSmsTime);
+        texts = ApplyInbox(list, inbox.tally);
+        list.SetLastSmsTime(inbox.lastSmsTime);
     }
+    inbox.tally = FolderTally {};
+    SetLastTexts(list, inbox, texts);
     CallPassLocked(list);
     list.RowsChanged();
 }
@@ -250,8 +308,11 @@ bool SmsCounters::CountSmsMessage(ICountedContactList* list, MAPIMessage& messag
 {
     std::lock_guard pass(m_passLock);
     const CountedSms counted = ReadMessage(message, message.GetEntryId().entryId);
-    if (!counted.entryId.empty() && !m_counted.insert(counted.entryId).second)
-        return false;
+    if (!counted.entryId.empty()) {
+        if (IsCountedLocked(counted.entryId))
+            return false;
+        m_countedSingly.insert(counted.entryId);
+    }
     if (list) {
         SmartListControl::RowLock lock(list->Rows());
         CountSms(*list, counted);
@@ -262,7 +323,16 @@ bool SmsCounters::CountSmsMessage(ICountedContactList* list, MAPIMessage& messag
 bool SmsCounters::IsCounted(std::string_view entryId)
 {
     std::lock_guard pass(m_passLock);
-    return m_counted.contains(std::string(entryId));
+    return IsCountedLocked(entryId);
+}
+
+bool SmsCounters::IsCountedLocked(std::string_view entryId) const
+{
+    if (m_countedSingly.contains(std::string(entryId)))
+        return true;
+    auto id = EntryId::Decode(std::span(reinterpret_cast<const uint8_t*>(entryId.data()), entryId.size()));
+    return id && id->kind == EntryKind::Message && id->database == m_countedDatabase
+        && std::binary_search(m_countedRows.begin(), m_countedRows.end(), id->row);
 }
 
 }

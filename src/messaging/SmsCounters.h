@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/files/FileTime.h"
+#include "platform/messaging/EntryId.h"
+#include "toolkit/list/IListItem.h"
 
 #include <cstdint>
 #include <mutex>
@@ -14,6 +16,7 @@ namespace nimbrel {
 class ContactListItem;
 class MAPIMessage;
 class SmartListControl;
+struct FolderTally;
 
 // What the counters need of the contact list they count into.
 class ICountedContactList {
@@ -60,9 +63,10 @@ struct CountedCall {
 // Passes run on the contact loading thread, on the refresh threads and (one
 // message at a time) on the user interface thread. One lock serialises
 // them; each reads the store and the call log without the list's lock and
-// applies its result under it. Every Inbox message is counted once: a
-// message counted on its own is remembered by its entry id until the next
-// pass recounts the Inbox, and a pass recounts it from zero.
+// applies its result under it. A pass reads the Inbox summed up per sender
+// by the store, never message by message. Every Inbox message is counted
+// once: a message counted on its own is remembered by its entry id until the
+// next pass recounts the Inbox, and a pass recounts it from zero.
 class SmsCounters {
 public:
     // The full recount of the loading thread: every counter from zero, the
@@ -89,8 +93,18 @@ private:
         uint64_t newest { 0 };
     };
 
-    // Reads the Inbox of the store "SMS"; false without the store.
-    static bool ReadInbox(std::vector<CountedSms>& messages, uint64_t& lastSmsTime);
+    // The Inbox as a pass read it; the store stays open for the texts read after the counting.
+    struct InboxRead;
+    // A row whose last event a pass set to an SMS, whose text follows.
+    struct LastText {
+        ListItemRef row;
+        int64_t sequence { 0 };
+    };
+
+    // Reads the Inbox of the store "SMS" summed up per sender; false without the store.
+    static bool ReadInbox(InboxRead& read);
+    // Reads the texts of the rows' last SMS, without the list's lock, then sets them under it.
+    static void SetLastTexts(ICountedContactList& list, InboxRead& read, const std::vector<LastText>& texts);
     // Reads the call log newest first down to the first incoming or missed
     // call not newer than the cut-off.
     static CallPass ReadCalls(uint64_t cutOff);
@@ -98,12 +112,18 @@ private:
     static void CountSms(ICountedContactList& list, const CountedSms& message);
     static bool CountCallLogEntry(ICountedContactList& list, const CountedCall& call);
     static void ApplyCalls(ICountedContactList& list, const CallPass& pass);
-    void ApplyInbox(ICountedContactList& list, const std::vector<CountedSms>& messages);
+    std::vector<LastText> ApplyInbox(ICountedContactList& list, const FolderTally& tally);
     void CallPassLocked(ICountedContactList& list);
+    // Under the pass lock.
+    bool IsCountedLocked(std::string_view entryId) const;
 
     std::mutex m_passLock;
-    // Entry ids of the Inbox messages counted since the last pass began.
-    std::unordered_set<std::string> m_counted;
+    // The Inbox messages the last pass counted, by their rows in its database
+    // (a fraction of the memory their entry ids would take) ...
+    std::vector<int64_t> m_countedRows;
+    DatabaseUid m_countedDatabase {};
+    // ... and the entry ids of those counted one at a time since.
+    std::unordered_set<std::string> m_countedSingly;
 };
 
 // The user setting "include_call_in_log" (on unless set to something else than "1").

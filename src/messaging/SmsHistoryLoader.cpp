@@ -13,7 +13,9 @@
 #include "toolkit/ProgressNotification.h"
 #include "toolkit/list/SmartListControl.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbrel {
@@ -29,13 +31,37 @@ struct Head {
     std::unique_ptr<SMSMessage> bubble;
 };
 
-// One folder walked from its newest message (the last row) towards its oldest.
+// One folder walked from its newest message towards its oldest, its order
+// read as the walk gets there: a conversation of recent messages reads little
+// of a large store. Only the contact's messages, found beforehand through the
+// store's address index, are opened.
 struct Side {
     std::unique_ptr<MAPIFolder> folder;
-    std::vector<MAPIRow> rows;
-    int64_t position { -1 };
+    // The contact's messages not yet reached, oldest first.
+    std::vector<AddressedMessage> contactMessages;
+    std::unique_ptr<MessagePositions> positions;
+    bool unreadable { false };
     std::optional<Head> head;
     bool sent { false };
+    // Once the call log is read to its end, a message of someone else changes
+    // nothing more: the walk goes on through the contact's messages alone.
+    bool contactOnly { false };
+
+    // The position of the next message of the walk; false at the folder's end.
+    bool Next(FolderPosition& position)
+    {
+        if (contactOnly) {
+            if (contactMessages.empty())
+                return false;
+            position = contactMessages.back().position;
+            return true;
+        }
+        if (!positions && folder && !unreadable) {
+            positions = folder->GetPositionsNewestFirst();
+            unreadable = !positions;
+        }
+        return positions && positions->Next(position);
+    }
 };
 
 class HistoryWalk {
@@ -47,54 +73,52 @@ public:
     {
     }
 
-    // Opens messages from the side's newest untaken row until one opens; false when none is left.
+    // Takes the side's newest untaken message as its head (skipping one of the
+    // contact's that can no longer be opened); false when none is left.
     bool Peek(Side& side)
     {
-        while (!side.head && side.position >= 0 && side.folder) {
-            const MAPIRow& row = side.rows[static_cast<size_t>(side.position--)];
+        FolderPosition position;
+        while (!side.head && side.Next(position)) {
             m_notification.done.fetch_add(1, std::memory_order_relaxed);
-            std::unique_ptr<MAPIMessage> message = side.folder->OpenMessage(row);
-            if (!message)
-                continue;
             Head head;
-            FileTime time;
-            if (message->GetTime(time))
-                head.time = time;
-            if (Matches(side, row, *message))
+            head.time = position.time;
+            std::vector<AddressedMessage>& mine = side.contactMessages;
+            // One removed since the search is passed over.
+            while (!mine.empty() && position < mine.back().position)
+                mine.pop_back();
+            if (!mine.empty() && mine.back().position == position) {
+                MAPIRow row;
+                row.entryId = std::move(mine.back().entryId);
+                mine.pop_back();
+                std::unique_ptr<MAPIMessage> message = side.folder->OpenMessage(row);
+                if (!message)
+                    continue;
                 head.bubble = std::make_unique<SMSMessage>(m_bubbleList, &m_contact, *message, row, side.sent);
+            }
             side.head = std::move(head);
         }
         return side.head.has_value();
     }
 
 private:
-    bool Matches(const Side& side, const MAPIRow& row, MAPIMessage& message)
-    {
-        if (!side.sent)
-            return BelongsToContact(m_contact, row.senderAddress);
-        std::vector<MAPIRecipient> recipients;
-        if (!message.GetRecipients(recipients))
-            return false;
-        for (const MAPIRecipient& recipient : recipients) {
-            if (BelongsToContact(m_contact, recipient.address))
-                return true;
-        }
-        return false;
-    }
-
     ContactListItem& m_contact;
     SmartListControl* m_bubbleList;
     ProgressNotification& m_notification;
 };
 
-void ReadFolder(MAPIMsgStore* store, PropTag tag, Side& side)
+// The folder and the contact's messages in it: Inbox messages by their
+// sender, sent copies by any recipient. Returns the messages the folder holds.
+int64_t ReadFolder(MAPIMsgStore* store, PropTag tag, Side& side, const ContactListItem& contact)
 {
     if (!store)
-        return;
+        return 0;
     side.folder = store->OpenFolder(tag);
-    if (side.folder)
-        side.folder->GetContentsRows(side.rows);
-    side.position = static_cast<int64_t>(side.rows.size()) - 1;
+    if (!side.folder)
+        return 0;
+    const MessageAddress address = side.sent ? MessageAddress::Recipients : MessageAddress::Sender;
+    side.folder->FindMessagesByAddress(
+        address, [&](std::u16string_view number) { return BelongsToContact(contact, number); }, side.contactMessages);
+    return side.folder->CountMessages();
 }
 
 }
@@ -163,22 +187,27 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
     Side inbox;
     Side sent;
     sent.sent = true;
-    ReadFolder(store.get(), tags::InboxEntryId, inbox);
-    ReadFolder(store.get(), tags::SentMailEntryId, sent);
-    notification.total = static_cast<int32_t>(inbox.rows.size() + sent.rows.size());
+    const int64_t messages = ReadFolder(store.get(), tags::InboxEntryId, inbox, contact)
+        + ReadFolder(store.get(), tags::SentMailEntryId, sent, contact);
+    notification.total = static_cast<int32_t>(std::min<int64_t>(messages, INT32_MAX));
     notification.done = 0;
 
-    CallLogHandle callLog = 0;
-    if (settings.includeCalls && PhoneOpenCallLog(&callLog) < 0)
-        callLog = 0;
-    auto closeCallLog = [&] {
-        if (callLog)
-            PhoneCloseCallLog(callLog);
-        callLog = 0;
+    std::optional<CallLogWalk> callLog;
+    if (settings.includeCalls && session)
+        callLog.emplace(*session);
+    // A log holds few numbers many times over: each is matched once.
+    std::unordered_map<const std::u16string*, bool> callerMatches;
+    auto matchesCaller = [&](const std::u16string* number) {
+        auto [known, added] = callerMatches.try_emplace(number, false);
+        if (added)
+            known->second = BelongsToContact(contact, number ? *number : std::u16string());
+        return known->second;
     };
 
     HistoryWalk walk(contact, bubbleList, notification);
     for (;;) {
+        if (!callLog)
+            inbox.contactOnly = sent.contactOnly = true;
         if (sink.RowCount() >= settings.historySize)
             break;
         if (notification.Report(sink.RowCount()) == -1)
@@ -198,14 +227,18 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
         // first call that is not newer ends the reading for this step.
         bool stop = false;
         while (callLog && !stop) {
-            CallLogEntry entry;
-            if (PhoneGetCallLogEntry(callLog, &entry) != results::Ok) {
-                closeCallLog();
+            WalkedCall entry;
+            if (!callLog->Next(entry)) {
+                callLog.reset();
                 break;
             }
-            if (BelongsToContact(contact, entry.number.value_or(std::u16string()))) {
+            if (matchesCaller(entry.number)) {
+                CallLogEntry shown;
+                shown.direction = entry.direction;
+                shown.connected = entry.connected;
+                shown.roaming = entry.roaming;
                 auto call = std::make_unique<SMSMessage>(bubbleList);
-                call->SetText(CallBubbleText(entry));
+                call->SetText(CallBubbleText(shown));
                 call->SetCall(true);
                 call->SetSent(entry.outgoing);
                 call->SetTime(entry.startTime);
@@ -218,7 +251,8 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
         if (stop)
             break;
     }
-    closeCallLog();
+    callLog.reset();
+    sink.Flush();
     notification.Report(notification.total);
 }
 

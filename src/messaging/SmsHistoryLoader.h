@@ -21,6 +21,8 @@ public:
     // Adds the bubble at the top of the conversation (which sorts itself by
     // time); false, the bubble freed, when the load has to stop.
     virtual bool AddAtTop(std::unique_ptr<SMSMessage> bubble) = 0;
+    // The load has read its last row: bubbles held back go to the conversation.
+    virtual void Flush() { }
 };
 
 // A sink that adds straight to a list.
@@ -54,10 +56,13 @@ std::u16string SmsAccountName();
 std::u16string CallBubbleText(const CallLogEntry& entry);
 
 // Fills a conversation with the newest messages and calls of one contact:
-// the Inbox and Sent Items of the SMS store are merged newest first (every
-// message opened once, as the walk reaches it), each message of the contact
-// becomes a bubble, and behind each message the calls of the contact newer
-// than it are pulled in from the call log (with the first call not newer).
+// the Inbox and Sent Items of the SMS store are merged newest first (the
+// contact's messages found by the store's address index, each opened as the
+// walk reaches it), each message of the contact becomes a bubble, and behind
+// each message, the contact's or not, the calls of the contact newer than it
+// are pulled in from the call log (with the first call not newer). Once the
+// call log is read to its end, the messages of others change nothing more and
+// the walk goes on through the contact's messages alone.
 // The load ends when the conversation holds the history size at the start of
 // a step, when both folders are exhausted, or when the notification answers
 // -1 or the sink refuses a bubble; nothing it opened outlives it. Reports

@@ -44,11 +44,17 @@ ScreenHistorySink::ScreenHistorySink(std::shared_ptr<SmsHistoryLoadRequest> requ
 {
 }
 
+ScreenHistorySink::~ScreenHistorySink()
+{
+    for (IListItem* bubble : m_waiting)
+        bubble->Dispose();
+}
+
 int ScreenHistorySink::RowCount()
 {
     SmsLoaderLink& link = *m_request->link;
     std::lock_guard lock(link.mutex);
-    return link.list ? link.list->GetItemCount() : 0;
+    return (link.list ? link.list->GetItemCount() : 0) + static_cast<int>(m_waiting.size());
 }
 
 bool ScreenHistorySink::AddAtTop(std::unique_ptr<SMSMessage> bubble)
@@ -60,10 +66,36 @@ bool ScreenHistorySink::AddAtTop(std::unique_ptr<SMSMessage> bubble)
     // A new SMS may have brought the message in already.
     if (link.list->HoldsMessage(bubble->Entry()))
         return true;
+    m_waiting.push_back(bubble.release());
+    const size_t held = static_cast<size_t>(link.list->GetItemCount());
+    if (held < DirectRows || m_waiting.size() >= held / 2)
+        FlushLocked();
+    return true;
+}
+
+void ScreenHistorySink::Flush()
+{
+    SmsLoaderLink& link = *m_request->link;
+    std::lock_guard lock(link.mutex);
+    if (!m_request->stopRequested.load() && link.list && link.generation == m_request->generation)
+        FlushLocked();
+}
+
+void ScreenHistorySink::FlushLocked()
+{
+    SmsSmartListControl& list = *m_request->link->list;
     // Bubbles measure themselves with the store's fonts while they go in.
     SettingsStore::ReadLock settings(GetSettingsStore());
-    link.list->AddItemAtTop(bubble.release());
-    return true;
+    SmartListControl::RowLock rows(list);
+    // A new SMS shown meanwhile keeps its own bubble.
+    std::erase_if(m_waiting, [&](IListItem* bubble) {
+        if (!list.HoldsMessage(static_cast<SMSMessage*>(bubble)->Entry()))
+            return false;
+        bubble->Dispose();
+        return true;
+    });
+    list.AddItemsAtTop(m_waiting);
+    m_waiting.clear();
 }
 
 void SmsHistoryLoaderThread(std::shared_ptr<SmsHistoryLoadRequest> request)

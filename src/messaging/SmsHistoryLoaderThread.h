@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace nimbrel {
 
@@ -72,14 +73,28 @@ private:
 };
 
 // Adds a loader's bubbles to the screen's list while the load is current.
+// Once the list is long, far more than the screen shows, bubbles wait until
+// half as many as the list holds have come and then go in together, so that
+// a long conversation loads in time proportional to its rows.
 class ScreenHistorySink final : public ISmsHistorySink {
 public:
     explicit ScreenHistorySink(std::shared_ptr<SmsHistoryLoadRequest> request);
+    ~ScreenHistorySink() override;
+    // The rows of the list and the bubbles waiting.
     int RowCount() override;
     bool AddAtTop(std::unique_ptr<SMSMessage> bubble) override;
+    // The bubbles waiting go to the list while it is still this load's (shown or not).
+    void Flush() override;
+
+    // Below this many rows held, every bubble goes in at once.
+    static constexpr size_t DirectRows = 256;
 
 private:
+    // Under the link's mutex.
+    void FlushLocked();
+
     std::shared_ptr<SmsHistoryLoadRequest> m_request;
+    std::vector<IListItem*> m_waiting;
 };
 
 // The loader thread's procedure: loads the conversation, asks for a repaint

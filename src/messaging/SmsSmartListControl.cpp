@@ -9,6 +9,30 @@ namespace nimbrel {
 
 namespace {
 
+bool Older(const IListItem* a, const IListItem* b)
+{
+    return a->OrderTime() < b->OrderTime();
+}
+
+// Moves the first row to its place among the rows after it, which are in
+// order: before the first that is not older, where a stable sort puts it.
+void PlaceFirst(std::vector<IListItem*>& rows)
+{
+    if (rows.size() < 2)
+        return;
+    auto place = std::lower_bound(rows.begin() + 1, rows.end(), rows.front(), Older);
+    std::rotate(rows.begin(), rows.begin() + 1, place);
+}
+
+// The first rows, the last added first, merged into the rows after them,
+// which are in order: as a stable sort of all of them orders them.
+void MergeFront(std::vector<IListItem*>& rows, size_t count)
+{
+    count = std::min(count, rows.size());
+    std::stable_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count), Older);
+    std::inplace_merge(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count), rows.end(), Older);
+}
+
 template<typename T, typename Read>
 T CachedValue(std::atomic<T>& slot, Read read)
 {
@@ -64,12 +88,20 @@ bool SmsSmartListControl::MeasureAt(const Rect& area)
 
 void SmsSmartListControl::MeasurePending()
 {
-    MeasureAt(RowArea(m_measuredBesideScrollBar));
+    // Only new rows, a bubble marked for it or another width call for the
+    // walk, so most paints skip it.
+    Rect area = RowArea(m_measuredBesideScrollBar);
+    if (m_measurePending.exchange(false) || area.Width() != m_measuredWidth) {
+        MeasureAt(area);
+        m_measuredWidth = area.Width();
+    }
     // Rows measured narrower are never shorter, so one change of width settles it.
     const bool overflows = SmartListControl::GetContentHeight() > ViewHeight();
     if (overflows != m_measuredBesideScrollBar) {
         m_measuredBesideScrollBar = overflows;
-        MeasureAt(RowArea(overflows));
+        area = RowArea(overflows);
+        MeasureAt(area);
+        m_measuredWidth = area.Width();
     }
 }
 
@@ -93,6 +125,7 @@ void SmsSmartListControl::ResetSettingCache()
     }
     SmartListControl::ResetSettingCache();
     // Every bubble is measured again with the new settings.
+    m_measurePending = true;
     for (IListItem* row : AllItems()) {
         if (auto* bubble = dynamic_cast<SMSMessage*>(row))
             bubble->MarkForMeasure();
@@ -107,6 +140,39 @@ int SmsSmartListControl::GetContentHeight()
     return SmartListControl::GetContentHeight();
 }
 
+void SmsSmartListControl::AddItem(IListItem* row)
+{
+    if (!row)
+        return;
+    RowLock lock(*this);
+    const size_t held = AllItems().size();
+    const bool inOrder = AllItems().empty() || !Older(row, AllItems().back());
+    SmartListControl::AddItem(row);
+    if (AllItems().size() == held)
+        return;
+    IndexEntry(row, 1);
+    m_measurePending = true;
+    if (!inOrder)
+        m_ordered = false;
+}
+
+void SmsSmartListControl::InsertItem(int index, IListItem* row)
+{
+    if (!row)
+        return;
+    RowLock lock(*this);
+    const size_t held = AllItems().size();
+    SmartListControl::InsertItem(index, row);
+    if (AllItems().size() == held)
+        return;
+    IndexEntry(row, 1);
+    m_measurePending = true;
+    if (index <= 0 && m_ordered && !m_unplaced)
+        m_unplaced = row;
+    else
+        m_ordered = false;
+}
+
 void SmsSmartListControl::AddItemAtTop(IListItem* row)
 {
     if (!row)
@@ -115,6 +181,62 @@ void SmsSmartListControl::AddItemAtTop(IListItem* row)
     if (row->Height() == -1)
         row->Attach(this, RowArea(m_measuredBesideScrollBar));
     SmartListControl::AddItemAtTop(row);
+}
+
+void SmsSmartListControl::SetFilter(ISmartListFilter* filter)
+{
+    RowLock lock(*this);
+    SmartListControl::SetFilter(filter);
+    m_measurePending = true;
+}
+
+void SmsSmartListControl::ClearFilter()
+{
+    RowLock lock(*this);
+    SmartListControl::ClearFilter();
+    m_measurePending = true;
+}
+
+void SmsSmartListControl::OnItemRemoved(IListItem* row)
+{
+    IndexEntry(row, -1);
+    if (row == m_unplaced)
+        m_unplaced = nullptr;
+    SmartListControl::OnItemRemoved(row);
+}
+
+void SmsSmartListControl::OnItemsAddedAtTop(size_t held, size_t shown)
+{
+    RowLock lock(*this);
+    std::vector<IListItem*>& all = MutableAllItems();
+    for (size_t i = 0; i < held && i < all.size(); ++i)
+        IndexEntry(all[i], 1);
+    m_measurePending = true;
+    if (m_ordered && !m_unplaced) {
+        MergeFront(all, held);
+        MergeFront(ReorderedVisibleItems(), shown);
+    } else {
+        std::stable_sort(all.begin(), all.end(), Older);
+        std::stable_sort(ReorderedVisibleItems().begin(), ReorderedVisibleItems().end(), Older);
+    }
+    m_ordered = true;
+    m_unplaced = nullptr;
+}
+
+void SmsSmartListControl::IndexEntry(IListItem* row, int delta)
+{
+    auto* bubble = dynamic_cast<SMSMessage*>(row);
+    if (!bubble || bubble->Entry().entryId.empty())
+        return;
+    const std::vector<uint8_t>& id = bubble->Entry().entryId;
+    std::string key(id.begin(), id.end());
+    auto found = m_entryIds.find(key);
+    if (found == m_entryIds.end()) {
+        if (delta > 0)
+            m_entryIds.emplace(std::move(key), delta);
+    } else if ((found->second += delta) <= 0) {
+        m_entryIds.erase(found);
+    }
 }
 
 void SmsSmartListControl::OnItemLongPress(IListItem* row, int, int)
@@ -130,15 +252,19 @@ void SmsSmartListControl::OnItemLongPress(IListItem* row, int, int)
 void SmsSmartListControl::OnItemsChanged()
 {
     RowLock lock(*this);
-    auto older = [](IListItem* a, IListItem* b) {
-        auto* left = dynamic_cast<SMSMessage*>(a);
-        auto* right = dynamic_cast<SMSMessage*>(b);
-        const int64_t leftTime = left ? left->Time().ticks : 0;
-        const int64_t rightTime = right ? right->Time().ticks : 0;
-        return leftTime < rightTime;
-    };
-    std::stable_sort(MutableVisibleItems().begin(), MutableVisibleItems().end(), older);
-    std::stable_sort(MutableAllItems().begin(), MutableAllItems().end(), older);
+    std::vector<IListItem*>& all = MutableAllItems();
+    // Rows loaded from the newest back arrive at the top one by one: each
+    // moves into its place rather than the whole list being sorted again.
+    if (m_ordered && m_unplaced && !all.empty() && all.front() == m_unplaced) {
+        PlaceFirst(all);
+        if (!VisibleItems().empty() && VisibleItems().front() == m_unplaced)
+            PlaceFirst(ReorderedVisibleItems());
+    } else if (!m_ordered || m_unplaced) {
+        std::stable_sort(all.begin(), all.end(), Older);
+        std::stable_sort(ReorderedVisibleItems().begin(), ReorderedVisibleItems().end(), Older);
+    }
+    m_ordered = true;
+    m_unplaced = nullptr;
 }
 
 bool SmsSmartListControl::HoldsMessage(const MAPIRow& entry) const
@@ -146,12 +272,7 @@ bool SmsSmartListControl::HoldsMessage(const MAPIRow& entry) const
     if (entry.entryId.empty())
         return false;
     RowLock lock(*this);
-    for (IListItem* row : AllItems()) {
-        auto* bubble = dynamic_cast<SMSMessage*>(row);
-        if (bubble && bubble->Entry().entryId == entry.entryId)
-            return true;
-    }
-    return false;
+    return m_entryIds.contains(std::string(entry.entryId.begin(), entry.entryId.end()));
 }
 
 BubbleLook SmsSmartListControl::Look(BubbleStyle style) const

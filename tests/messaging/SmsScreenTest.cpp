@@ -363,6 +363,43 @@ TEST_F(SmsScreenTest, TheBackButtonMarksTheConversationReadAndReturnsToTheList)
     EXPECT_EQ(Row(anna)->newCallCount, 0);
 }
 
+// "<<" marks the rows the conversation loaded, in one go: the older messages
+// beyond the history size, another sender's and a bubble set by hand stay as
+// they were, and every count ends where the store says.
+TEST_F(SmsScreenTest, TheBackButtonMarksOnlyTheLoadedRowsAndEveryCountFollowsTheStore)
+{
+    std::vector<MAPIRow> older;
+    for (int i = 0; i < 5; ++i)
+        older.push_back(Conversations::Received(AnnaNumber, u"old", At(8, i)));
+    std::vector<MAPIRow> loaded;
+    for (int i = 0; i < 19; ++i)
+        loaded.push_back(Conversations::Received(AnnaNumber, u"new", At(9, i)));
+    const MAPIRow byHand = Conversations::Received(AnnaNumber, u"newest", At(10, 0));
+    const MAPIRow bobs = Conversations::Received(BobNumber, u"not Anna's", At(9, 30));
+    Settle(26);
+    Row(anna)->SetUnreadCount(25);
+    OpenConversation(Row(anna));
+    // The history size is 20 rows: the five oldest are not in the list.
+    ASSERT_EQ(Bubbles().size(), 20u);
+    SMSMessage* newest = Bubbles().back();
+    ASSERT_EQ(newest->UnwrappedText(), u"newest");
+    Conversation().OnItemLongPress(newest, 5, 5);
+    Conversation().OnItemLongPress(newest, 5, 5);
+    ASSERT_FALSE(newest->IsRead());
+
+    Tap(12, 25);
+    EXPECT_EQ(VisiblePage(), "list");
+    for (const MAPIRow& entry : loaded)
+        EXPECT_EQ(Conversations::IsRead(entry), true);
+    for (const MAPIRow& entry : older)
+        EXPECT_EQ(Conversations::IsRead(entry), false);
+    EXPECT_EQ(Conversations::IsRead(byHand), false);
+    EXPECT_EQ(Conversations::IsRead(bobs), false);
+    EXPECT_EQ(Row(anna)->UnreadCount(), 0);
+    Settle(7);
+    EXPECT_EQ(RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue), 7u);
+}
+
 TEST_F(SmsScreenTest, DeleteTakesOnlyThePressedBubbleAndTheCountDropsWithIt)
 {
     Conversations::Received(AnnaNumber, u"first", At(10, 0), true);

@@ -1,5 +1,6 @@
 #include "platform/messaging/CallLog.h"
 
+#include "platform/messaging/MessageSession.h"
 #include "platform/messaging/MessageStoreInternals.h"
 
 #include <algorithm>
@@ -32,6 +33,65 @@ Handles& GetHandles()
 
 std::atomic<HResult> injectedOpenFailure { 0 };
 
+CallDirection DirectionOf(int64_t stored)
+{
+    return stored >= 0 && stored <= 2 ? static_cast<CallDirection>(stored) : CallDirection::Missed;
+}
+
+}
+
+CallLogWalk::CallLogWalk(MessageSession& session)
+    : m_session(session.State())
+{
+}
+
+CallLogWalk::~CallLogWalk() = default;
+
+bool CallLogWalk::Next(WalkedCall& call)
+{
+    if (m_next == m_piece.size() && !ReadPiece())
+        return false;
+    call = m_piece[m_next++];
+    return true;
+}
+
+bool CallLogWalk::ReadPiece()
+{
+    if (m_lastPiece || !m_session)
+        return false;
+    // Start times are kept apart, so the last one read marks where the next piece begins.
+    const bool first = !m_started;
+    const int64_t before = first ? 0 : m_piece.back().startTime.ticks;
+    m_started = true;
+    m_piece.clear();
+    m_next = 0;
+    Statement read(*m_session->connection,
+        first ? "SELECT start_time, direction, connected, roaming, number FROM call_log INDEXED BY call_log_walk"
+                " ORDER BY start_time DESC LIMIT ?2"
+              : "SELECT start_time, direction, connected, roaming, number FROM call_log INDEXED BY call_log_walk"
+                " WHERE start_time < ?1 ORDER BY start_time DESC LIMIT ?2");
+    if (!first)
+        read.Bind(1, before);
+    read.Bind(2, static_cast<int64_t>(m_pieceSize));
+    while (read.Step()) {
+        WalkedCall& call = m_piece.emplace_back();
+        call.startTime.ticks = read.Integer(0);
+        call.direction = DirectionOf(read.Integer(1));
+        call.outgoing = call.direction == CallDirection::Outgoing;
+        call.connected = read.Integer(2) != 0;
+        call.roaming = read.Integer(3) != 0;
+        if (!read.IsNull(4)) {
+            auto [number, added] = m_numbers.try_emplace(read.Utf8Text(4));
+            if (added)
+                number->second = read.Text(4);
+            call.number = &number->second;
+        }
+    }
+    if (!read.Finished())
+        m_piece.clear();
+    m_lastPiece = m_piece.size() < m_pieceSize;
+    m_pieceSize = std::min<size_t>(m_pieceSize * 4, 4096);
+    return !m_piece.empty();
 }
 
 std::optional<std::vector<CallLogEntry>> ReadCallLog(const std::string& databasePath)
@@ -43,8 +103,7 @@ std::optional<std::vector<CallLogEntry>> ReadCallLog(const std::string& database
             CallLogEntry entry;
             entry.startTime.ticks = read.Integer(0);
             entry.endTime.ticks = read.Integer(1);
-            int64_t direction = read.Integer(2);
-            entry.direction = direction >= 0 && direction <= 2 ? static_cast<CallDirection>(direction) : CallDirection::Missed;
+            entry.direction = DirectionOf(read.Integer(2));
             entry.outgoing = entry.direction == CallDirection::Outgoing;
             entry.connected = read.Integer(3) != 0;
             entry.ended = read.Integer(4) != 0;

@@ -5,11 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nimbrel {
+
+class MessageSession;
+namespace messagestore {
+struct SessionState;
+}
 
 // How a call went, numbered as the phone numbers it.
 enum class CallDirection : uint32_t {
@@ -51,6 +58,45 @@ HResult PhoneCloseCallLog(CallLogHandle handle);
 size_t OpenCallLogHandles();
 // Makes every PhoneOpenCallLog fail with the code until cleared with 0. Tests only.
 void SetCallLogOpenFailureForTests(HResult failure);
+
+// One call as a walk through the log gives it.
+struct WalkedCall {
+    FileTime startTime; // UTC
+    CallDirection direction { CallDirection::Missed };
+    bool outgoing { false };
+    bool connected { false };
+    bool roaming { false };
+    // The number, one text shared by every call of that number and kept by
+    // the walk; null for a caller who hid the number.
+    const std::u16string* number { nullptr };
+};
+
+// The call log newest first, read a piece at a time through a session's own
+// connection as the reader goes on, with what a conversation shows of each
+// call: a reader that stops early reads little of a long log, and one that
+// reads it all meets each number once.
+class CallLogWalk {
+public:
+    explicit CallLogWalk(MessageSession& session);
+    ~CallLogWalk();
+    CallLogWalk(const CallLogWalk&) = delete;
+    CallLogWalk& operator=(const CallLogWalk&) = delete;
+
+    // The next call; false after the last one or when the log cannot be read.
+    bool Next(WalkedCall& call);
+
+private:
+    bool ReadPiece();
+
+    std::shared_ptr<messagestore::SessionState> m_session;
+    std::vector<WalkedCall> m_piece;
+    size_t m_next { 0 };
+    size_t m_pieceSize { 32 };
+    bool m_lastPiece { false };
+    bool m_started { false };
+    // The numbers met so far, by the bytes stored.
+    std::unordered_map<std::string, std::u16string> m_numbers;
+};
 
 // Adds a call to the log of the database at a Linux path. Start times are kept
 // strictly apart (a tie moves the new start on by one tick, as the phone does),

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sqlite3.h>
+#include <string>
 #include <sys/random.h>
 #include <thread>
 
@@ -14,7 +15,7 @@ namespace nimbrel::messagestore {
 
 namespace {
 
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 // Row ids come from AUTOINCREMENT, so an id is never handed out twice and an
 // entry id of a deleted message never names a later one.
@@ -46,6 +47,46 @@ constexpr const char* SchemaSql =
     "CREATE TABLE dialed_calls(id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL,"
     " destination TEXT NOT NULL, called_party TEXT, flags INTEGER NOT NULL, result INTEGER NOT NULL);"
     "CREATE TABLE modem_hooks(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
+
+// Version 2 lets a conversation open without reading the whole store: every
+// address messages came from (kind 0) or went to (kind 1) is kept once, by
+// triggers, and never forgotten; the messages of an address are found through
+// an index (the partial index holds senders alone; a query reaches it by
+// naming the same tag as a literal); each folder's size is kept up to date by
+// triggers; and the call log is read newest first from an index that holds
+// what a conversation shows.
+const std::string& Version2Sql()
+{
+    const std::string sender = std::to_string(tags::SenderEmailAddress);
+    static const std::string sql = "CREATE INDEX message_senders ON message_props(value) WHERE tag = " + sender + ";"
+        "CREATE INDEX recipient_addresses ON recipients(address);"
+        "CREATE TABLE message_addresses(kind INTEGER NOT NULL, address NOT NULL, PRIMARY KEY(kind, address)) WITHOUT ROWID;"
+        "INSERT OR IGNORE INTO message_addresses(kind, address) SELECT 0, value FROM message_props"
+        " WHERE tag = " + sender + " AND value IS NOT NULL;"
+        "INSERT OR IGNORE INTO message_addresses(kind, address) SELECT 1, address FROM recipients WHERE address IS NOT NULL;"
+        "CREATE TRIGGER sender_added AFTER INSERT ON message_props WHEN NEW.tag = " + sender + " AND NEW.value IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (0, NEW.value); END;"
+        "CREATE TRIGGER sender_changed AFTER UPDATE ON message_props WHEN NEW.tag = " + sender + " AND NEW.value IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (0, NEW.value); END;"
+        "CREATE TRIGGER recipient_added AFTER INSERT ON recipients WHEN NEW.address IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (1, NEW.address); END;"
+        "CREATE TRIGGER recipient_changed AFTER UPDATE OF address ON recipients WHEN NEW.address IS NOT NULL BEGIN"
+        " INSERT OR IGNORE INTO message_addresses(kind, address) VALUES (1, NEW.address); END;"
+        "CREATE TABLE folder_sizes(folder_id INTEGER PRIMARY KEY REFERENCES folders(id) ON DELETE CASCADE,"
+        " messages INTEGER NOT NULL);"
+        "INSERT INTO folder_sizes(folder_id, messages) SELECT folder_id, count(*) FROM messages GROUP BY folder_id;"
+        "CREATE TRIGGER message_added AFTER INSERT ON messages BEGIN"
+        " INSERT INTO folder_sizes(folder_id, messages) VALUES (NEW.folder_id, 1)"
+        " ON CONFLICT(folder_id) DO UPDATE SET messages = messages + 1; END;"
+        "CREATE TRIGGER message_removed AFTER DELETE ON messages BEGIN"
+        " UPDATE folder_sizes SET messages = messages - 1 WHERE folder_id = OLD.folder_id; END;"
+        "CREATE TRIGGER message_moved AFTER UPDATE OF folder_id ON messages BEGIN"
+        " UPDATE folder_sizes SET messages = messages - 1 WHERE folder_id = OLD.folder_id;"
+        " INSERT INTO folder_sizes(folder_id, messages) VALUES (NEW.folder_id, 1)"
+        " ON CONFLICT(folder_id) DO UPDATE SET messages = messages + 1; END;"
+        "CREATE INDEX call_log_walk ON call_log(start_time, number, direction, connected, roaming);";
+    return sql;
+}
 
 struct StandardFolder {
     const char16_t* name;
@@ -136,6 +177,7 @@ bool Connection::PrepareSchema()
         // Another process may have made the schema while this one waited for the lock.
         if (!transaction.IsActive() || !readVersion(version))
             return false;
+        const int64_t found = version;
         if (version == 0) {
             if (!isEmpty())
                 return false;
@@ -145,13 +187,22 @@ bool Connection::PrepareSchema()
             Statement meta(*this, "INSERT INTO meta(name, value) VALUES ('uid', ?1)");
             if (!meta.BindBlob(1, uid).Run() || !AddStore(*this, u"SMS", true))
                 return false;
-            if (!Execute("PRAGMA user_version = 1") || !transaction.Commit())
-                return false;
-        } else if (version != SchemaVersion) {
-            return false;
+            version = 1;
         }
+        if (version == 1) {
+            if (!Execute(Version2Sql().c_str()))
+                return false;
+            version = 2;
+        }
+        if (version != SchemaVersion)
+            return false;
+        const std::string setVersion = "PRAGMA user_version = " + std::to_string(SchemaVersion);
+        if (found != version && (!Execute(setVersion.c_str()) || !transaction.Commit()))
+            return false;
     }
-    if (!Execute("PRAGMA synchronous = NORMAL"))
+    // Sessions read a few index pages each; a store's worth of cached pages
+    // per session would only raise the program's peak memory.
+    if (!Execute("PRAGMA synchronous = NORMAL") || !Execute("PRAGMA cache_size = -512"))
         return false;
     Statement uid(*this, "SELECT value FROM meta WHERE name = 'uid'");
     if (!uid.Step())

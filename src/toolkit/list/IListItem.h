@@ -56,6 +56,8 @@ public:
     virtual void OnClick(SmartListControl* list, int x, int y);
     // The letter the row is indexed under; a space in the base.
     virtual char16_t GetIndexLetter();
+    // The time a list kept in time order sorts the row by; 0 in the base.
+    virtual int64_t OrderTime() const { return 0; }
     // Whether the row hosts a control with a window of its own (a text
     // input's edit box); none in the base.
     virtual bool HostsWindow() const;

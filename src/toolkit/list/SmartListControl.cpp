@@ -139,7 +139,7 @@ void SmartListControl::InsertItem(int index, IListItem* row)
     RowLock lock(*this);
     index = std::max(index, 0);
     row->AddReference();
-    row->Attach(this, GetItemRect());
+    const int height = row->Attach(this, GetItemRect());
     m_hostsWindows = m_hostsWindows || row->HostsWindow();
     m_allItems.insert(m_allItems.begin() + std::min<size_t>(static_cast<size_t>(index), m_allItems.size()), row);
     if (m_filter && !m_filter->Accepts(row))
@@ -152,7 +152,11 @@ void SmartListControl::InsertItem(int index, IListItem* row)
     FollowHighlight(highlighted);
     if (m_visibleItems.size() == 1)
         SetScrollOffset(0);
+    // A known total stays known, so a list filled row by row never adds up all its rows again.
+    const int known = m_contentHeight;
     ContentChanged();
+    if (known >= 0)
+        m_contentHeight = known + height;
 }
 
 void SmartListControl::AddItemAtTop(IListItem* row)
@@ -164,6 +168,42 @@ void SmartListControl::AddItemAtTop(IListItem* row)
     if (m_bottomAnchored)
         m_scrollOffset += row->Height();
     OnItemsChanged();
+}
+
+void SmartListControl::AddItemsAtTop(std::span<IListItem* const> rows)
+{
+    RowLock lock(*this);
+    size_t next = 0;
+    // The first shown row of an empty list resets the offset as it lands: those go in one by one.
+    for (; next < rows.size() && m_visibleItems.empty(); ++next)
+        AddItemAtTop(rows[next]);
+    if (next == rows.size())
+        return;
+    // Each row is attached against the area it would have had at its turn,
+    // which the rows before it decide through the content height.
+    GetContentHeight();
+    std::vector<IListItem*> held;
+    std::vector<IListItem*> shown;
+    for (; next < rows.size(); ++next) {
+        IListItem* row = rows[next];
+        if (!row)
+            continue;
+        row->AddReference();
+        const int height = row->Attach(this, GetItemRect());
+        m_hostsWindows = m_hostsWindows || row->HostsWindow();
+        held.push_back(row);
+        if (!m_filter || m_filter->Accepts(row)) {
+            shown.push_back(row);
+            if (m_contentHeight >= 0)
+                m_contentHeight += height;
+        }
+        if (m_bottomAnchored)
+            m_scrollOffset += row->Height();
+    }
+    m_allItems.insert(m_allItems.begin(), held.rbegin(), held.rend());
+    m_visibleItems.insert(m_visibleItems.begin(), shown.rbegin(), shown.rend());
+    m_walkValid = false;
+    OnItemsAddedAtTop(held.size(), shown.size());
 }
 
 bool SmartListControl::RemoveItem(IListItem* row)
@@ -570,6 +610,11 @@ void SmartListControl::StartLoading() { }
 void SmartListControl::OnItemRemoved(IListItem*) { }
 
 void SmartListControl::OnItemsChanged() { }
+
+void SmartListControl::OnItemsAddedAtTop(size_t, size_t)
+{
+    OnItemsChanged();
+}
 
 // --- Painting ------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ public:
     virtual void AddItem(IListItem* row);
     // Inserts at the top; a bottom-anchored list keeps the shown rows in place.
     virtual void AddItemAtTop(IListItem* row);
+    // Inserts the rows at the top as AddItemAtTop would, one after the other,
+    // but moves the rows held once for all of them, so that a list filled
+    // from its end takes time in proportion to its rows.
+    void AddItemsAtTop(std::span<IListItem* const> rows);
     // Inserts at an index of all rows (negative: 0, past the end: appended).
     virtual void InsertItem(int index, IListItem* row);
     // The summed height of the shown rows, cached until they change.
@@ -91,6 +96,10 @@ public:
     virtual void OnItemClick(IListItem* row, int x, int y);
     // Runs after `AddItemAtTop` and `SetFilter`.
     virtual void OnItemsChanged();
+    // Runs after `AddItemsAtTop`: the first `held` of all rows and the first
+    // `shown` of the shown rows are the new ones, the last added first. The
+    // base runs OnItemsChanged.
+    virtual void OnItemsAddedAtTop(size_t held, size_t shown);
 
     void InstallFilter(std::unique_ptr<ISmartListFilter> filter) { SetFilter(filter.release()); }
     // Filters the shown rows again (while the user types), keeping the offset.
@@ -187,6 +196,13 @@ protected:
     std::vector<IListItem*>& MutableVisibleItems()
     {
         ContentChanged();
+        return m_visibleItems;
+    }
+    // The shown rows, for subclasses that only reorder them (under a
+    // `RowLock`): their summed height stays known.
+    std::vector<IListItem*>& ReorderedVisibleItems()
+    {
+        m_walkValid = false;
         return m_visibleItems;
     }
     // All rows, for subclasses that sort them (under a `RowLock`).

@@ -1,0 +1,186 @@
+// The program's start with a large SMS store, beside the same start without
+// one in the same run (the difference is what the messages cost):
+// - 1,000 generated contacts, with and without 15,000 received SMS (from the
+//   contacts' numbers and 100 strangers'): exec until the run is settled (a
+//   script that quits at the first idle moment, which waits for the loading
+//   thread and its SMS recounts); goal: at most 100 ms more;
+// - 10,000 generated contacts, with and without the same 15,000 SMS: the
+//   peak memory of the whole run; goal: at most 32 MiB with the messages.
+// Times are medians of the iterations, as wall time and as the CPU time of
+// the process (user and system), which the loaded machine disturbs less.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ChildResult {
+    double seconds { 0 };
+    double cpuSeconds { 0 };
+    long peakKilobytes { 0 };
+    int status { -1 };
+};
+
+ChildResult RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const std::string& variable : environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        std::freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ChildResult result;
+    rusage usage {};
+    wait4(child, &result.status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakKilobytes = usage.ru_maxrss;
+    return result;
+}
+
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+// A program folder with the demo settings, generated contacts and, when asked, 15,000 received SMS.
+struct StartFolder {
+    std::string path;
+    int contacts { 0 };
+    bool ready { false };
+
+    StartFolder(int contactCount, bool withSms)
+    {
+        const std::string build = NIMBREL_BINARY_DIR;
+        const std::string source = NIMBREL_SOURCE_DIR;
+        path = (std::filesystem::temp_directory_path()
+            / ("nimbrel-bench-smsstart-" + std::to_string(getpid()) + "-" + std::to_string(contactCount) + (withSms ? "-sms" : "")))
+                   .string();
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        for (const char* file : { "english.lang.ini", "settings.ini", "usersetting.ini" })
+            std::filesystem::copy_file(source + "/demo/" + file, path + "/" + file, std::filesystem::copy_options::overwrite_existing);
+        const std::string home = "NIMBREL_HOME='" + path + "' ";
+        if (Shell("'" + build + "/tools/make-theme/make-theme' '" + source + "/demo/theme' '" + path + "/Dream.zip' >/dev/null") != 0
+            || Shell(home + "'" + build + "/tools/contacts/contacts' generate " + std::to_string(contactCount) + " --seed 3 >/dev/null") != 0)
+            return;
+        contacts = contactCount;
+        if (withSms) {
+            // The senders: every number of the contacts, and strangers.
+            if (Shell(home + "'" + build + "/tools/contacts/contacts' list > '" + path + "/list.txt'") != 0)
+                return;
+            std::ifstream list(path + "/list.txt");
+            std::ofstream numbers(path + "/numbers.txt");
+            for (std::string line; std::getline(list, line);) {
+                std::istringstream fields(line);
+                for (std::string field; std::getline(fields, field, '\t');) {
+                    const size_t colon = field.find(':');
+                    if (colon != std::string::npos && field.find_first_of("0123456789", colon) != std::string::npos)
+                        numbers << field.substr(colon + 1) << "\n";
+                }
+            }
+            for (int i = 0; i < 100; ++i)
+                numbers << "+44 20 7946 " << 1000 + i << "\n";
+            numbers.close();
+            if (Shell(home + "'" + build + "/tools/modem/modem' generate --sms 15000 --sent 0 --calls 0 --numbers '" + path
+                    + "/numbers.txt' --seed 5 --at 2026-05-01T10:00:00Z >/dev/null")
+                != 0)
+                return;
+        }
+        std::ofstream(path + "/quit.script") << "quit\n";
+        // One run writes the contact cache, so the measured runs start from it.
+        ready = WIFEXITED(Run().status);
+    }
+    ~StartFolder() { std::filesystem::remove_all(path); }
+
+    ChildResult Run() const
+    {
+        return RunChild({ std::string(NIMBREL_BINARY_DIR) + "/nimbrel" },
+            { "NIMBREL_HOME=" + path, "NIMBREL_BACKEND=headless", "NIMBREL_SCREEN=480x640", "NIMBREL_SCRIPT=" + path + "/quit.script" });
+    }
+};
+
+const StartFolder& Folder(int contacts, bool withSms)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<StartFolder>> folders;
+    auto& folder = folders[{ contacts, withSms }];
+    if (!folder)
+        folder = std::make_unique<StartFolder>(contacts, withSms);
+    return *folder;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Medians of the same start with and without the SMS, the two run alternately.
+std::map<int, double> g_settled;
+
+void BM_StartUntilSettled(benchmark::State& state)
+{
+    const int contacts = static_cast<int>(state.range(0));
+    const bool withSms = state.range(1) != 0;
+    const StartFolder& folder = Folder(contacts, withSms);
+    if (!folder.ready) {
+        state.SkipWithError("the program folder could not be made");
+        return;
+    }
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    long peak = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        const ChildResult result = folder.Run();
+        failed |= !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0;
+        state.SetIterationTime(result.seconds);
+        wall.push_back(result.seconds);
+        cpu.push_back(result.cpuSeconds);
+        peak = std::max(peak, result.peakKilobytes);
+    }
+    if (failed)
+        state.SkipWithError("the program did not end cleanly");
+    state.counters["median_wall_ms"] = 1000 * Median(wall);
+    state.counters["median_cpu_ms"] = 1000 * Median(cpu);
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["contacts"] = contacts;
+    state.counters["sms"] = withSms ? 15000 : 0;
+    if (!withSms) {
+        g_settled[contacts] = Median(cpu);
+    } else if (g_settled.contains(contacts)) {
+        state.counters["sms_cost_cpu_ms"] = 1000 * (Median(cpu) - g_settled[contacts]);
+    }
+}
+BENCHMARK(BM_StartUntilSettled)
+    ->Args({ 1000, 0 })
+    ->Args({ 1000, 1 })
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+}
