@@ -322,9 +322,9 @@ TEST_F(ModemToolTest, AnSmsFromTheToolReachesTheRunningProgramBeforeTheCountRise
     using namespace messagingregistry;
     ASSERT_TRUE(RegistrySetDWORD(RulesRoot, RulesKey, InterceptionRule, 1));
     // The program's side: its buffer and channel under their real names for this folder.
-    auto buffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
-    ASSERT_TRUE(buffer);
-    std::memset(buffer->Data(), 0, SmsBufferUsedBytes);
+    auto host = SmsBufferHost::Create(SmsBufferName);
+    ASSERT_TRUE(host);
+    SharedMemory* buffer = &host->Buffer();
     auto channel = InstanceChannel::TryBecomeServer(MainWindowInstanceName());
     ASSERT_TRUE(channel);
     std::mutex mutex;
@@ -349,7 +349,6 @@ TEST_F(ModemToolTest, AnSmsFromTheToolReachesTheRunningProgramBeforeTheCountRise
     EXPECT_EQ(taken[0].sender, u"+49 151 1234567");
     EXPECT_EQ(counts, std::vector<std::optional<uint32_t>> { 0u });
     EXPECT_EQ(RegistryCount(), 1u);
-    SharedMemory::Remove(SmsBufferName);
 }
 
 TEST_F(ModemToolTest, AnSmsForAnotherProgramFolderLeavesThisFoldersWaitingRecordAlone)

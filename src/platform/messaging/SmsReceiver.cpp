@@ -58,8 +58,13 @@ ReceiveOutcome ReceiveSms(const IncomingSms& sms, const AnnounceOptions& options
     const PropTag entryId[] = { tags::EntryId };
     if (message->GetProps(entryId, id) == results::Ok)
         outcome.entryId = id[0].bytes;
-    if (IsSmsInterceptionRegistered())
-        outcome.announced = AnnounceNewSms(SmsBufferRecord { outcome.entryId, sms.sender }, options);
+    if (IsSmsInterceptionRegistered()) {
+        const SmsBufferRecord record { outcome.entryId, sms.sender };
+        outcome.announced = AnnounceNewSms(record, options);
+        // Queued before "Count" rises, so the program finds it when it hears of the change.
+        if (outcome.announced == AnnounceResult::TimedOut || outcome.announced == AnnounceResult::Failed)
+            outcome.queued = QueueUntakenSms(record);
+    }
     session->SyncUnreadCount();
     return outcome;
 }
