@@ -91,8 +91,9 @@ protected:
     {
         ContactWindow& window = Create(commandLine);
         Pump();
-        if (ContactSmartListControl* list = window.ContactContainer() ? window.ContactContainer()->ContactList() : nullptr)
+        if (ContactSmartListControl* list = window.ContactContainer() ? window.ContactContainer()->ContactList() : nullptr) {
             EXPECT_TRUE(list->WaitForLoading(10000));
+        }
         Pump();
         return window;
     }
