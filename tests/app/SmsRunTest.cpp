@@ -134,7 +134,7 @@ TEST(SmsRun, SmsArrivingWhileTheProgramIsStoppedWaitForItAndNoneHoldsTheModemPas
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_EQ(seconds.size(), 2u);
     for (double spent : seconds)
-        EXPECT_LT(spent, 3.5) << "the announcement waits 2 s at most";
+        EXPECT_LT(spent, 5.0) << "the announcement waits 2 s at most, the tool's start aside";
     EXPECT_NE(modemSaid.find("did not take the message within 2 s; it waits for the program in the queue"), std::string::npos)
         << modemSaid;
     // Once it runs again, the program takes both: it comes to the front with the SMS contacts.

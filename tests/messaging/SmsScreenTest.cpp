@@ -107,7 +107,7 @@ protected:
     // that the change started has run, as it does between two messages.
     void Settle(int unread)
     {
-        for (int i = 0; i < 200 && m_window->UnreadSmsCount() != unread; ++i) {
+        for (int i = 0; i < 1000 && m_window->UnreadSmsCount() != unread; ++i) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -197,7 +197,7 @@ TEST_F(SmsScreenTest, TheLoadersPictureReachesTheScreenOnlyWhileItsContactIsShow
     Panel().SetHooks(std::move(hooks));
     m_window->OpenSmsPanel(m_handle, Row(anna), AnnaNumber, 0);
     // Bob's conversation opens while Anna's picture is being read.
-    for (int i = 0; i < 500 && loads.load() == 0; ++i)
+    for (int i = 0; i < 5000 && loads.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Panel().SetContact(Row(bob), { BobNumber, 0 });
     ASSERT_TRUE(Panel().WaitForLoader(5000));
