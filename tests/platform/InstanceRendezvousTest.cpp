@@ -107,12 +107,13 @@ TEST(PrivateFolder, TheRuntimeFolderComesFirstAndTheProgramFolderAfter)
     test::TempFolder home;
     test::TempFolder runtime;
     test::ScopedProgramFolder scoped(home.Path());
+    const std::string inProgramFolder = MapPath(CanonicalPath(FromLinuxPath(home.Path()))) + "/.instance";
     {
         ScopedRuntimeFolder xdg(runtime.Path());
         auto folders = PrivateFolder::Candidates(true);
-        ASSERT_EQ(folders.size(), 2u);
+        ASSERT_EQ(folders.size(), 1u);
         EXPECT_EQ(folders[0].Path(), runtime.Path() + "/nimbrel");
-        EXPECT_EQ(folders[1].Path(), MapPath(CanonicalPath(FromLinuxPath(home.Path()))) + "/.instance");
+        EXPECT_FALSE(std::filesystem::exists(inProgramFolder)) << "only the first usable folder is made";
     }
     {
         // A runtime folder others may enter is passed over.
@@ -120,7 +121,16 @@ TEST(PrivateFolder, TheRuntimeFolderComesFirstAndTheProgramFolderAfter)
         ScopedRuntimeFolder xdg(runtime.Path());
         auto folders = PrivateFolder::Candidates(true);
         ASSERT_EQ(folders.size(), 1u);
-        EXPECT_EQ(folders[0].Path(), MapPath(CanonicalPath(FromLinuxPath(home.Path()))) + "/.instance");
+        EXPECT_EQ(folders[0].Path(), inProgramFolder);
+    }
+    {
+        // Both exist: a second start with another environment still finds the running one.
+        chmod(runtime.Path().c_str(), 0700);
+        ScopedRuntimeFolder xdg(runtime.Path());
+        auto folders = PrivateFolder::Candidates(false);
+        ASSERT_EQ(folders.size(), 2u);
+        EXPECT_EQ(folders[0].Path(), runtime.Path() + "/nimbrel");
+        EXPECT_EQ(folders[1].Path(), inProgramFolder);
     }
 }
 
@@ -150,6 +160,26 @@ TEST(InstanceRendezvous, AProgramFolderTooDeepForASocketAddressStillHoldsTheLock
     EXPECT_TRUE(InstanceChannel::SendToRunning(name, "g_nblGoToSms", 0, 0));
     std::lock_guard lock(mutex);
     EXPECT_EQ(told, 2);
+}
+
+TEST(InstanceRendezvous, AStartWithAnotherRuntimeFolderStillFindsTheRunningInstance)
+{
+    test::TempFolder home;
+    test::TempFolder runtime;
+    test::ScopedProgramFolder scoped(home.Path());
+    const std::string name = UniqueName("environments");
+    InstanceStart first;
+    {
+        ScopedRuntimeFolder xdg(std::nullopt);
+        first = InstanceChannel::Start(name);
+        ASSERT_TRUE(first.channel);
+    }
+    first.channel->SetHandler([](const InstanceRequest&) { return true; });
+    ScopedRuntimeFolder xdg(runtime.Path());
+    InstanceStart second = InstanceChannel::Start(name);
+    EXPECT_FALSE(second.channel);
+    EXPECT_TRUE(second.anotherRuns);
+    EXPECT_TRUE(InstanceChannel::SendToRunning(name, "g_nblGoToSms", 0, 0));
 }
 
 TEST(InstanceRendezvous, TheFilesGoWithTheRunningInstance)

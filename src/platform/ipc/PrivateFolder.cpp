@@ -89,10 +89,12 @@ std::vector<PrivateFolder> PrivateFolder::Candidates(bool create)
 {
     std::vector<PrivateFolder> folders;
     std::string problem;
+    // Only the first usable folder is made; the others count only when they exist.
     auto add = [&](const std::string& path) {
-        if (auto folder = Open(path, create, &problem))
+        const bool make = create && folders.empty();
+        if (auto folder = Open(path, make, &problem))
             folders.push_back(std::move(*folder));
-        else if (create)
+        else if (make)
             ReportRefused(path, problem);
     };
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -17,9 +17,9 @@ class PrivateFolder {
 public:
     // The folders to use, best first: "nimbrel" in $XDG_RUNTIME_DIR (when that is
     // set and this user's alone), then ".instance" in the program folder. The
-    // running instance makes missing ones; a caller that only looks for it gets
-    // the existing ones. A folder that is refused is named on the debug output
-    // once, with the reason.
+    // running instance makes the first it can use; a caller that only looks for
+    // it gets the existing ones. A folder that is refused is named on the debug
+    // output once, with the reason.
     static std::vector<PrivateFolder> Candidates(bool create);
 
     // Checks and opens one folder (made first when asked); nothing when it is not this user's alone.
