@@ -25,7 +25,7 @@ struct ReceiveOutcome {
     std::vector<uint8_t> entryId; // of the stored message
     // Set when the interception rule is registered and the program was told.
     std::optional<AnnounceResult> announced;
-    // The program did not take it in time and it waits in the queue for it.
+    // The program did not take it (or was not found) and it waits in the queue for it.
     bool queued { false };
 };
 

@@ -346,6 +346,21 @@ TEST_F(SmsReceiveTest, AnSmsTheProgramDoesNotTakeWaitsInTheQueueUntilItDoes)
     EXPECT_TRUE(TakeQueuedSms().empty()) << "taking empties the queue";
 }
 
+TEST_F(SmsReceiveTest, AnSmsForAProgramThatIsNotFoundWaitsInTheQueueToo)
+{
+    // A program started where this process does not look for it (another runtime folder) still hears of it.
+    ASSERT_TRUE(Logon());
+    RegisterRule();
+    AnnounceOptions options;
+    options.bufferName = "SmsBuffer-test-unseen-" + std::to_string(getpid());
+    options.instanceName = "sms-test-unseen-" + std::to_string(getpid());
+    ReceiveOutcome outcome = ReceiveSms({ u"+49 151 3", u"anyone?", std::nullopt, Minute(1), Minute(2) }, options);
+    ASSERT_EQ(outcome.result, results::Ok);
+    EXPECT_EQ(outcome.announced, AnnounceResult::NotRunning);
+    EXPECT_TRUE(outcome.queued);
+    EXPECT_EQ(TakeQueuedSms(), (std::vector<SmsBufferRecord> { { outcome.entryId, u"+49 151 3" } }));
+}
+
 TEST_F(SmsReceiveTest, TheQueueIsBoundedAndTakesOnlyWhatIsWellFormed)
 {
     for (size_t i = 0; i < MaxQueuedSms; ++i)
