@@ -1,7 +1,8 @@
 // The SMS screens' hot paths, each beside a plain baseline in the same run:
 // - RecountSmsAndCalls over 500 contacts, 5,000 Inbox SMS and 2,000 calls,
 //   against opening each message by its entry id, reading its sender and
-//   looking the number up in a hash map (goal: at most 3 times as long);
+//   looking the number up in a hash map (goal: at most 3 times as long); and
+//   the same recount through the contact list's own number look-up;
 // - loading a conversation's 20 newest rows among 15,000 messages (reported in ms);
 // - painting the conversation screen with 20 bubbles on a 480x640 screen
 //   (goal: at most 16 ms), beside a memory copy of the frame.
@@ -14,6 +15,7 @@
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
 #include "messaging/SMSMessage.h"
+#include "messaging/ContactListCounting.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
 #include "messaging/SmsHistoryLoader.h"
@@ -23,6 +25,7 @@
 #include "platform/files/Screen.h"
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/TrafficGenerator.h"
+#include "screens/ContactSmartListControl.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "toolkit/PaintContext.h"
@@ -186,6 +189,48 @@ void BM_RecountSmsAndCalls(benchmark::State& state)
         state.counters["ratio_to_open_each"] = nanoseconds / g_openEachNanoseconds;
 }
 BENCHMARK(BM_RecountSmsAndCalls)->Unit(benchmark::kMillisecond);
+
+// The same recount through the program's own contact list, whose phone cache
+// starts empty each time, as after a start or a change of the contacts: with
+// the contacts' numbers stored as the messages name them (argument 0), or in
+// the national spelling, which the messages' numbers tie to only by their last
+// digits (argument 1).
+void BM_RecountThroughTheContactList(benchmark::State& state)
+{
+    CountingTraffic().Use();
+    const bool national = state.range(0) == 1;
+    SmsCounters counters;
+    int sms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ContactSmartListControl list(WindowHandle {}, u"contactlist");
+            for (int i = 0; i < Contacts; ++i) {
+                auto* row = new ContactListItem(nullptr);
+                row->oid = static_cast<ContactOid>(i + 1);
+                row->firstLine = u"Contact " + NumberOf(i);
+                row->SetSortKey(row->firstLine);
+                const std::u16string number = NumberOf(i);
+                row->phones.push_back({ national ? u"0" + number.substr(3) : number, ContactProperty::MobilePhone });
+                list.AddItem(row);
+            }
+            list.OnItemsChanged();
+            ContactListCounting counted(list);
+            state.ResumeTiming();
+            counters.RecountSmsAndCalls(counted);
+            state.PauseTiming();
+            SmartListControl::RowLock lock(list);
+            sms = 0;
+            for (IListItem* row : list.AllItems())
+                if (auto* contact = dynamic_cast<ContactListItem*>(row))
+                    sms += contact->SmsCount();
+        }
+        state.ResumeTiming();
+    }
+    if (sms != 5000)
+        state.SkipWithError("the recount counted the wrong number of messages");
+}
+BENCHMARK(BM_RecountThroughTheContactList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class NoStop final : public ProgressNotification {
 public:

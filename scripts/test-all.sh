@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-dependencies.sh
 
 jobs=$(nproc)
+started=$SECONDS
 export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-15}
 passed=0
 failed=0
@@ -15,8 +16,6 @@ timings=()
 step=""
 step_started=0
 step_cpu=0
-# No include runs up the layers (scripts/check-layers.sh names any that does).
-bash scripts/check-layers.sh && passed=$((passed + 1)) || failed=$((failed + 1))
 
 # Processor seconds (user and system) of everything this script has waited
 # for; `times` runs in this shell, as a forked one would know no children.
@@ -39,6 +38,51 @@ begin_step() {
     echo "== $step ($(free_mib) MiB free on disk)"
 }
 
+# Ninja keeps every core busy across the targets (Make waits for a library
+# before compiling what uses it); a build folder made by another generator keeps it.
+configure() {
+    local build=$1
+    shift
+    local generator=()
+    if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+    cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" "$@" >/dev/null
+}
+
+# The compiler cache, where installed: a second run, in this clone or another
+# on the machine, compiles only what changed. Paths are taken relative to the
+# clone so that clones elsewhere share the cache; the cache stays where the
+# user's configuration (else ccache itself) keeps it, ~/.cache/ccache by default.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    # The compiler's own list of headers decides a hit, so a miss costs no extra preprocessing.
+    export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+    # Sources compiled with a precompiled header are cached too.
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+fi
+
+# The sanitizer builds compile each target's sources a batch at a time (a
+# unity build: their headers and templates are compiled once a batch). Where
+# two sources of one target give file-local names alike, the batch fails
+# though each file compiles: the build is then made again file by file, which
+# costs time but fails nothing, and the end of the run names it.
+unity_fallbacks=()
+build_in_batches() {
+    local build=$1
+    shift
+    if cmake --build "$build" -j "$jobs" --target "$@"; then
+        return
+    fi
+    echo "== the unity build of $build failed; building it again file by file"
+    unity_fallbacks+=("$build")
+    cmake -S . -B "$build" -DCMAKE_UNITY_BUILD=OFF >/dev/null
+    cmake --build "$build" -j "$jobs" --target "$@"
+}
+
 # The three builds take about 2 GiB side by side. Where the disk runs short
 # (below NIMBREL_TIDY_BELOW_MIB, 4 GiB unless set), a build's objects go once
 # its step is done (its programs stay, to run a failed test again); a later
@@ -56,11 +100,13 @@ end_step() {
     timings+=("$step: $((SECONDS - step_started)) s, processor $((cpu_now - step_cpu)) s")
 }
 
-# The normal build's tests run under CTest, one process a test.
+# The normal build's tests run under CTest, one process a test. Starting a
+# test's process and waiting on its files leaves a core idle as often as not,
+# so twice as many run as there are cores.
 run_ctest() {
     local build=$1 log
     log=$(mktemp)
-    if (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log"; then :; fi
+    if (cd "$build" && ctest --output-on-failure -j "$((jobs * 2))" --timeout 600) 2>&1 | tee "$log"; then :; fi
     local line
     line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -1 || true)
     rm -f "$log"
@@ -77,11 +123,12 @@ run_ctest() {
 }
 
 # Under a sanitizer, starting a process costs more than most tests: every test
-# executable runs whole, split into one shard a core, the shards side by side.
+# executable runs whole, split into one shard a core, the shards side by side,
+# the largest executables first so that no long shard starts last.
 run_shards() {
     local build=$1 results executable index
     results=$(mktemp)
-    for executable in "$build"/tests/*_tests; do
+    for executable in $(ls -S "$build"/tests/*_tests); do
         for ((index = 0; index < jobs; index++)); do
             echo "$executable $index $jobs"
         done
@@ -104,11 +151,25 @@ run_shards() {
 # the code with a second compiler; a little optimisation for speed and line
 # tables only, which is all a report needs to name file and line. The
 # AddressSanitizer build also carries the fuzzing instrumentation, so the same
-# objects serve the tests and the fuzz targets.
+# objects serve the tests and the fuzz targets. These builds make only what
+# their step runs: the test executables with the programs their tests start,
+# and the fuzz targets; the tests' own code is compiled unoptimised.
 lean_flags="-O1 -gline-tables-only"
+sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DNIMBREL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DNIMBREL_TESTS_UNOPTIMIZED=ON
+    "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags")
+
+# No include runs up the layers (scripts/check-layers.sh names any that does):
+# a quick look at the sources, before any build.
+begin_step "layer check"
+if bash scripts/check-layers.sh; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+fi
+end_step
 
 begin_step "normal build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 end_step
 begin_step "normal tests"
@@ -117,9 +178,8 @@ end_step
 tidy_if_short build
 
 begin_step "AddressSanitizer and UndefinedBehaviorSanitizer build, with the fuzz targets"
-CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_FUZZ=ON -DNIMBREL_BENCH=OFF \
-    "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags" >/dev/null
-cmake --build build-asan -j "$jobs"
+CC=clang CXX=clang++ configure build-asan -DNIMBREL_SANITIZE=ON -DNIMBREL_FUZZ=ON "${sanitizer_build[@]}"
+build_in_batches build-asan test_programs fuzz_targets
 end_step
 begin_step "AddressSanitizer and UndefinedBehaviorSanitizer tests"
 # halt_on_error: a test stops at its first undefined behaviour (the build,
@@ -140,17 +200,21 @@ end_step
 tidy_if_short build-asan
 
 begin_step "ThreadSanitizer build"
-CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_TSAN=ON -DNIMBREL_BENCH=OFF \
-    "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags" >/dev/null
-cmake --build build-tsan -j "$jobs"
+CC=clang CXX=clang++ configure build-tsan -DNIMBREL_TSAN=ON "${sanitizer_build[@]}"
+build_in_batches build-tsan test_programs
 end_step
 begin_step "ThreadSanitizer tests"
 TSAN_OPTIONS=second_deadlock_stack=1 run_shards build-tsan
 end_step
 tidy_if_short build-tsan
 
+measure_cpu
+timings+=("total: $((SECONDS - started)) s, processor $cpu_now s")
 rm -f "$times_file"
 echo "== times"
 printf '%s\n' "${timings[@]}"
+for build in "${unity_fallbacks[@]}"; do
+    echo "note: the unity build of $build failed and was made file by file; give the clashing file-local names of its log their own"
+done
 echo "all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -31,6 +31,7 @@
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactDetailPanel.h"
 #include "screens/ContactSmartListControl.h"
+#include "screens/ContactStoreChanges.h"
 #include "screens/GestureControl.h"
 #include "toolkit/HeaderLabel.h"
 #include "toolkit/Panel.h"
@@ -167,7 +168,7 @@ intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
         HandleNewSms();
         return 0;
     }
-    if (message >= ContactItemCreatedMessage && message <= ContactItemChangedRemotelyMessage) {
+    if (IsContactStoreMessage(message)) {
         HandleContactNotification(message, static_cast<ContactOid>(wParam));
         // Noticed, not consumed: the window procedure goes on with it.
         return -1;
@@ -311,23 +312,8 @@ void ContactWindow::HandleContactNotification(MessageId message, ContactOid oid)
     ContactSmartListControl* list = m_contactContainer ? m_contactContainer->ContactList() : nullptr;
     if (!list)
         return;
-    switch (message) {
-    case ContactItemCreatedMessage:
-    case ContactItemCreatedRemotelyMessage:
-        list->AddOrUpdateContact(oid);
-        break;
-    case ContactItemChangedMessage:
-    case ContactItemChangedRemotelyMessage:
-        list->AddOrUpdateContact(oid);
+    if (ApplyContactStoreChange(*list, message, oid) == ContactStoreChange::Changed)
         RefreshVisibleCard(*list);
-        break;
-    case ContactItemDeletedMessage:
-    case ContactItemDeletedRemotelyMessage:
-        list->RemoveContact(oid);
-        break;
-    default:
-        break;
-    }
     if (IsTraceEnabled())
         TraceLine("contacts", std::to_string(list->ContactCount()));
 }

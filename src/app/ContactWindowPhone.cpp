@@ -23,7 +23,6 @@ void ContactWindow::TogglePhonePad(WindowHandle)
 
 void ContactWindow::PlaceCall(WindowHandle window, const std::u16string& number, const std::u16string& name)
 {
-    TraceLine("call", number);
     PlaceCallAction(window, number, name).Execute(0, 0, 0);
 }
 

@@ -27,19 +27,6 @@
 
 namespace nimbrel {
 
-namespace {
-
-bool ContactMatches(const ContactListItem& contact, std::u16string_view number)
-{
-    if (SmartListControl* owner = contact.Owner()) {
-        SmartListControl::RowLock lock(*owner);
-        return contact.MatchesPhoneNumber(number);
-    }
-    return contact.MatchesPhoneNumber(number);
-}
-
-}
-
 void ContactWindow::AdjustUnreadSmsCount(int delta)
 {
     m_unreadSmsCount.fetch_add(delta);
@@ -75,10 +62,7 @@ void ContactWindow::ConnectSmsScreens()
     }
     // The loading thread recounts after each stage of filling the list.
     ContactListHooks hooks = GetContactListHooks();
-    hooks.recountSmsAndCalls = [counters = m_counters](ContactSmartListControl& list) {
-        ContactListCounting counted(list);
-        counters->RecountSmsAndCalls(counted);
-    };
+    hooks.recountSmsAndCalls = SmsAndCallRecount(m_counters);
     SetContactListHooks(std::move(hooks));
 
     if (SMSPanel* panel = SmsPanel()) {
@@ -157,7 +141,7 @@ bool ContactWindow::HandleArrivedSms(const SmsBufferRecord& record)
         ++m_unreadSmsCount;
     SMSPanel* panel = SmsPanel();
     ContactListItem* contact = panel ? panel->Contact() : nullptr;
-    if (panel && panel->IsVisible() && contact && ContactMatches(*contact, record.sender)) {
+    if (panel && panel->IsVisible() && contact && BelongsToContact(*contact, record.sender)) {
         auto* bubble = new SMSMessage(panel->ConversationList(), contact, *message, message->GetEntryId(), false);
         panel->AppendBubble(bubble);
     }

@@ -1,6 +1,8 @@
 #include "contacts/ContactImport.h"
 
 #include "contacts/ContactFields.h"
+#include "contacts/PhoneRules.h"
+#include "contacts/TextCharsets.h"
 #include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
@@ -13,7 +15,9 @@ namespace {
 
 namespace P = ContactProperty;
 
-constexpr size_t MaxFieldValueBytes = 1 << 20;
+constexpr size_t MaxFieldValueBytes = MaxContactTextLength;
+// The most UTF-16 units of a name in messages.
+constexpr size_t MaxLabelLength = 40;
 
 std::vector<ContactField> MakeFields()
 {
@@ -29,6 +33,34 @@ std::vector<ContactField> MakeFields()
     return fields;
 }
 
+}
+
+std::string ImportLabel(const std::vector<PropertyValue>& values)
+{
+    auto text = [&values](uint32_t id) -> std::u16string_view {
+        for (const PropertyValue& value : values)
+            if (value.id == id && value.IsPresentText())
+                return TrimWhiteSpace(value.TextOrEmpty());
+        return {};
+    };
+    std::u16string label(text(P::LastName));
+    if (std::u16string_view first = text(P::FirstName); !first.empty())
+        label += (label.empty() ? u"" : u", ") + std::u16string(first);
+    std::vector<uint32_t> others = { P::CompanyName, P::Email1, P::Email2, P::Email3 };
+    for (const PhoneKind& kind : PhoneKinds)
+        others.push_back(kind.propertyId);
+    for (size_t i = 0; i < others.size() && label.empty(); ++i)
+        label = text(others[i]);
+    if (label.size() > MaxLabelLength) {
+        size_t length = MaxLabelLength;
+        if (label[length - 1] >= 0xD800 && label[length - 1] <= 0xDBFF)
+            --length;
+        label.resize(length);
+        label += u"...";
+    }
+    // One line, whatever the name holds.
+    std::replace_if(label.begin(), label.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+    return ToUtf8(label);
 }
 
 const std::vector<ContactField>& ContactFields()
@@ -117,8 +149,21 @@ bool ParseContactAssignments(const std::vector<std::string>& assignments, Import
 
 namespace {
 
-// One CSV row's cells; false when a quoted cell never ends.
-bool ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line)
+enum class CsvRow {
+    Complete,
+    // A quoted cell runs to the end of the file.
+    Unterminated,
+    // A cell goes on after its closing quote: where its cells end is anybody's guess.
+    StrayQuote,
+};
+
+// A header names each field at most a few times.
+constexpr size_t MaxHeaderCells = 1000;
+
+// One CSV row's cells, of which at most `most` are kept (a row of a million
+// commas holds no million cells). After a stray quote the rest of its line is
+// passed over, and `faultCell` says which cell (0-based) it was in.
+CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line, size_t& faultCell, size_t most)
 {
     cells.assign(1, std::string());
     bool quoted = false;
@@ -141,80 +186,150 @@ bool ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& ce
         } else if (c == '"' && cells.back().empty() && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == ',') {
-            cells.emplace_back();
+            if (cells.size() < most)
+                cells.emplace_back();
+            else
+                cells.back().clear();
             wasQuoted = false;
         } else if (c == '\r' || c == '\n') {
             if (c == '\r' && at < bytes.size() && bytes[at] == '\n')
                 ++at;
             ++line;
-            return true;
+            return CsvRow::Complete;
+        } else if (wasQuoted && (c == ' ' || c == '\t')) {
+            // Blanks after a closing quote are a writer's padding.
+        } else if (wasQuoted) {
+            faultCell = cells.size() - 1;
+            size_t end = bytes.find_first_of("\r\n", at);
+            at = end == std::string_view::npos ? bytes.size() : end;
+            if (at < bytes.size() && bytes[at] == '\r')
+                ++at;
+            if (at < bytes.size() && bytes[at] == '\n')
+                ++at;
+            if (end != std::string_view::npos)
+                ++line;
+            return CsvRow::StrayQuote;
         } else {
             cells.back().push_back(c);
         }
     }
-    return !quoted;
+    return quoted ? CsvRow::Unterminated : CsvRow::Complete;
 }
 
-}
-
-ImportResult ReadContactCsv(std::string_view bytes)
+// A sink that keeps everything in a result.
+ImportSink Collector(ImportResult& result)
 {
-    ImportResult result;
+    return { [&result](ImportedContact&& contact) { result.contacts.push_back(std::move(contact)); },
+        [&result](ImportProblem&& problem) { result.problems.push_back(std::move(problem)); },
+        [&result](ImportProblem&& warning) { result.warnings.push_back(std::move(warning)); } };
+}
+
+}
+
+void ReadContactCsv(std::string_view bytes, const ImportSink& sink)
+{
+    const std::optional<std::string> utf8 = Utf16FileAsUtf8(bytes);
+    if (utf8)
+        bytes = *utf8;
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
     size_t at = 0;
     int line = 1;
+    size_t faultCell = 0;
     std::vector<std::string> header;
-    if (!ReadCsvRow(bytes, at, header, line) || (header.size() == 1 && header[0].empty())) {
-        result.problems.push_back({ 0, 1, "no header row" });
-        return result;
+    if (ReadCsvRow(bytes, at, header, line, faultCell, MaxHeaderCells) != CsvRow::Complete || (header.size() == 1 && header[0].empty())) {
+        sink.skipped({ 0, 1, bytes.empty() ? "the file is empty" : "no header row", {} });
+        return;
     }
     for (std::string& name : header) {
         std::u16string field(TrimWhiteSpace(FromEightBit(name)));
         // A file from elsewhere never names files for the store to read.
         if (field == u"picture") {
-            result.problems.push_back({ 0, 1, "pictures are not read from CSV files" });
-            return result;
+            sink.skipped({ 0, 1, "pictures are not read from CSV files", {} });
+            return;
         }
         if (!FindContactField(field)) {
-            result.problems.push_back({ 0, 1, "unknown field '" + ToUtf8(field) + "' in the header" });
-            return result;
+            sink.skipped({ 0, 1, "unknown field '" + ToUtf8(field) + "' in the header", {} });
+            return;
         }
         name = ToUtf8(field);
     }
+    // The name of a row's first `count` cells, ignoring any that do not read.
+    auto labelOf = [&header](const std::vector<std::string>& cells, size_t count) {
+        ImportedContact named;
+        bool pictureGiven = false;
+        std::string error;
+        for (size_t i = 0; i < std::min({ count, cells.size(), header.size() }); ++i)
+            SetContactField(FromUtf8(header[i]), FromEightBit(cells[i]).substr(0, MaxFieldValueBytes), named, pictureGiven, error);
+        return ImportLabel(named.values);
+    };
     int record = 0;
     std::vector<std::string> cells;
     while (at < bytes.size()) {
         int rowLine = line;
-        bool complete = ReadCsvRow(bytes, at, cells, line);
-        if (cells.size() == 1 && cells[0].empty())
+        CsvRow read = ReadCsvRow(bytes, at, cells, line, faultCell, header.size() + 1);
+        if (read == CsvRow::Complete && cells.size() == 1 && cells[0].empty())
             continue;
         ++record;
-        if (!complete) {
-            result.problems.push_back({ record, rowLine, "a quoted cell does not end" });
+        if (read == CsvRow::Unterminated) {
+            sink.skipped({ record, rowLine, "a quoted cell never ends; nothing after it was read", labelOf(cells, cells.size() - 1) });
             break;
         }
+        if (read == CsvRow::StrayQuote) {
+            sink.skipped({ record, rowLine, "cell " + std::to_string(faultCell + 1) + " goes on after its closing quote",
+                labelOf(cells, faultCell) });
+            continue;
+        }
         if (cells.size() > header.size()) {
-            result.problems.push_back({ record, rowLine, "more cells than the header names" });
+            sink.skipped({ record, rowLine, "more cells than the header names", labelOf(cells, header.size()) });
             continue;
         }
         ImportedContact contact;
         bool pictureGiven = false;
         std::string error;
+        std::vector<std::string> warnings;
         bool good = true;
-        for (size_t i = 0; i < cells.size() && good; ++i)
-            if (!cells[i].empty())
-                good = SetContactField(FromUtf8(header[i]), FromEightBit(cells[i]), contact, pictureGiven, error);
+        for (size_t i = 0; i < cells.size() && good; ++i) {
+            if (cells[i].empty())
+                continue;
+            std::u16string value = FromEightBit(cells[i]);
+            if (value.size() > MaxFieldValueBytes) {
+                value.resize(MaxFieldValueBytes);
+                if (value.back() >= 0xD800 && value.back() <= 0xDBFF)
+                    value.pop_back();
+                warnings.push_back(header[i] + " cut to " + std::to_string(MaxFieldValueBytes) + " characters, the most the store holds");
+            }
+            good = SetContactField(FromUtf8(header[i]), value, contact, pictureGiven, error);
+        }
         if (!good) {
-            result.problems.push_back({ record, rowLine, error });
+            sink.skipped({ record, rowLine, error, labelOf(cells, cells.size()) });
             continue;
         }
+        std::string label = ImportLabel(contact.values);
         if (contact.values.empty() && contact.picture.empty()) {
-            result.problems.push_back({ record, rowLine, "no values" });
+            sink.skipped({ record, rowLine, "no values", label });
             continue;
         }
-        result.contacts.push_back(std::move(contact));
+        for (std::string& warning : warnings)
+            sink.warning({ record, rowLine, std::move(warning), label });
+        contact.record = record;
+        contact.line = rowLine;
+        contact.label = std::move(label);
+        sink.contact(std::move(contact));
     }
+}
+
+ImportResult ReadContactCsv(std::string_view bytes)
+{
+    ImportResult result;
+    ReadContactCsv(bytes, Collector(result));
+    return result;
+}
+
+ImportResult ReadVCards(std::string_view bytes)
+{
+    ImportResult result;
+    ReadVCards(bytes, Collector(result));
     return result;
 }
 

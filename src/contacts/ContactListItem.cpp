@@ -10,6 +10,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "theme/SettingsStore.h"
 #include "theme/ValueGrammar.h"
+#include "toolkit/list/SmartListControl.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -111,6 +112,11 @@ void ContactListItem::OnClick(SmartListControl*, int, int)
 bool ContactListItem::MatchesPhoneNumber(std::u16string_view number) const
 {
     return MatchesAnyPhone(phones, number);
+}
+
+PhoneTie ContactListItem::TiePhoneNumber(const PhoneQuery& query) const
+{
+    return query.Tie(phones);
 }
 
 std::unique_ptr<ContactListItem> ContactListItem::FromCollection(SmartListControl* owner, const ContactCollection& contacts, int index,
@@ -259,8 +265,10 @@ bool ContactListItem::WriteCacheRecord(ContactCacheWriter& writer) const
 
 void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
 {
-    auto next = [&reader] {
+    bool lastLineWhole = false;
+    auto next = [&reader, &lastLineWhole] {
         std::u16string line = reader.ReadLine();
+        lastLineWhole = !line.empty() && line.back() == u'\n';
         UnescapeCacheLineInPlace(line);
         // A line of other scripts is read into room for its bytes; the row keeps only its text.
         line.shrink_to_fit();
@@ -279,7 +287,9 @@ void ContactListItem::ReadCacheRecord(ContactCacheReader& reader)
     company = next();
     city = next();
     categories = next();
-    confirmed = reader.HasMore();
+    // A record cut just before its phone line still shows, without phones:
+    // the store pass of the same start fills them in.
+    confirmed = reader.HasMore() || lastLineWhole;
     phones = ParseCachePhones(next());
     // A damaged file or a record that names no contact is not shown.
     if (reader.IsDamaged() || !IsContactOid(oid))
@@ -319,6 +329,25 @@ PhoneEntry ContactListItem::GetSmsNumber() const
         if (entry.propertyId == ContactProperty::MobilePhone)
             return entry;
     return ChooseSmsNumber(phones, GetSettingsStore().GetGlobalText(u"sms.number.prefix"));
+}
+
+bool BelongsToContact(const ContactListItem& contact, std::u16string_view number)
+{
+    const PhoneQuery query(number);
+    SmartListControl* list = contact.Owner();
+    if (!list)
+        return contact.TiePhoneNumber(query) != PhoneTie::None;
+    SmartListControl::RowLock lock(*list);
+    const PhoneTie tie = contact.TiePhoneNumber(query);
+    if (tie != PhoneTie::Matched)
+        return tie == PhoneTie::Exact;
+    // Tied by its last digits only: the number is another row's when that row holds it exactly.
+    for (IListItem* item : list->AllItems()) {
+        auto* other = dynamic_cast<ContactListItem*>(item);
+        if (other && other != &contact && other->TiePhoneNumber(query) == PhoneTie::Exact)
+            return false;
+    }
+    return true;
 }
 
 }

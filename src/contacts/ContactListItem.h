@@ -2,6 +2,7 @@
 
 #include "contacts/ContactSearchKey.h"
 #include "contacts/PhoneEntry.h"
+#include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/drawing/Geometry.h"
 #include "platform/window/Messages.h"
@@ -50,6 +51,8 @@ public:
     void OnClick(SmartListControl* list, int x, int y) override;
     // Whether the number ties to one of the phones; a number without digits never does.
     virtual bool MatchesPhoneNumber(std::u16string_view number) const;
+    // How the number ties to the phones: exactly, by the match test alone, or not.
+    virtual PhoneTie TiePhoneNumber(const PhoneQuery& query) const;
     // Opens the contact editor over the window's current screen: on this
     // contact (nothing when it is gone), or on a new one for the rows that
     // stand for no contact. The editor is the one ContactEditorOpener installs.
@@ -81,9 +84,10 @@ public:
     // Appends the row's 14 cache lines; false (nothing appended) when a value
     // is too long for the cache.
     bool WriteCacheRecord(ContactCacheWriter& writer) const;
-    // Reads 14 lines: the fields, then `confirmed` is whether the file went on
-    // before the phone line; a record whose id is 0 or NoContactOid, or a
-    // damaged file, leaves it unconfirmed.
+    // Reads 14 lines: the fields, then `confirmed` is whether the first 13
+    // came whole (a record cut before its phone line is kept, without
+    // phones); a record whose id is 0 or NoContactOid, or a damaged file,
+    // leaves it unconfirmed.
     void ReadCacheRecord(ContactCacheReader& reader);
 
     // What typing searches: the first line in lower case and the numbers
@@ -176,5 +180,11 @@ private:
 
     mutable ContactSearchKey m_searchKey;
 };
+
+// Whether an SMS or a call of the number belongs to the contact's
+// conversation: the number ties to one of its phones and, when only by the
+// match test, no other row of the contact's list holds the number exactly.
+// Takes the list's lock.
+bool BelongsToContact(const ContactListItem& contact, std::u16string_view number);
 
 }

@@ -51,6 +51,13 @@ std::unique_ptr<Image> LoadContactPicture(ContactStore* store, ContactOid oid, i
     return image;
 }
 
+PictureStoreResult CheckContactPicture(const std::string& bytes)
+{
+    if (bytes.size() > MaxContactPictureBytes)
+        return PictureStoreResult::TooLarge;
+    return bytes.empty() || !Decodes(bytes) ? PictureStoreResult::NotAPicture : PictureStoreResult::Stored;
+}
+
 PictureStoreResult StoreContactPicture(ContactItem& item, std::u16string_view path)
 {
     if (path.empty())
@@ -60,8 +67,8 @@ PictureStoreResult StoreContactPicture(ContactItem& item, std::u16string_view pa
     std::optional<std::string> bytes = ReadRegularFile(path, MaxContactPictureBytes, &read);
     if (!bytes)
         return read == ReadFileResult::TooLarge ? PictureStoreResult::TooLarge : PictureStoreResult::Unreadable;
-    if (bytes->empty() || !Decodes(*bytes))
-        return PictureStoreResult::NotAPicture;
+    if (PictureStoreResult checked = CheckContactPicture(*bytes); checked != PictureStoreResult::Stored)
+        return checked;
 
     std::unique_ptr<PropertyStream> stream = item.OpenProperty(ContactProperty::Picture, ContactItem::StreamAccess::ReadWrite);
     if (!stream || !stream->SetSize(0))

@@ -33,6 +33,10 @@ enum class PictureStoreResult {
     WriteFailed,
 };
 
+// Whether bytes read from elsewhere (the photo of an imported card) can be a
+// contact's picture: Stored when they can, else TooLarge or NotAPicture.
+PictureStoreResult CheckContactPicture(const std::string& bytes);
+
 // Stores a picture file as the item's picture and saves the item. The file
 // must decode as a picture and hold at most MaxContactPictureBytes; it is
 // copied in pieces and any short write fails the whole store, leaving the

@@ -68,6 +68,29 @@ bool Contains(std::u16string_view haystack, std::u16string_view needle)
     return false;
 }
 
+// The match test of two keys.
+bool KeysMatch(std::u16string_view k, std::u16string_view q)
+{
+    const bool candidate = (k.size() > 5 && q.size() > 3) || k.size() == q.size();
+    // Equal keys contain each other, so the containment test also covers equality.
+    return candidate && (Contains(k, q) || Contains(q, k));
+}
+
+// Whether the number, normalised, is the normalised text; without allocating,
+// as every phone of every contact is compared.
+bool NormalizesTo(std::u16string_view number, std::u16string_view normal)
+{
+    size_t at = 0;
+    for (char16_t c : number) {
+        if (!IsPhoneCharacter(c))
+            continue;
+        if (at == normal.size() || normal[at] != c)
+            return false;
+        ++at;
+    }
+    return at == normal.size();
+}
+
 }
 
 std::u16string NormalizePhoneNumber(std::u16string_view text)
@@ -91,14 +114,33 @@ bool MatchesAnyPhone(std::span<const PhoneEntry> phones, std::u16string_view que
     if (q.empty() && !acceptEmptyQuery)
         return false;
     for (const PhoneEntry& entry : phones) {
-        MatchKey entryKey(entry.number);
-        std::u16string_view k = entryKey.View();
-        bool candidate = (k.size() > 5 && q.size() > 3) || k.size() == q.size();
-        // Equal keys contain each other, so the containment test also covers equality.
-        if (candidate && (Contains(k, q) || Contains(q, k)))
+        if (KeysMatch(MatchKey(entry.number).View(), q))
             return true;
     }
     return false;
+}
+
+PhoneQuery::PhoneQuery(std::u16string_view number)
+    : m_normal(NormalizePhoneNumber(number))
+    , m_key(MakePhoneMatchKey(m_normal))
+{
+}
+
+PhoneTie PhoneQuery::Tie(std::span<const PhoneEntry> phones, bool acceptEmptyQuery) const
+{
+    if (m_key.empty() && !acceptEmptyQuery)
+        return PhoneTie::None;
+    PhoneTie tie = PhoneTie::None;
+    for (const PhoneEntry& entry : phones) {
+        const MatchKey key(entry.number);
+        const std::u16string_view k = key.View();
+        // Numbers that are the same end in the same key: only those are compared whole.
+        if (k == m_key && !m_normal.empty() && NormalizesTo(entry.number, m_normal))
+            return PhoneTie::Exact;
+        if (tie == PhoneTie::None && KeysMatch(k, m_key))
+            tie = PhoneTie::Matched;
+    }
+    return tie;
 }
 
 std::u16string GetPhoneTypeKey(const PhoneEntry& entry)

@@ -37,6 +37,25 @@ std::u16string MakePhoneMatchKey(std::u16string_view text);
 // `acceptEmptyQuery` (the SMS sender rows).
 bool MatchesAnyPhone(std::span<const PhoneEntry> phones, std::u16string_view query, bool acceptEmptyQuery = false);
 
+// How a number ties to a contact's phones, weakest first.
+enum class PhoneTie { None, Matched, Exact };
+
+// A number to tie to many contacts' phones, normalised once. Exact: one of
+// the phones normalises to the same non-empty text as the number. Matched:
+// only the match test above ties them (the last digits, or a short query
+// inside a number). Where several contacts tie to a number, the one that
+// holds it exactly is its owner.
+class PhoneQuery {
+public:
+    explicit PhoneQuery(std::u16string_view number);
+    PhoneTie Tie(std::span<const PhoneEntry> phones, bool acceptEmptyQuery = false) const;
+    const std::u16string& Normal() const { return m_normal; }
+
+private:
+    std::u16string m_normal;
+    std::u16string m_key;
+};
+
 // The type key of the entry's property ("mobile", "home1", ...); "%s" for any other.
 std::u16string GetPhoneTypeKey(const PhoneEntry& entry);
 

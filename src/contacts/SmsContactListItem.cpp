@@ -25,4 +25,9 @@ bool SmsContactListItem::MatchesPhoneNumber(std::u16string_view number) const
     return MatchesAnyPhone(phones, number, true);
 }
 
+PhoneTie SmsContactListItem::TiePhoneNumber(const PhoneQuery& query) const
+{
+    return query.Tie(phones, true);
+}
+
 }

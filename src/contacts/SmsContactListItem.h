@@ -14,6 +14,7 @@ public:
 
     // Also ties a number without digits to a sender without one.
     bool MatchesPhoneNumber(std::u16string_view number) const override;
+    PhoneTie TiePhoneNumber(const PhoneQuery& query) const override;
     // The editor on a new contact with the sender's number as its mobile.
     void Open(SmartListControl* ownerList, WindowHandle ownerWindow) override;
 };

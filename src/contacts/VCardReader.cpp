@@ -1,12 +1,14 @@
 #include "contacts/ContactImport.h"
 
+#include "contacts/TextCharsets.h"
+#include "contacts/VCardLines.h"
 #include "core/TextRoutines.h"
 #include "platform/files/FileTime.h"
 #include "platform/files/TextEncoding.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,167 +18,53 @@ namespace nimbrel {
 namespace {
 
 namespace P = ContactProperty;
+using namespace vcard;
 
-// Longest content line taken after unfolding.
-constexpr size_t MaxLogicalLine = 1 << 20;
+// The raw bytes of a text value kept before it is decoded: enough for the
+// longest text the store holds in any encoding a card uses (quoted-printable
+// spends up to nine bytes on a unit).
+constexpr size_t MaxRawTextBytes = 4 * MaxContactTextLength;
+constexpr size_t MaxRawQuotedPrintableBytes = 9 * MaxContactTextLength;
+// A property's name and parameters; a line that goes on longer without its colon carries nothing.
+constexpr size_t MaxHeadBytes = 64 * 1024;
+// A card of a thousand bad lines says so a few times, not a thousand.
+constexpr size_t MaxCardWarnings = 16;
+// A structured value has a few pieces (an address seven); a list of categories more, but not thousands.
+constexpr size_t MaxPieces = 1000;
+// Texts of the file quoted in messages are cut to this many bytes.
+constexpr size_t MaxQuotedBytes = 40;
 
-std::string Upper(std::string_view text)
+std::string Quoted(std::string_view text)
 {
-    std::string upper(text);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
+    if (text.size() <= MaxQuotedBytes)
+        return std::string(text);
+    size_t end = MaxQuotedBytes;
+    // Never in the middle of a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
 }
 
-std::string_view TrimBlanks(std::string_view text)
+std::string Quoted(std::u16string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
+    return Quoted(ToUtf8(text.substr(0, MaxQuotedBytes + 1)));
 }
 
-struct PhysicalLine {
-    std::string_view text;
-    int number;
-};
-
-std::vector<PhysicalLine> SplitLines(std::string_view bytes)
+// Cuts a text to the most the store holds, never between the halves of a pair.
+bool CutToStoreLimit(std::u16string& text)
 {
-    std::vector<PhysicalLine> lines;
-    size_t start = 0;
-    int number = 1;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-        if (i == bytes.size() || bytes[i] == '\r' || bytes[i] == '\n') {
-            lines.push_back({ bytes.substr(start, i - start), number++ });
-            if (i + 1 < bytes.size() && bytes[i] == '\r' && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    return lines;
-}
-
-struct ContentLine {
-    std::string name;           // upper case, without group
-    std::set<std::string> types; // upper case
-    bool quotedPrintable { false };
-    bool base64 { false };
-    std::string charset;        // upper case
-    std::string value;          // raw bytes
-};
-
-// Splits at a separator outside double quotes.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator)
-{
-    std::vector<std::string_view> pieces;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == separator && !quoted) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
-std::string Unquote(std::string_view text)
-{
-    text = TrimBlanks(text);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return std::string(text);
-}
-
-bool ParseContentLine(std::string_view line, ContentLine& parsed)
-{
-    // The name and parameters end at the first colon outside quotes.
-    bool quoted = false;
-    size_t colon = std::string_view::npos;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted) {
-            colon = i;
-            break;
-        }
-    }
-    if (colon == std::string_view::npos)
+    if (text.size() <= MaxContactTextLength)
         return false;
-    std::vector<std::string_view> parts = SplitOutsideQuotes(line.substr(0, colon), ';');
-    std::string name = Upper(TrimBlanks(parts[0]));
-    // A group ("item1.EMAIL") only ties properties together; the name follows its dot.
-    if (size_t dot = name.rfind('.'); dot != std::string::npos)
-        name.erase(0, dot + 1);
-    parsed.name = name;
-    for (size_t i = 1; i < parts.size(); ++i) {
-        std::string_view parameter = TrimBlanks(parts[i]);
-        size_t equals = parameter.find('=');
-        std::string key = Upper(equals == std::string_view::npos ? parameter : parameter.substr(0, equals));
-        if (equals == std::string_view::npos) {
-            // vCard 2.1 names types and encodings as bare words.
-            if (key == "QUOTED-PRINTABLE")
-                parsed.quotedPrintable = true;
-            else if (key == "BASE64" || key == "B")
-                parsed.base64 = true;
-            else
-                parsed.types.insert(key);
-            continue;
-        }
-        std::string value = Upper(Unquote(parameter.substr(equals + 1)));
-        if (key == "ENCODING") {
-            parsed.quotedPrintable = value == "QUOTED-PRINTABLE";
-            parsed.base64 = value == "B" || value == "BASE64";
-        } else if (key == "CHARSET") {
-            parsed.charset = value;
-        } else if (key == "TYPE") {
-            for (std::string_view type : SplitOutsideQuotes(value, ','))
-                parsed.types.insert(Unquote(type));
-        }
-    }
-    parsed.value = std::string(line.substr(colon + 1));
+    size_t length = MaxContactTextLength;
+    if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    text.resize(length);
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string DecodeQuotedPrintable(std::string_view text)
-{
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '=' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2])));
-            i += 2;
-        } else {
-            bytes.push_back(text[i]);
-        }
-    }
-    return bytes;
-}
-
-std::u16string DecodeText(std::string_view bytes, const std::string& charset)
-{
-    if (charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" || charset == "LATIN1")
-        return FromCp1252(bytes);
-    return FromEightBit(bytes);
-}
-
-// The value's pieces at unescaped separators, each with its escapes resolved.
-std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separator)
+// The value's pieces at unescaped separators, each with its escapes resolved;
+// what follows the first `most` pieces is left out.
+std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separator, size_t most = MaxPieces)
 {
     std::vector<std::u16string> pieces(1);
     for (size_t i = 0; i < value.size(); ++i) {
@@ -185,6 +73,8 @@ std::vector<std::u16string> SplitValue(std::u16string_view value, char16_t separ
             char16_t next = value[++i];
             pieces.back().push_back(next == u'n' || next == u'N' ? u'\n' : next);
         } else if (c == separator) {
+            if (pieces.size() == most)
+                break;
             pieces.emplace_back();
         } else {
             pieces.back().push_back(c);
@@ -205,21 +95,81 @@ std::u16string Piece(const std::vector<std::u16string>& pieces, size_t index)
     return index < pieces.size() ? pieces[index] : std::u16string();
 }
 
-// "1985-04-12", "19850412", either with a time after "T"; nothing for dates without a year.
-std::optional<FileTime> ParseVCardDate(std::u16string_view text)
+bool StartsWithLower(std::u16string_view text, std::u16string_view lower)
+{
+    if (text.size() < lower.size())
+        return false;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        char16_t c = text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] - u'A' + u'a') : text[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+std::u16string PercentDecoded(std::u16string_view text)
+{
+    std::u16string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char16_t>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// The number of a "tel:" URI (RFC 3966) as a dialler takes it: the scheme and
+// the parameters go; the extension, which the dialler cannot dial, comes back apart.
+std::u16string NumberOfTelUri(std::u16string_view uri, std::u16string& extension)
+{
+    uri.remove_prefix(4);
+    size_t separator = uri.find(u';');
+    std::u16string number = PercentDecoded(uri.substr(0, separator));
+    while (separator != std::u16string_view::npos) {
+        size_t next = uri.find(u';', separator + 1);
+        std::u16string_view parameter = uri.substr(separator + 1, next == std::u16string_view::npos ? next : next - separator - 1);
+        if (StartsWithLower(parameter, u"ext="))
+            extension = PercentDecoded(parameter.substr(4));
+        separator = next;
+    }
+    return std::u16string(TrimWhiteSpace(number));
+}
+
+enum class DateRead { Whole, NoYear, NotADate };
+
+// "1985-04-12" or "19850412", either with a time after "T". A date without a
+// year ("--0415", "--04-15") or with a placeholder for it (`omitYear`) is no
+// date the store can hold.
+DateRead ParseVCardDate(std::u16string_view text, std::string_view omitYear, FileTime& result)
 {
     text = TrimWhiteSpace(text);
-    if (size_t t = text.find(u'T'); t != std::u16string_view::npos)
+    if (text.starts_with(u"--"))
+        return DateRead::NoYear;
+    if (size_t t = text.find_first_of(u"Tt"); t != std::u16string_view::npos)
         text = text.substr(0, t);
     std::u16string digits;
     for (char16_t c : text) {
         if (c >= u'0' && c <= u'9')
             digits.push_back(c);
         else if (c != u'-')
-            return std::nullopt;
+            return DateRead::NotADate;
     }
-    if (digits.size() != 8 || text.starts_with(u"--"))
-        return std::nullopt;
+    if (digits.size() != 8)
+        return DateRead::NotADate;
     auto number = [&](size_t from, size_t count) {
         int value = 0;
         for (size_t i = from; i < from + count; ++i)
@@ -230,23 +180,32 @@ std::optional<FileTime> ParseVCardDate(std::u16string_view text)
     date.year = number(0, 4);
     date.month = number(4, 2);
     date.day = number(6, 2);
-    return SystemTimeToFileTime(date);
+    int placeholder = 0;
+    if (!omitYear.empty() && std::from_chars(omitYear.data(), omitYear.data() + omitYear.size(), placeholder).ec == std::errc()
+        && placeholder == date.year)
+        return DateRead::NoYear;
+    std::optional<FileTime> time = SystemTimeToFileTime(date);
+    if (!time)
+        return DateRead::NotADate;
+    result = *time;
+    return DateRead::Whole;
 }
 
 // Fills a contact's properties from a card's lines.
 class CardBuilder {
 public:
-    void Add(const ContentLine& line, std::u16string_view value);
+    // A property's decoded value; `cut` when its bytes were more than the reader keeps.
+    void Add(const ContentHead& head, std::u16string_view value, bool cut);
+    bool HasPicture() const { return !m_picture.empty(); }
+    void SetPicture(std::string bytes) { m_picture = std::move(bytes); }
+    void Warn(std::string warning);
     bool HasContent() const { return m_hasContent; }
     ImportedContact Finish();
+    std::vector<std::string> TakeWarnings() { return std::move(m_warnings); }
 
 private:
-    void SetText(uint32_t id, std::u16string text)
-    {
-        if (text.empty() || m_texts.count(id))
-            return;
-        m_texts[id] = std::move(text);
-    }
+    // False when the property already has a value (the first one stays) or the text is empty.
+    bool SetText(uint32_t id, std::u16string text);
     bool IsFree(uint32_t id) const { return !m_texts.count(id); }
     uint32_t FirstFree(std::initializer_list<uint32_t> ids) const
     {
@@ -257,13 +216,35 @@ private:
     }
     void AddPhone(const std::set<std::string>& types, std::u16string number);
     void AddAddress(const std::set<std::string>& types, const std::vector<std::u16string>& parts);
+    void AddDate(const ContentHead& head, std::u16string_view value);
 
     std::map<uint32_t, std::u16string> m_texts;
     std::vector<PropertyValue> m_dates;
     std::u16string m_formattedName;
     std::vector<std::u16string> m_categories;
+    std::string m_picture;
+    std::vector<std::string> m_warnings;
     bool m_hasContent { false };
+    // The property being added and whether its bytes were cut, for SetText's warning.
+    std::string m_property;
+    bool m_cut { false };
 };
+
+void CardBuilder::Warn(std::string warning)
+{
+    if (m_warnings.size() < MaxCardWarnings && std::find(m_warnings.begin(), m_warnings.end(), warning) == m_warnings.end())
+        m_warnings.push_back(std::move(warning));
+}
+
+bool CardBuilder::SetText(uint32_t id, std::u16string text)
+{
+    if (text.empty() || m_texts.count(id))
+        return false;
+    if (CutToStoreLimit(text) || m_cut)
+        Warn(m_property + " cut to " + std::to_string(MaxContactTextLength) + " characters, the most the store holds");
+    m_texts[id] = std::move(text);
+    return true;
+}
 
 void CardBuilder::AddPhone(const std::set<std::string>& types, std::u16string number)
 {
@@ -324,9 +305,30 @@ void CardBuilder::AddAddress(const std::set<std::string>& types, const std::vect
     SetText((*family)[4], Piece(parts, 6));
 }
 
-void CardBuilder::Add(const ContentLine& line, std::u16string_view value)
+void CardBuilder::AddDate(const ContentHead& head, std::u16string_view value)
 {
-    const std::string& name = line.name;
+    uint32_t id = head.name == "BDAY" ? P::Birthday : P::Anniversary;
+    if (std::any_of(m_dates.begin(), m_dates.end(), [id](const PropertyValue& v) { return v.id == id; }))
+        return;
+    FileTime date;
+    switch (ParseVCardDate(value, head.omitYear, date)) {
+    case DateRead::Whole:
+        m_dates.push_back(PropertyValue::Time(id, date));
+        break;
+    case DateRead::NoYear:
+        Warn(head.name + " " + Quoted(TrimWhiteSpace(value)) + " left out: it has no year, and the store keeps only whole dates");
+        break;
+    case DateRead::NotADate:
+        Warn(head.name + " " + Quoted(TrimWhiteSpace(value)) + " left out: not a whole date");
+        break;
+    }
+}
+
+void CardBuilder::Add(const ContentHead& head, std::u16string_view value, bool cut)
+{
+    const std::string& name = head.name;
+    m_property = name;
+    m_cut = cut;
     if (name == "N") {
         auto parts = SplitValue(value, u';');
         SetText(P::LastName, Piece(parts, 0));
@@ -335,7 +337,8 @@ void CardBuilder::Add(const ContentLine& line, std::u16string_view value)
         SetText(P::Title, Piece(parts, 3));
         SetText(P::Suffix, Piece(parts, 4));
     } else if (name == "FN") {
-        m_formattedName = Unescape(value);
+        if (m_formattedName.empty())
+            m_formattedName = Unescape(value);
     } else if (name == "NICKNAME") {
         SetText(P::Nickname, Piece(SplitValue(value, u','), 0));
     } else if (name == "ORG") {
@@ -346,25 +349,31 @@ void CardBuilder::Add(const ContentLine& line, std::u16string_view value)
         SetText(P::JobTitle, Unescape(value));
     } else if (name == "TEL") {
         std::u16string number = Unescape(value);
-        if (number.starts_with(u"tel:"))
-            number.erase(0, 4);
-        if (!number.empty())
-            AddPhone(line.types, std::move(number));
+        std::u16string extension;
+        if (StartsWithLower(number, u"tel:"))
+            number = NumberOfTelUri(number, extension);
+        if (!number.empty()) {
+            if (!extension.empty())
+                Warn("TEL " + Quoted(number) + " stored without its extension " + Quoted(extension) + ", which cannot be dialled");
+            AddPhone(head.types, std::move(number));
+        }
     } else if (name == "EMAIL") {
         if (uint32_t id = FirstFree({ P::Email1, P::Email2, P::Email3 }))
             SetText(id, Unescape(value));
     } else if (name == "ADR") {
-        AddAddress(line.types, SplitValue(value, u';'));
+        AddAddress(head.types, SplitValue(value, u';'));
     } else if (name == "CATEGORIES") {
-        for (std::u16string& category : SplitValue(value, u','))
-            if (!category.empty())
-                m_categories.push_back(std::move(category));
+        for (std::u16string& category : SplitValue(value, u',')) {
+            if (category.empty())
+                continue;
+            if (m_categories.size() == MaxPieces) {
+                Warn("CATEGORIES beyond the first " + std::to_string(MaxPieces) + " left out");
+                break;
+            }
+            m_categories.push_back(std::move(category));
+        }
     } else if (name == "BDAY" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
-        uint32_t id = name == "BDAY" ? P::Birthday : P::Anniversary;
-        std::optional<FileTime> date = ParseVCardDate(value);
-        bool taken = std::any_of(m_dates.begin(), m_dates.end(), [id](const PropertyValue& v) { return v.id == id; });
-        if (date && !taken)
-            m_dates.push_back(PropertyValue::Time(id, *date));
+        AddDate(head, value);
     } else if (name == "NOTE") {
         SetText(P::Notes, Unescape(value));
     } else if (name == "URL") {
@@ -381,12 +390,18 @@ void CardBuilder::Add(const ContentLine& line, std::u16string_view value)
 ImportedContact CardBuilder::Finish()
 {
     // A card with a formatted name alone still gets a name to be filed under.
+    m_property = "FN";
+    m_cut = false;
     if (IsFree(P::LastName) && IsFree(P::FirstName) && !m_formattedName.empty())
         SetText(P::FirstName, m_formattedName);
     if (!m_categories.empty()) {
         std::u16string joined;
-        for (const std::u16string& category : m_categories)
+        for (const std::u16string& category : m_categories) {
             joined += (joined.empty() ? u"" : u", ") + category;
+            if (joined.size() > MaxContactTextLength)
+                break;
+        }
+        m_property = "CATEGORIES";
         SetText(P::Categories, joined);
     }
     ImportedContact contact;
@@ -394,116 +409,263 @@ ImportedContact CardBuilder::Finish()
         contact.values.push_back(PropertyValue::Text(id, std::move(text)));
     for (PropertyValue& date : m_dates)
         contact.values.push_back(std::move(date));
+    contact.picture = std::move(m_picture);
     return contact;
 }
 
-struct Card {
-    std::vector<PhysicalLine> lines;
-    int firstLine { 0 };
+// A value's text: quoted-printable undone, then its bytes read in the charset
+// it names. In a UTF-16 file the other values are Unicode already.
+std::u16string DecodeValue(const ContentHead& head, std::string_view raw, bool unicodeFile, CardBuilder& builder)
+{
+    std::string unquoted;
+    if (head.quotedPrintable) {
+        unquoted = DecodeQuotedPrintable(raw);
+        raw = unquoted;
+    } else if (unicodeFile) {
+        return FromUtf8(raw);
+    }
+    if (head.charset.empty())
+        return FromEightBit(raw);
+    if (std::optional<std::u16string> text = DecodeCharset(raw, head.charset))
+        return std::move(*text);
+    builder.Warn("unknown charset " + Quoted(head.charset) + ", read as UTF-8");
+    return FromEightBit(raw);
+}
+
+struct CardRules {
+    // vCard 2.1 folds at white space and keeps it; later versions drop the first blank of a continuation.
+    bool keepFoldBlank { false };
+    // vCard 2.1 ends base64 at a blank line, and some writers leave its lines unindented.
+    bool bareBase64 { false };
+    bool unicodeFile { false };
 };
 
-// Reads one card; an empty reason means it was read.
-std::string ReadCard(const Card& card, ImportedContact& contact)
+bool IsFolded(std::string_view line)
 {
-    std::string version;
-    for (const PhysicalLine& line : card.lines) {
-        std::string upper = Upper(line.text);
-        if (upper.starts_with("VERSION:")) {
-            version = std::string(TrimBlanks(std::string_view(upper).substr(8)));
-            break;
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+// The data of a PHOTO value: base64, or a "data:" URI of base64; nothing (and
+// a warning) for anything else, such as a link, which is never fetched.
+std::optional<std::string_view> PhotoData(const ContentHead& head, std::string_view value, CardBuilder& builder)
+{
+    if (head.base64)
+        return value;
+    std::string_view trimmed = TrimBlanks(value);
+    if (trimmed.empty())
+        return std::nullopt;
+    if (StartsIgnoringCase(trimmed, "DATA:")) {
+        size_t comma = trimmed.find(',');
+        std::string media(trimmed.substr(0, comma == std::string_view::npos ? trimmed.size() : comma));
+        for (char& c : media)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (comma != std::string_view::npos && media.find(";BASE64") != std::string::npos)
+            return trimmed.substr(comma + 1);
+    }
+    builder.Warn(head.valueType == "URI" || head.valueType == "URL" || trimmed.find("://") != std::string_view::npos
+            ? "PHOTO left out: a link to a picture is not fetched"
+            : "PHOTO left out: not base64 data");
+    return std::nullopt;
+}
+
+// Reads one property: its first line, and the lines folded onto it, which the cursor passes.
+void ReadProperty(LineCursor& cursor, const PhysicalLine& first, const CardRules& rules, CardBuilder& builder)
+{
+    auto unfolded = [&rules](std::string_view line) { return line.substr(rules.keepFoldBlank ? 0 : 1); };
+    PhysicalLine next;
+
+    // The name and parameters, which a long list of them may fold too.
+    std::string longHead;
+    std::string_view line = first.text;
+    bool quoted = false;
+    size_t valueStart = ValueStart(line, 0, quoted);
+    if (valueStart == std::string_view::npos && line.size() <= MaxHeadBytes) {
+        longHead = line;
+        while (valueStart == std::string_view::npos && longHead.size() <= MaxHeadBytes && cursor.Peek(next) && IsFolded(next.text)) {
+            cursor.Next(next);
+            const size_t searched = longHead.size();
+            longHead += unfolded(next.text);
+            valueStart = ValueStart(longHead, searched, quoted);
+        }
+        if (valueStart != std::string_view::npos)
+            line = longHead;
+    }
+    if (valueStart == std::string_view::npos) {
+        // A stray line without a colon carries nothing, nor does what folds onto it.
+        while (cursor.Peek(next) && IsFolded(next.text))
+            cursor.Next(next);
+        return;
+    }
+    const ContentHead head = ParseContentHead(line.substr(0, valueStart - 1));
+    std::string_view firstValue = line.substr(valueStart);
+
+    // A photo's base64 is decoded as its lines come, so it never stands whole in memory twice.
+    std::optional<Base64Decoder> photo;
+    bool binary = head.base64 || head.name == "PHOTO";
+    if (head.name == "PHOTO" && !builder.HasPicture()) {
+        if (std::optional<std::string_view> data = PhotoData(head, firstValue, builder)) {
+            photo.emplace(MaxContactPictureBytes);
+            binary = true;
+            firstValue = *data;
         }
     }
-    if (version.empty())
-        version = "2.1";
-    if (version != "2.1" && version != "3.0" && version != "4.0")
-        return "unsupported version " + version;
-    // vCard 2.1 folds at white space and keeps it; later versions drop the first blank of a continuation.
-    bool keepFoldBlank = version == "2.1";
 
+    std::string text;
+    bool cut = false;
+    bool softBreak = false;
+    const size_t keep = head.quotedPrintable ? MaxRawQuotedPrintableBytes : MaxRawTextBytes;
+    auto add = [&](std::string_view piece) {
+        if (photo) {
+            photo->Add(piece);
+            return;
+        }
+        if (binary)
+            return; // other binary values are not imported
+        // A quoted-printable value ending in "=" goes on in the next line (a soft line break).
+        softBreak = head.quotedPrintable && !piece.empty() && piece.back() == '=';
+        if (softBreak)
+            piece.remove_suffix(1);
+        if (cut)
+            return;
+        if (piece.size() > keep - text.size()) {
+            piece = piece.substr(0, keep - text.size());
+            cut = true;
+        }
+        text += piece;
+    };
+    add(firstValue);
+    while (cursor.Peek(next)) {
+        if (softBreak)
+            add(next.text);
+        else if (IsFolded(next.text))
+            add(unfolded(next.text));
+        else if (binary && rules.bareBase64 && IsBase64Text(next.text))
+            add(next.text);
+        else
+            break;
+        cursor.Next(next);
+    }
+
+    if (photo) {
+        std::string bytes = photo->Finish();
+        if (photo->TooLarge())
+            builder.Warn("PHOTO left out: larger than " + std::to_string(MaxContactPictureBytes >> 20) + " MiB, the most the store holds");
+        else if (photo->Invalid())
+            builder.Warn("PHOTO left out: not valid base64");
+        else if (!bytes.empty())
+            builder.SetPicture(std::move(bytes));
+        return;
+    }
+    if (binary || head.name.empty())
+        return;
+    builder.Add(head, DecodeValue(head, text, rules.unicodeFile, builder), cut);
+}
+
+std::string VersionOf(std::string_view body)
+{
+    LineCursor cursor(body);
+    PhysicalLine line;
+    while (cursor.Next(line)) {
+        if (StartsIgnoringCase(line.text, "VERSION:")) {
+            std::string version(TrimBlanks(line.text.substr(8)));
+            for (char& c : version)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            return version;
+        }
+    }
+    return "2.1";
+}
+
+struct CardRead {
+    ImportedContact contact;
+    // Empty when the card was read.
+    std::string reason;
+    std::vector<std::string> warnings;
+};
+
+// Reads the lines of one card, those between its BEGIN and END lines.
+CardRead ReadCard(std::string_view body, int firstLine, bool unicodeFile)
+{
+    CardRead read;
+    const std::string version = VersionOf(body);
+    if (version != "2.1" && version != "3.0" && version != "4.0")
+        read.reason = "unsupported version " + Quoted(version);
+    CardRules rules;
+    rules.keepFoldBlank = rules.bareBase64 = version == "2.1";
+    rules.unicodeFile = unicodeFile;
+
+    // A card that cannot be imported is still read, for its name.
     CardBuilder builder;
-    for (size_t i = 0; i < card.lines.size(); ++i) {
-        std::string logical(card.lines[i].text);
-        while (i + 1 < card.lines.size()) {
-            std::string_view next = card.lines[i + 1].text;
-            bool folded = !next.empty() && (next[0] == ' ' || next[0] == '\t');
-            // A quoted-printable value ending in "=" goes on in the next line (a soft line break).
-            bool softBreak = !logical.empty() && logical.back() == '=' && Upper(logical.substr(0, logical.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
-            if (softBreak) {
-                logical.pop_back();
-                logical += next;
-            } else if (folded) {
-                logical += next.substr(keepFoldBlank ? 0 : 1);
-            } else {
+    LineCursor cursor(body, firstLine);
+    PhysicalLine line;
+    while (cursor.Next(line))
+        if (!TrimBlanks(line.text).empty())
+            ReadProperty(cursor, line, rules, builder);
+    const bool hasContent = builder.HasContent();
+    read.contact = builder.Finish();
+    read.warnings = builder.TakeWarnings();
+    read.contact.label = ImportLabel(read.contact.values);
+    if (read.reason.empty() && (!hasContent || read.contact.values.empty()))
+        read.reason = "no name, company, number or address";
+    return read;
+}
+
+bool IsEmptyText(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}
+
+void ReadVCards(std::string_view bytes, const ImportSink& sink)
+{
+    const std::optional<std::string> utf8 = Utf16FileAsUtf8(bytes);
+    std::string_view text = utf8 ? std::string_view(*utf8) : bytes;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (IsEmptyText(text)) {
+        sink.skipped({ 0, 1, "the file is empty", {} });
+        return;
+    }
+    LineCursor cursor(text);
+    PhysicalLine line;
+    int record = 0;
+    while (cursor.Next(line)) {
+        if (!IsMarker(line.text, "BEGIN:VCARD"))
+            continue;
+        ++record;
+        const int beginLine = line.number;
+        const size_t bodyStart = cursor.Offset();
+        size_t bodyEnd = text.size();
+        bool ended = false;
+        // A card goes on to its END line; a BEGIN line before it starts the next card.
+        while (cursor.Peek(line)) {
+            if (IsMarker(line.text, "BEGIN:VCARD")) {
+                bodyEnd = line.start;
                 break;
             }
-            ++i;
-            if (logical.size() > MaxLogicalLine)
-                return "a line longer than 1 MiB";
-        }
-        if (TrimBlanks(logical).empty())
-            continue;
-        ContentLine parsed;
-        if (!ParseContentLine(logical, parsed))
-            continue; // a stray line without a colon carries nothing
-        if (parsed.base64)
-            continue; // photos and other binary values are not imported
-        std::string bytes = parsed.quotedPrintable ? DecodeQuotedPrintable(parsed.value) : parsed.value;
-        builder.Add(parsed, DecodeText(bytes, parsed.charset));
-    }
-    if (!builder.HasContent())
-        return "no name, company, number or address";
-    contact = builder.Finish();
-    if (contact.values.empty())
-        return "no name, company, number or address";
-    return {};
-}
-
-bool IsMarker(std::string_view line, std::string_view marker)
-{
-    return Upper(TrimBlanks(line)) == marker;
-}
-
-}
-
-ImportResult ReadVCards(std::string_view bytes)
-{
-    ImportResult result;
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    std::vector<PhysicalLine> lines = SplitLines(bytes);
-    std::optional<Card> open;
-    int record = 0;
-    auto finish = [&](Card& card) {
-        ++record;
-        ImportedContact contact;
-        std::string reason = ReadCard(card, contact);
-        if (reason.empty())
-            result.contacts.push_back(std::move(contact));
-        else
-            result.problems.push_back({ record, card.firstLine, reason });
-    };
-    for (const PhysicalLine& line : lines) {
-        if (IsMarker(line.text, "BEGIN:VCARD")) {
-            if (open) {
-                ++record;
-                result.problems.push_back({ record, open->firstLine, "no END:VCARD" });
+            cursor.Next(line);
+            if (IsMarker(line.text, "END:VCARD")) {
+                bodyEnd = line.start;
+                ended = true;
+                break;
             }
-            open = Card { {}, line.number };
-        } else if (IsMarker(line.text, "END:VCARD")) {
-            if (open)
-                finish(*open);
-            open.reset();
-        } else if (open) {
-            open->lines.push_back(line);
         }
+        CardRead read = ReadCard(text.substr(bodyStart, bodyEnd - bodyStart), beginLine + 1, utf8.has_value());
+        if (!ended)
+            read.reason = "no END:VCARD";
+        if (!read.reason.empty()) {
+            sink.skipped({ record, beginLine, std::move(read.reason), read.contact.label });
+            continue;
+        }
+        for (std::string& warning : read.warnings)
+            sink.warning({ record, beginLine, std::move(warning), read.contact.label });
+        read.contact.record = record;
+        read.contact.line = beginLine;
+        sink.contact(std::move(read.contact));
     }
-    if (open) {
-        ++record;
-        result.problems.push_back({ record, open->firstLine, "no END:VCARD" });
-    }
-    if (record == 0 && result.contacts.empty())
-        result.problems.push_back({ 0, 1, "no BEGIN:VCARD" });
-    return result;
+    if (record == 0)
+        sink.skipped({ 0, 1, "no BEGIN:VCARD", {} });
 }
 
 }

@@ -118,7 +118,7 @@ std::u16string_view TrimWhiteSpace(std::u16string_view text)
 
 std::u16string EscapeControlCharacters(std::u16string_view text)
 {
-    static const char16_t Digits[] = u"0123456789abcdef";
+    static const char16_t Digits[] = u"0123456789ABCDEF";
     std::u16string shown;
     shown.reserve(text.size());
     for (char16_t c : text) {

@@ -30,6 +30,14 @@ void ContactListCounting::SetLastSmsTime(uint64_t time)
     m_list.SetLastSmsTime(time);
 }
 
+std::function<void(ContactSmartListControl&)> SmsAndCallRecount(std::shared_ptr<SmsCounters> counters)
+{
+    return [counters = std::move(counters)](ContactSmartListControl& list) {
+        ContactListCounting counted(list);
+        counters->RecountSmsAndCalls(counted);
+    };
+}
+
 void ContactListCounting::RowsChanged()
 {
     // Counts decide which rows the SMS view shows and in which order.

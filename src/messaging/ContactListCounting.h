@@ -2,6 +2,9 @@
 
 #include "messaging/SmsCounters.h"
 
+#include <functional>
+#include <memory>
+
 namespace nimbrel {
 
 class ContactSmartListControl;
@@ -24,5 +27,10 @@ public:
 private:
     ContactSmartListControl& m_list;
 };
+
+// The recount the contact loading thread runs after each stage of filling a
+// list (ContactListHooks::recountSmsAndCalls): every SMS and call counted
+// afresh into the list's rows by the counters.
+std::function<void(ContactSmartListControl&)> SmsAndCallRecount(std::shared_ptr<SmsCounters> counters);
 
 }

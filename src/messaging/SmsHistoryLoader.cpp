@@ -22,16 +22,6 @@ namespace {
 
 constexpr size_t AccountNameLimit = 255;
 
-// The contact's numbers change on the user interface thread under its list's lock.
-bool ContactMatches(const ContactListItem& contact, std::u16string_view number)
-{
-    if (SmartListControl* owner = contact.Owner()) {
-        SmartListControl::RowLock lock(*owner);
-        return contact.MatchesPhoneNumber(number);
-    }
-    return contact.MatchesPhoneNumber(number);
-}
-
 // The newest message of one folder that the walk has not taken yet.
 struct Head {
     FileTime time;
@@ -81,12 +71,12 @@ private:
     bool Matches(const Side& side, const MAPIRow& row, MAPIMessage& message)
     {
         if (!side.sent)
-            return ContactMatches(m_contact, row.senderAddress);
+            return BelongsToContact(m_contact, row.senderAddress);
         std::vector<MAPIRecipient> recipients;
         if (!message.GetRecipients(recipients))
             return false;
         for (const MAPIRecipient& recipient : recipients) {
-            if (ContactMatches(m_contact, recipient.address))
+            if (BelongsToContact(m_contact, recipient.address))
                 return true;
         }
         return false;
@@ -213,7 +203,7 @@ void LoadSmsHistory(const ContactListItem& contactRow, SmartListControl* bubbleL
                 closeCallLog();
                 break;
             }
-            if (ContactMatches(contact, entry.number.value_or(std::u16string()))) {
+            if (BelongsToContact(contact, entry.number.value_or(std::u16string()))) {
                 auto call = std::make_unique<SMSMessage>(bubbleList);
                 call->SetText(CallBubbleText(entry));
                 call->SetCall(true);

@@ -40,18 +40,37 @@ void SmsSmartListControl::Layout(const Rect& reference)
     SetScrollOffset(ScrollToEndOffset);
 }
 
+Rect SmsSmartListControl::RowArea(bool besideScrollBar)
+{
+    Rect area = Bounds();
+    if (besideScrollBar)
+        area.right = std::clamp(ScrollBarTrack().left, area.left, area.right);
+    return area;
+}
+
+bool SmsSmartListControl::MeasureAt(const Rect& area)
+{
+    bool changed = false;
+    for (IListItem* row : VisibleItems()) {
+        auto* bubble = dynamic_cast<SMSMessage*>(row);
+        const int height = row->Height();
+        if (height == -1 || (bubble && bubble->MeasuredWidth() != area.Width()))
+            changed = row->Attach(this, area) != height || changed;
+    }
+    if (changed)
+        MarkContentHeightStale();
+    return changed;
+}
+
 void SmsSmartListControl::MeasurePending()
 {
-    bool measured = false;
-    const Rect bounds = Bounds();
-    for (IListItem* row : VisibleItems()) {
-        if (row->Height() == -1) {
-            row->Attach(this, bounds);
-            measured = true;
-        }
+    MeasureAt(RowArea(m_measuredBesideScrollBar));
+    // Rows measured narrower are never shorter, so one change of width settles it.
+    const bool overflows = SmartListControl::GetContentHeight() > ViewHeight();
+    if (overflows != m_measuredBesideScrollBar) {
+        m_measuredBesideScrollBar = overflows;
+        MeasureAt(RowArea(overflows));
     }
-    if (measured)
-        MarkContentHeightStale();
 }
 
 int SmsSmartListControl::Paint(PaintContext& context, const Rect& clip)
@@ -94,7 +113,7 @@ void SmsSmartListControl::AddItemAtTop(IListItem* row)
         return;
     RowLock lock(*this);
     if (row->Height() == -1)
-        row->Attach(this, Bounds());
+        row->Attach(this, RowArea(m_measuredBesideScrollBar));
     SmartListControl::AddItemAtTop(row);
 }
 

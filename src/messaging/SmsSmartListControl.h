@@ -55,8 +55,14 @@ public:
     BubbleLook Look(BubbleStyle style) const;
 
 private:
-    // Measures every shown row whose height is unknown (-1). Under the lock.
+    // Measures every shown row whose height is unknown (-1) or that was
+    // measured for another width than it is painted at: narrower while the
+    // scroll bar shows, which only the measured heights tell. Under the lock.
     void MeasurePending();
+    // The row area for the width rows are painted at now.
+    Rect RowArea(bool besideScrollBar);
+    // Measures the shown rows not yet measured for the area's width; whether a height changed.
+    bool MeasureAt(const Rect& area);
 
     struct CachedLook {
         std::atomic<const Box*> box { nullptr };
@@ -69,6 +75,8 @@ private:
     };
 
     Panel* m_ownerPanel { nullptr };
+    // The rows were last measured beside the scroll bar. Under the lock.
+    bool m_measuredBesideScrollBar { false };
     mutable std::array<CachedLook, static_cast<size_t>(BubbleStyle::Count)> m_looks;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/Clock.h"
 #include "platform/messaging/PhoneCalls.h"
+#include "platform/window/Trace.h"
 #include "screens/ContactScreenHost.h"
 #include "toolkit/animation/ScreenTransitions.h"
 
@@ -9,6 +10,8 @@ namespace nimbrel {
 
 HResult MakePhoneCall(const std::u16string& number, const std::optional<std::u16string>& calledParty)
 {
+    // Every way of dialling comes through here, so a scripted run sees each call once.
+    TraceLine("call", number);
     PhoneMakeCallInfo request;
     request.flags = phonecall::Default;
     request.destination = number;

@@ -37,7 +37,8 @@ private:
 
 // Places a call to the number as it stands (neither checked nor normalised:
 // the phone refuses what it cannot dial), with the called-party text for the
-// phone's own screen when there is one. No failure is shown.
+// phone's own screen when there is one. No failure is shown. A traced run
+// prints "call NUMBER" for every call placed, whichever screen placed it.
 HResult MakePhoneCall(const std::u16string& number, const std::optional<std::u16string>& calledParty);
 
 }

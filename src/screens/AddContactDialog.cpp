@@ -77,6 +77,10 @@ AddContactDialog::AddContactDialog(WindowHandle ownerWindow, std::u16string_view
     auto phoneTypeList = std::make_unique<SmartListControl>(ownerWindow, u"addcontact.phonetype");
     auto indexStrip = std::make_unique<LeftSearchPanel>(contactList.get(), ownerWindow, u"addcontact.index");
     phoneTypeList->SetVisible(false);
+    // The number goes to a contact picked here: the main list's rows for a
+    // typed number (add, call, SMS) and its call dialog would lead elsewhere
+    // with this dialog still open behind.
+    contactList->SetPicker(true);
 
     if (source) {
         // The rows are the page's: its lock is taken with the list's, for

@@ -63,7 +63,9 @@ private:
 // of the picked contact, each saying whether the number would be added or
 // would replace the one stored under it. A stored contact is written at once;
 // the new-contact row goes on to the contact editor with the number in it.
-// OK and Cancel only close. There is no way back from the phone types.
+// Typing narrows the contacts; a text no contact matches leaves the list
+// empty (the rows for a typed number are the main list's). OK and Cancel
+// only close. There is no way back from the phone types.
 //
 // The dialog shares the contact page's rows and holds a reference on each
 // (and on the picked contact) until it goes, so the loading thread may drop

@@ -210,6 +210,7 @@ bool HandStoreRows(const LoadContactsParams& params, ListAccess& access, Separat
                 if (!dynamic_cast<SmsContactListItem*>(existing)) {
                     reordered = reordered || existing->SortKey() != fresh->SortKey() || existing->SortBytes() != fresh->SortBytes();
                     existing->TakeLoadedFields(*fresh);
+                    list.PhoneNumbersChanged();
                     existing->confirmed = true;
                     row = existing;
                     isNew = false;

@@ -80,7 +80,6 @@ ContactSmartListControl::~ContactSmartListControl()
     // The fallback rows may be shown: they leave the shown rows before they go.
     std::erase_if(MutableVisibleItems(), [this](IListItem* row) { return IsFallbackRow(row); });
     m_phoneCache.clear();
-    m_phoneCacheKeys.clear();
     m_byOid.clear();
 }
 
@@ -134,6 +133,7 @@ void ContactSmartListControl::AddItem(IListItem* row)
     RowLock lock(*this);
     SmartListControl::AddItem(row);
     Index(row);
+    ForgetNumbersTiedTo(row);
 }
 
 void ContactSmartListControl::InsertItem(int index, IListItem* row)
@@ -148,6 +148,7 @@ void ContactSmartListControl::InsertItem(int index, IListItem* row)
     RowLock lock(*this);
     SmartListControl::InsertItem(index, row);
     Index(row);
+    ForgetNumbersTiedTo(row);
 }
 
 void ContactSmartListControl::Index(IListItem* row)
@@ -173,7 +174,10 @@ void ContactSmartListControl::OnItemRemoved(IListItem* row)
         // The last row left, or the list is emptied whole: the index starts afresh.
         m_byOid.clear();
         m_byOidBuilt = false;
-    } else if (auto* contact = dynamic_cast<ContactListItem*>(row); contact && m_byOidBuilt) {
+        m_phoneCache.clear();
+        return;
+    }
+    if (auto* contact = dynamic_cast<ContactListItem*>(row); contact && m_byOidBuilt) {
         auto [first, last] = m_byOid.equal_range(contact->oid);
         auto filed = std::find_if(first, last, [contact](const auto& entry) { return entry.second == contact; });
         if (filed != last) {
@@ -183,13 +187,15 @@ void ContactSmartListControl::OnItemRemoved(IListItem* row)
             std::erase_if(m_byOid, [contact](const auto& entry) { return entry.second == contact; });
         }
     }
-    if (auto keys = m_phoneCacheKeys.find(row); keys != m_phoneCacheKeys.end()) {
-        for (const std::u16string& key : keys->second) {
-            if (auto cached = m_phoneCache.find(key); cached != m_phoneCache.end() && cached->second == row)
-                m_phoneCache.erase(cached);
-        }
-        m_phoneCacheKeys.erase(keys);
-    }
+    std::erase_if(m_phoneCache, [row](const auto& entry) { return entry.second.row == row; });
+}
+
+void ContactSmartListControl::ForgetNumbersTiedTo(IListItem* row)
+{
+    auto* contact = dynamic_cast<ContactListItem*>(row);
+    if (!contact || m_phoneCache.empty())
+        return;
+    std::erase_if(m_phoneCache, [contact](const auto& entry) { return contact->TiePhoneNumber(entry.second.query) != PhoneTie::None; });
 }
 
 ContactListItem* ContactSmartListControl::FindByOid(ContactOid oid)
@@ -220,20 +226,35 @@ ContactListItem* ContactSmartListControl::FindByOid(ContactOid oid)
 ContactListItem* ContactSmartListControl::FindByPhoneNumber(std::u16string_view number, const IListItem* excluded)
 {
     RowLock lock(*this);
-    std::u16string key(number);
-    if (auto cached = m_phoneCache.find(key); cached != m_phoneCache.end())
-        return cached->second == excluded ? nullptr : cached->second;
+    const PhoneQuery query(number);
+    if (auto cached = m_phoneCache.find(query.Normal()); cached != m_phoneCache.end())
+        return cached->second.row == excluded ? nullptr : cached->second.row;
+    ContactListItem* matched = nullptr;
     for (IListItem* item : AllItems()) {
         if (item == excluded)
             continue;
         auto* row = dynamic_cast<ContactListItem*>(item);
-        if (!row || !row->MatchesPhoneNumber(number))
+        if (!row)
             continue;
-        m_phoneCacheKeys[row].push_back(key);
-        m_phoneCache.emplace(std::move(key), row);
-        return row;
+        const PhoneTie tie = row->TiePhoneNumber(query);
+        if (tie == PhoneTie::Exact) {
+            matched = row;
+            break;
+        }
+        if (tie == PhoneTie::Matched && !matched)
+            matched = row;
     }
-    return nullptr;
+    // A search that passed a row over may have missed the number's own row.
+    if (matched && !excluded)
+        m_phoneCache.emplace(query.Normal(), PhoneOwner { query, matched });
+    return matched;
+}
+
+void ContactSmartListControl::PhoneNumbersChanged()
+{
+    RowLock lock(*this);
+    if (!m_phoneCache.empty())
+        m_phoneCache.clear();
 }
 
 int ContactSmartListControl::ShownContactCount() const
@@ -420,6 +441,7 @@ void ContactSmartListControl::AddOrUpdateContact(ContactOid oid)
         if (row) {
             oldHeight = row->Height();
             row->TakeLoadedFields(*fresh);
+            PhoneNumbersChanged();
         } else {
             row = fresh.release();
             AddItem(row);
@@ -494,6 +516,8 @@ void ContactSmartListControl::RemoveContact(ContactOid oid)
 
 void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 {
+    if (m_picker)
+        return;
     RowLock lock(*this);
     const std::pair<ControlItem*, FallbackRowAction*> rows[] = { { m_addContactRow.get(), m_addContactRowAction },
         { m_callRow.get(), m_callRowAction }, { m_smsRow.get(), m_smsRowAction } };
@@ -511,7 +535,7 @@ void ContactSmartListControl::ShowFallbackRows(std::u16string_view text)
 void ContactSmartListControl::OnItemLongPress(IListItem* item, int, int)
 {
     auto* row = dynamic_cast<ContactListItem*>(item);
-    if (!row)
+    if (!row || m_picker)
         return;
     PhoneEntry preferred;
     ListItemRef keep;

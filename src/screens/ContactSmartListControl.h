@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/PhoneRules.h"
 #include "platform/contacts/ContactProperties.h"
 #include "screens/ContactSearchIndex.h"
 #include "toolkit/Action.h"
@@ -78,16 +79,27 @@ public:
 
     // The first row, in list order, of any contact kind with the id; null when none.
     ContactListItem* FindByOid(ContactOid oid);
-    // The first row, in list order, that ties to the number, skipping `excluded`;
-    // remembered per exact number text while the row stays in the list.
+    // The row the number belongs to, skipping `excluded`: the first in list
+    // order that holds the number exactly (PhoneQuery), else the first the
+    // match test ties to it. A full search is remembered per normalised number
+    // until its row leaves, a row that ties to the number comes, or a row's
+    // numbers change; a number remembered for `excluded` itself finds nothing.
     ContactListItem* FindByPhoneNumber(std::u16string_view number, const IListItem* excluded);
+    // A listed row's numbers changed: what FindByPhoneNumber remembered may be wrong now.
+    void PhoneNumbersChanged();
     // The store reported a contact created or changed: its row is read again
     // (or added), SMS rows of its numbers fold into it, it grows into view.
     void AddOrUpdateContact(ContactOid oid);
     // The store reported a contact deleted: its row collapses and leaves.
     void RemoveContact(ContactOid oid);
-    // Shows the add-contact, call and SMS rows for the typed text, in this order.
+    // Shows the add-contact, call and SMS rows for the typed text, in this
+    // order; a picker shows none.
     void ShowFallbackRows(std::u16string_view text);
+    // A list the user only picks a contact from (the add-number dialog's):
+    // typing offers no rows for the typed number and a long press opens no
+    // call dialog, so nothing leads from it to another screen.
+    void SetPicker(bool picker) { m_picker = picker; }
+    bool IsPicker() const { return m_picker; }
 
     // The store the list reads: the program's store unless another was set.
     std::shared_ptr<ContactStore> Store() const;
@@ -142,6 +154,8 @@ protected:
 
 private:
     void Index(IListItem* row);
+    // A row came: the numbers it ties to may be its own now.
+    void ForgetNumbersTiedTo(IListItem* row);
     void BuildOidIndex();
     bool AcceptsRow(IListItem* row);
     void SortRows(std::vector<IListItem*>& rows);
@@ -164,9 +178,12 @@ private:
     // dialog's, never pays for it) and kept up to date from then on.
     std::unordered_multimap<ContactOid, ContactListItem*> m_byOid;
     bool m_byOidBuilt { false };
-    // Number text as looked up -> the row found; and each row's texts, to forget them.
-    std::unordered_map<std::u16string, ContactListItem*> m_phoneCache;
-    std::unordered_map<const IListItem*, std::vector<std::u16string>> m_phoneCacheKeys;
+    // Normalised number -> the row it belongs to, as a full search found it.
+    struct PhoneOwner {
+        PhoneQuery query;
+        ContactListItem* row { nullptr };
+    };
+    std::unordered_map<std::u16string, PhoneOwner> m_phoneCache;
 
     uint64_t m_lastCallTime { 0 };
     uint64_t m_lastSmsTime { 0 };
@@ -175,6 +192,7 @@ private:
     bool m_hadKey { false };
     int m_filterChangeDepth { 0 };
     bool m_tracedRows { false };
+    bool m_picker { false };
     // What typing searches, under the list's lock.
     ContactSearchIndex m_searchIndex;
 

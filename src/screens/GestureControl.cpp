@@ -8,6 +8,7 @@
 #include "screens/ContactScreenHost.h"
 #include "screens/SymbolPadContainer.h"
 #include "toolkit/Window.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 #include <cstdlib>
 
@@ -60,7 +61,7 @@ Rect GestureControl::OnPointerUp(int x, int y)
     const uint32_t elapsed = GetTickCount() - m_downTick;
     if (dx < MinimizeTapTravel && dy < MinimizeTapTravel && elapsed < MinimizeTapTime
         && x > ScreenSize().width - MinimizeCorner && y < MinimizeCorner) {
-        FadeWindowOut(window);
+        FadeWindowToColor(GetMainWindowHandle());
         ShowContactList(window, false);
         ShowWindow(window, ShowCommand::Minimize);
     }

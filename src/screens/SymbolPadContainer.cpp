@@ -7,6 +7,7 @@
 #include "theme/Background.h"
 #include "toolkit/Window.h"
 #include "toolkit/WindowProc.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 #include <algorithm>
 
@@ -42,9 +43,23 @@ Rect SymbolPadContainer::OnPointerDown(int x, int y)
 
 Rect SymbolPadContainer::OnPointerMove(int x, int y)
 {
-    const Rect result = ContainerPanel::OnPointerMove(x, ClampY(y));
+    // Every button hears the move: the one the finger leaves lets go and the
+    // one it reaches is pressed, so a release clicks wherever the slide ended.
+    const int clampedY = ClampY(y);
+    Rect united {};
+    bool any = false;
+    for (size_t i = 0; i < ChildCount(); ++i) {
+        LightControl* child = ChildAt(i);
+        if (!child || !child->IsVisible())
+            continue;
+        const Rect result = child->OnPointerMove(x, clampedY);
+        if (result.right <= 0)
+            continue;
+        united = any ? united.Union(result) : result;
+        any = true;
+    }
     // Taken even when no button answered: nothing below the pad sees the finger.
-    return result.right > 0 ? result : Bounds();
+    return any ? united : Bounds();
 }
 
 Rect SymbolPadContainer::OnPointerUp(int x, int y)
@@ -127,7 +142,7 @@ void ClassicContactAction::Execute(intptr_t, intptr_t, intptr_t)
 void IconHideAction::Execute(intptr_t, intptr_t, intptr_t)
 {
     const WindowHandle main = GetMainWindowHandle();
-    FadeWindowOut(main);
+    FadeWindowToColor(main);
     ShowWindow(main, ShowCommand::Minimize);
 }
 
@@ -135,13 +150,6 @@ void OptionsMenuAction::Execute(intptr_t, intptr_t, intptr_t)
 {
     if (IContactScreenHost* host = GetContactScreenHost())
         host->OpenOptions(GetMainWindowHandle());
-}
-
-void FadeWindowOut(WindowHandle window)
-{
-    // Until the screen transitions exist: one last plain repaint.
-    InvalidateRect(window, nullptr);
-    UpdateWindow(window);
 }
 
 }

@@ -74,7 +74,4 @@ public:
     void Execute(intptr_t a, intptr_t b, intptr_t c) override;
 };
 
-// Fades what the window shows before the program hands over to another one.
-void FadeWindowOut(WindowHandle window);
-
 }

@@ -2,6 +2,8 @@
 
 #include "toolkit/ChildList.h"
 
+#include <algorithm>
+
 namespace nimbrel {
 
 ContainerPanel::ContainerPanel(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name)
@@ -35,6 +37,35 @@ void ContainerPanel::OnTransitionEnd()
 {
     for (size_t i = 0; i < m_children.size(); ++i)
         m_children[i]->OnTransitionEnd();
+}
+
+void ContainerPanel::SetVisibleArea(const Rect& area)
+{
+    ShareVisibleArea(area);
+}
+
+void ContainerPanel::ShareVisibleArea(const Rect& area)
+{
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        Rect childArea = area;
+        for (size_t j = 0; j < i && !childArea.IsEmpty(); ++j) {
+            const LightControl& above = *m_children[j];
+            const Rect covering = above.Bounds();
+            if (!above.IsVisible() || covering.left > childArea.left || covering.right < childArea.right
+                || covering.Intersect(childArea).IsEmpty())
+                continue;
+            if (covering.top <= childArea.top)
+                childArea.top = std::min(covering.bottom, childArea.bottom);
+            else if (covering.bottom >= childArea.bottom)
+                childArea.bottom = covering.top;
+        }
+        m_children[i]->SetVisibleArea(childArea);
+    }
+}
+
+bool ContainerPanel::HasOwnWindow() const
+{
+    return std::any_of(m_children.begin(), m_children.end(), [](const auto& child) { return child->HasOwnWindow(); });
 }
 
 int ContainerPanel::Paint(PaintContext& context, const Rect& clip)

@@ -30,6 +30,8 @@ public:
     Rect OnKey(int virtualKey, char16_t character) override;
     void ResetSettingCache() override;
     int OnTimer(uintptr_t timerId) override;
+    void SetVisibleArea(const Rect& area) override;
+    bool HasOwnWindow() const override;
 
     // Adopts the child into this container's context and appends it (bottom-most).
     LightControl* AddChild(std::unique_ptr<LightControl> child);
@@ -53,6 +55,12 @@ public:
     {
         return static_cast<T*>(AddChild(std::make_unique<T>(std::forward<Args>(args)...)));
     }
+
+protected:
+    // Gives each child the area, cut at its top and bottom by the visible
+    // children above it that span its width there (a screen's header, its
+    // button strip): they cover whatever lies below them.
+    void ShareVisibleArea(const Rect& area);
 
 private:
     // Routes an input event to the visible children from index 0 until one

@@ -80,6 +80,13 @@ void LightControl::ResetSettingCache()
     forgotten.swap(m_stringCache);
 }
 
+void LightControl::SetVisibleArea(const Rect&) { }
+
+bool LightControl::HasOwnWindow() const
+{
+    return false;
+}
+
 int LightControl::OnTimer(uintptr_t)
 {
     return 0;

@@ -63,6 +63,12 @@ public:
     virtual void ResetSettingCache();
     // Non-zero when the timer id is this control's.
     virtual int OnTimer(uintptr_t timerId);
+    // The part of the owner window where the control can be seen (a list's
+    // view, client coordinates): a control with a window of its own keeps
+    // that window inside it. Containers pass it to their children.
+    virtual void SetVisibleArea(const Rect& area);
+    // Whether the control, or one inside it, shows a window of its own.
+    virtual bool HasOwnWindow() const;
 
     const std::u16string& Name() const { return m_name; }
     // A new name is a new set of settings: call ResetSettingCache after it.

@@ -31,6 +31,12 @@ void Panel::OnTransitionEnd()
         SetWindowText(OwnerWindow(), m_header->Title());
 }
 
+void Panel::Layout(const Rect& reference)
+{
+    ContainerPanel::Layout(reference);
+    ShareVisibleArea(Bounds());
+}
+
 int Panel::Paint(PaintContext& context, const Rect& clip)
 {
     GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);

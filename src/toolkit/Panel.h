@@ -19,6 +19,9 @@ public:
     // Sets the window caption to the header's title while the panel shows;
     // the children are not told.
     void OnTransitionEnd() override;
+    // Lays the children out; a window of theirs shows only where the header
+    // and the other controls above them leave the screen free.
+    void Layout(const Rect& reference) override;
     int Paint(PaintContext& context, const Rect& clip) override;
 
     // Lets a screen put commands of its own at the top of the header menu.

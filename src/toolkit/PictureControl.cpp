@@ -3,6 +3,7 @@
 #include "graphics/Image.h"
 #include "theme/Background.h"
 #include "toolkit/PaintContext.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 namespace nimbrel {
 
@@ -36,7 +37,7 @@ void PictureControl::SetImage(std::unique_ptr<Image> image, intptr_t, bool anima
         }
     }
     if (animate)
-        Invalidate(Bounds());
+        RunFadeTransition(OwnerWindow());
 }
 
 int PictureControl::GetImageHeight() const

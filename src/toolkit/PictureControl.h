@@ -25,7 +25,7 @@ public:
     // Holds the picture (or none) in place of the previous one; with
     // "ismirror" it holds a reflected copy and the given one goes at once.
     // The picture already held, given again, changes nothing. With `animate`
-    // the control is repainted at once.
+    // the window cross-fades to its new look before this returns.
     void SetImage(std::unique_ptr<Image> image, intptr_t ignored = 0, bool animate = false);
     const Image* GetImage() const { return m_image.get(); }
     // The height of the picture part: the bounds' height, or 0.625 of it

@@ -69,7 +69,34 @@ void TextInputControl::Layout(const Rect& reference)
 {
     LightControl::Layout(reference);
     if (m_editing)
-        MoveWindow(m_editWindow, EditRect());
+        PlaceEditWindow();
+}
+
+void TextInputControl::SetVisibleArea(const Rect& area)
+{
+    m_visibleArea = area;
+}
+
+void TextInputControl::PlaceEditWindow()
+{
+    const Rect box = EditRect();
+    const Rect shown = m_visibleArea ? box.Intersect(*m_visibleArea) : box;
+    if (shown.IsEmpty()) {
+        // Above the client area nothing of it shows, yet it stays shown and
+        // focused: typing goes on, the caret stays, and it returns with its row.
+        MoveWindow(m_editWindow, box.Offset(0, -box.bottom));
+        return;
+    }
+    MoveWindow(m_editWindow, box);
+    // Cut by a shape rather than made smaller, so its text keeps its lines and scrolling.
+    const Rect shape = shown == box ? Rect {} : shown.Offset(-box.left, -box.top);
+    if (shape == m_editShape)
+        return;
+    m_editShape = shape;
+    if (shape.IsEmpty())
+        SetWindowRegion(m_editWindow, std::vector<Rect> {});
+    else
+        SetWindowRegion(m_editWindow, std::vector<Rect> { shape });
 }
 
 void TextInputControl::OnTransitionStart()
@@ -84,10 +111,11 @@ int TextInputControl::Paint(PaintContext& context, const Rect& clip)
     Background* background = m_editing ? GetBackground(u"background", BackgroundSlot)
                                         : GetBackground(u"unfocused.background", UnfocusedBackgroundSlot);
     background->Paint(context.target, Bounds(), clip);
-    // While editing the edit box lies over this text.
+    // While editing the edit box lies over this text. A text longer than the
+    // box is cut at its edge, never drawn over the controls around it.
     Rect textRect = EditRect();
     DrawTarget clipped = context.target;
-    clipped.IntersectClip(clip);
+    clipped.IntersectClip(clip.Intersect(textRect).Intersect(Bounds()));
     GetFont(u"font", FontSlot)->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak);
     return 1;
 }
@@ -142,7 +170,7 @@ void TextInputControl::SetEditing(bool editing)
     m_editing = editing;
     if (editing) {
         SetEditFont(m_editWindow, GetFont(u"font", FontSlot)->SharedHandle());
-        MoveWindow(m_editWindow, EditRect());
+        PlaceEditWindow();
         ShowWindow(m_editWindow, ShowCommand::Show);
     } else {
         ShowWindow(m_editWindow, ShowCommand::Hide);

@@ -3,13 +3,18 @@
 #include "toolkit/LightControl.h"
 #include "toolkit/Window.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace nimbrel {
 
-// A text box that the user types into: idle, it paints its text itself; while
-// editing, the layer's edit box lies over its "text.box", takes the keys and
-// shows the same text, and the soft input panel follows the box's focus.
+// A text box that the user types into: idle, it paints its text itself, cut
+// to its "text.box"; while editing, the layer's edit box lies over that box,
+// takes the keys and shows the same text, and the soft input panel follows the
+// box's focus. In a list the edit box shows only inside the list's view: cut
+// at its edge, and out of sight (still focused, its text and caret kept)
+// while its row is out of view.
 //
 // The text may be set and read from any thread: the call is handed to the
 // owner window's thread and waits for it, so it never races typing or painting.
@@ -20,6 +25,9 @@ public:
 
     // Places the control; while editing the edit box follows "text.box".
     void Layout(const Rect& reference) override;
+    // The edit box shows only inside the area from now on.
+    void SetVisibleArea(const Rect& area) override;
+    bool HasOwnWindow() const override { return true; }
     // Every screen animation ends editing first: the edit box is hidden, the text kept.
     void OnTransitionStart() override;
     int Paint(PaintContext& context, const Rect& clip) override;
@@ -56,6 +64,8 @@ protected:
 
 private:
     Rect EditRect() const;
+    // Puts the edit box over "text.box", cut to the visible area.
+    void PlaceEditWindow();
     // Runs the work on the owner window's thread (here when there is no such window).
     template<typename Work>
     void OnOwnerThread(Work work);
@@ -65,6 +75,9 @@ private:
     bool m_showSipOnFocus { true };
     EditBoxHandle m_editWindow {};
     std::u16string m_text;
+    std::optional<Rect> m_visibleArea;
+    // The part of the edit box its shape keeps (box coordinates); empty: all of it.
+    Rect m_editShape {};
 };
 
 // The contact editor's inputs: a text input under its own type word.

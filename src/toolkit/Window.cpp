@@ -89,11 +89,11 @@ Rect Window::ComputeBounds()
         reference = GetClientRect(parent);
     } else {
         const Size screen = ScreenSize();
-        const int top = GetUserSettings().IsFullScreen() ? 0 : WorkArea().top;
-        reference = { 0, top, screen.width, screen.height };
+        // Out of full screen the shell's bars show: the window spans the work area between them.
+        reference = GetUserSettings().IsFullScreen() ? Rect { 0, 0, screen.width, screen.height } : WorkArea();
         // The window ends where a visible input panel begins.
         if (IsInputPanelVisible())
-            reference.bottom = InputPanelRect().top;
+            reference.bottom = std::min(reference.bottom, InputPanelRect().top);
     }
 
     const Box* box = GetSettingsStore().GetBox(u"", u"window", m_name, u"box");

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(BuiltInLines, TheTablesHoldEveryLineInOrder)
 {
-    ASSERT_EQ(ApplicationDefaultLines().size(), 217u);
-    ASSERT_EQ(BuiltInEnglishTextLines().size(), 164u);
+    ASSERT_EQ(ApplicationDefaultLines().size(), 227u);
+    ASSERT_EQ(BuiltInEnglishTextLines().size(), 165u);
     EXPECT_EQ(ApplicationDefaultLines().front(), u"window.*.title.text=Nimbrel Contact");
     EXPECT_EQ(ApplicationDefaultLines().back(), u"label.phonecalleditpanel.button.bg.font=none");
     EXPECT_EQ(BuiltInEnglishTextLines().front(), u"button.callitem.text=Call %s");

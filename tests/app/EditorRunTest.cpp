@@ -14,7 +14,7 @@ bool Printed(const ProgramRun& run, const std::string& line)
     return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
 }
 
-std::string Joined(const ProgramRun& run)
+std::string JoinedWithErrors(const ProgramRun& run)
 {
     std::string all;
     for (const std::string& line : run.lines)
@@ -44,31 +44,31 @@ TEST(EditorRun, ContactsAreCreatedEditedPickedAndGivenTypedNumbers)
     script += std::string(TapOk) + "quit\n";
     ProgramRun run = RunProgramProcess(home, "", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(Printed(run, "caption Edit Contact")) << Joined(run);
-    EXPECT_TRUE(Printed(run, "panel editcontact")) << Joined(run);
+    EXPECT_TRUE(Printed(run, "caption Edit Contact")) << JoinedWithErrors(run);
+    EXPECT_TRUE(Printed(run, "panel editcontact")) << JoinedWithErrors(run);
     EXPECT_EQ(Contacts(home, "get 3 firstname lastname"), "firstname=Zoe\nlastname=Quinn\n");
 
     // The card's Edit, the company from its picker.
     script = std::string(Start) + TapFirstContact + TapEdit + "tap 221 164\nwait 800\ntap 100 142\nwait 800\n" + TapOk + "quit\n";
     run = RunProgramProcess(home, "", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(Printed(run, "panel selectdialog")) << Joined(run);
+    EXPECT_TRUE(Printed(run, "panel selectdialog")) << JoinedWithErrors(run);
     EXPECT_EQ(Contacts(home, "get 1 company mobilephone"), "company=Bolt\nmobilephone=0612\n");
 
     // A typed number filed under John's business number.
     script = std::string(Start) + "text \"0699\"\nwait 600\ntap 120 62\nwait 800\ntap 100 100\nwait 800\ntap 100 98\nwait 1500\nquit\n";
     run = RunProgramProcess(home, "", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(Printed(run, "caption Add contact...")) << Joined(run);
-    EXPECT_TRUE(Printed(run, "panel addcontact")) << Joined(run);
+    EXPECT_TRUE(Printed(run, "caption Add contact...")) << JoinedWithErrors(run);
+    EXPECT_TRUE(Printed(run, "panel addcontact")) << JoinedWithErrors(run);
     EXPECT_EQ(Contacts(home, "get 1 businessphone mobilephone"), "businessphone=0699\nmobilephone=0612\n");
 
     // A typed number starting a new contact: its mobile, saved by the editor's OK.
     script = std::string(Start) + "text \"0700\"\nwait 600\ntap 120 62\nwait 800\ntap 100 47\nwait 800\ntap 100 56\nwait 1000\n" + TapOk + "quit\n";
     run = RunProgramProcess(home, "", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(Printed(run, "panel editcontact")) << Joined(run);
-    EXPECT_EQ(Contacts(home, "get 4 mobilephone"), "mobilephone=0700\n") << Joined(run);
+    EXPECT_TRUE(Printed(run, "panel editcontact")) << JoinedWithErrors(run);
+    EXPECT_EQ(Contacts(home, "get 4 mobilephone"), "mobilephone=0700\n") << JoinedWithErrors(run);
 }
 
 }

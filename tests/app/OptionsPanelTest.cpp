@@ -6,9 +6,17 @@
 #include "toolkit/Button.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace nimbrel::test {
 namespace {
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 TEST_F(OptionsTest, TheDialogOpensOverTheListWithItsRowsInOrder)
 {
@@ -180,6 +188,52 @@ TEST_F(OptionsTest, TheDumpSaysWhetherItWasWritten)
     EXPECT_EQ(boxes[0].caption, u"dump");
     EXPECT_EQ(boxes[1].text, u"Could not write dump.txt");
     EXPECT_EQ(boxes[1].caption, u"dump");
+}
+
+// The first two rows are our own texts: each fits its row on one line, on
+// the large screen in the built-in look and on the small one in the demo's.
+TEST_F(OptionsTest, TheAboutAndWebLinesFitTheirRows)
+{
+    struct Case {
+        const char* name;
+        Size screen;
+        bool demo;
+    };
+    const Case cases[] = {
+        { "480x640 built-in look", { 480, 640 }, false },
+        { "480x640 demo", { 480, 640 }, true },
+        { "240x320 demo", { 240, 320 }, true },
+    };
+    std::vector<std::pair<std::string, std::string>> demoTheme;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(NIMBREL_SOURCE_DIR) + "/demo/theme"))
+        demoTheme.emplace_back(entry.path().filename().string(), ReadFileBytes(entry.path().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        SetScreenSize(c.screen);
+        ResetVgaScreenForTests();
+        if (c.demo) {
+            WriteTheme("Dream.zip", demoTheme);
+            m_folder.Write("english.lang.ini", ReadFileBytes(std::string(NIMBREL_SOURCE_DIR) + "/demo/english.lang.ini"));
+            m_folder.Write("usersetting.ini", "theme=Dream.zip\r\nlanguage=english.lang.ini\r\ncolors=colors-dark.ini\r\n");
+        }
+        Start();
+        OptionsPanel& dialog = OpenOptions();
+        dialog.List()->Layout(GetClientRect(m_handle));
+        UpdateWindow(m_handle);
+        for (std::u16string_view name : { u"option.about", u"option.www" }) {
+            SCOPED_TRACE(Utf8(name));
+            auto* label = RowControl<Label>(dialog, name);
+            ASSERT_NE(label, nullptr);
+            ASSERT_FALSE(label->Text().empty());
+            const Rect row = label->Bounds();
+            const Rect textBox = label->GetBox(u"text.box", 8)->Resolve(row);
+            Rect drawn { textBox.left, textBox.top, textBox.right, textBox.top };
+            label->GetFont(u"font", 0)->MeasureText(label->Text(), drawn);
+            EXPECT_LE(drawn.bottom, row.bottom) << Utf8(label->Text()) << " wraps below its row";
+            EXPECT_LE(drawn.right, textBox.right);
+        }
+    }
 }
 
 class ThemeOptionsInTheDialog : public OptionsTest {

@@ -12,11 +12,6 @@
 namespace nimbrel::test {
 namespace {
 
-bool HasLine(const ProgramRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 TEST(ProgramRun, AScriptedRunShowsTheListSwipesToFavouritesAndClosesFromThePad)
 {
     TempFolder home;

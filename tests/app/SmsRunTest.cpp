@@ -40,11 +40,6 @@ std::vector<std::string> Listing(const TempFolder& home, const std::string& fold
     return lines;
 }
 
-bool HasLine(const ProgramRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 // How many pixels of the picture's rows [top, bottom) have the colour.
 int Count(const Surface& picture, int top, int bottom, Pixel565 color)
 {

@@ -187,7 +187,9 @@ TEST_F(ContactCacheTest, DamagedOrForeignCachesAreIgnoredOrCutShort)
     // Where Bob's record begins, and where its phone line does.
     size_t bobStart = good.find("#2\r\r\n");
     size_t bobPhoneLine = good.rfind("#9830431");
+    size_t bobLastTextLine = good.rfind("#\r\r\n", bobPhoneLine - 1);
     ASSERT_NE(bobStart, std::string::npos);
+    ASSERT_NE(bobLastTextLine, std::string::npos);
 
     std::string longLine = good;
     longLine.insert(good.find("#ANN") + 4, std::string(MaxCacheLineLength, 'x'));
@@ -204,7 +206,9 @@ TEST_F(ContactCacheTest, DamagedOrForeignCachesAreIgnoredOrCutShort)
         { "a version line as plain CR LF", "v0.15\r\n" + good.substr(8), {} },
         { "a UTF-16 file", utf16, {} },
         { "empty", "", {} },
-        { "cut before the phone line", good.substr(0, bobPhoneLine), { 1 } },
+        { "cut before the phone line", good.substr(0, bobPhoneLine), { 1, 2 } },
+        { "cut inside the last line before the phone line", good.substr(0, bobLastTextLine + 1), { 1 } },
+        { "cut before the last two lines", good.substr(0, bobLastTextLine), { 1 } },
         { "cut inside the phone line", good.substr(0, bobPhoneLine + 4), { 1, 2 } },
         { "a line over the cap", longLine, {} },
         { "a line over the cap in the second record", good.substr(0, bobStart + 5) + std::string(MaxCacheLineLength, 'x') + good.substr(bobStart + 5), { 1 } },
@@ -219,6 +223,13 @@ TEST_F(ContactCacheTest, DamagedOrForeignCachesAreIgnoredOrCutShort)
             read.push_back(row->oid);
         EXPECT_EQ(read, c.read) << c.what;
     }
+    // The record cut before its phone line keeps its texts and has no phones until the store pass.
+    WriteRaw(good.substr(0, bobPhoneLine));
+    auto cut = ReadAll();
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1]->firstLine, u"BOB");
+    EXPECT_TRUE(cut[1]->phones.empty());
+
     m_folder.Write("unused", "");
     ::unlink((m_folder.Path() + "/contact.cache.txt").c_str());
     EXPECT_TRUE(ReadAll().empty()) << "no file";

@@ -87,6 +87,9 @@ TEST(VCardImport, CardsOfEveryVersionAsPhonesAndAddressBooksWriteThem)
     ImportResult result = ReadVCards(file);
     EXPECT_TRUE(result.problems.empty());
     ASSERT_EQ(result.contacts.size(), 3u);
+    EXPECT_EQ(result.contacts[1].record, 2);
+    EXPECT_EQ(result.contacts[1].line, 16);
+    EXPECT_EQ(result.contacts[1].label, "Zola, \xC3\x89mile") << "named as the list files it";
 
     auto muller = Texts(result.contacts[0]);
     EXPECT_EQ(muller[P::LastName], u"Müller") << "quoted-printable UTF-8";
@@ -126,13 +129,17 @@ TEST(VCardImport, CardsOfEveryVersionAsPhonesAndAddressBooksWriteThem)
     EXPECT_EQ(zola[P::Notes], u"A letter, \"J'accuse\"\nin 1898");
     EXPECT_EQ(zola[P::WebPage], u"https://example.fr/tres-long-chemin") << "a folded line";
     EXPECT_EQ(Date(result.contacts[1], P::Birthday)->year, 1840);
-    EXPECT_TRUE(result.contacts[1].picture.empty()) << "photos are not imported";
+    EXPECT_EQ(result.contacts[1].picture, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20))
+        << "the photo's bytes, its folds undone (whether they make a picture is the writer's check)";
 
     auto wang = Texts(result.contacts[2]);
     EXPECT_EQ(wang[P::FirstName], u"王伟") << "the formatted name when there is no N";
     EXPECT_EQ(wang[P::MobilePhone], u"+86-10-1234-5678");
     EXPECT_EQ(Date(result.contacts[2], P::Anniversary)->year, 2010);
     EXPECT_FALSE(Date(result.contacts[2], P::Birthday)) << "a birthday without a year is left out";
+    ASSERT_EQ(result.warnings.size(), 1u) << "and said so";
+    EXPECT_EQ(result.warnings[0].record, 3);
+    EXPECT_EQ(result.warnings[0].label, "王伟");
 }
 
 TEST(VCardImport, ABadCardIsReportedAndTheOthersAreRead)
@@ -165,6 +172,7 @@ TEST(VCardImport, ABadCardIsReportedAndTheOthersAreRead)
     EXPECT_EQ(result.problems[0].record, 1);
     EXPECT_EQ(result.problems[0].line, 2);
     EXPECT_EQ(result.problems[0].reason, "no END:VCARD");
+    EXPECT_EQ(result.problems[0].label, "Unfinished, Ann") << "a card left out is named as far as it was read";
     EXPECT_EQ(result.problems[1].reason, "unsupported version 5.0");
     EXPECT_EQ(result.problems[2].reason, "no name, company, number or address");
     EXPECT_EQ(result.problems[3].record, 5);
@@ -177,8 +185,12 @@ TEST(VCardImport, ABadCardIsReportedAndTheOthersAreRead)
         folded += "\r\n 0123456789012345";
     folded += "\r\nN:Long;Lou;;;\r\nEND:VCARD\r\n";
     ImportResult tooLong = ReadVCards(folded);
-    ASSERT_EQ(tooLong.problems.size(), 1u);
-    EXPECT_EQ(tooLong.problems[0].reason, "a line longer than 1 MiB");
+    EXPECT_TRUE(tooLong.problems.empty()) << "a value longer than the store holds is cut, not the card dropped";
+    ASSERT_EQ(tooLong.contacts.size(), 1u);
+    EXPECT_EQ(Texts(tooLong.contacts[0])[P::Notes].size(), MaxContactTextLength);
+    EXPECT_EQ(Texts(tooLong.contacts[0])[P::LastName], u"Long");
+    ASSERT_EQ(tooLong.warnings.size(), 1u);
+    EXPECT_EQ(tooLong.warnings[0].reason, "NOTE cut to 1048576 characters, the most the store holds");
 }
 
 TEST(CsvImport, AHeaderOfFieldNamesThenOneContactARow)
@@ -213,7 +225,8 @@ TEST(CsvImport, AHeaderOfFieldNamesThenOneContactARow)
     const std::vector<Case> unreadable = {
         { "firstname,shoesize\nAnn,42\n", "unknown field 'shoesize' in the header" },
         { "firstname,picture\nAnn,/etc/passwd\n", "pictures are not read from CSV files" },
-        { "", "no header row" },
+        { "", "the file is empty" },
+        { "\r\n", "no header row" },
     };
     for (const Case& c : unreadable) {
         ImportResult bad = ReadContactCsv(c.file);

@@ -11,10 +11,10 @@ namespace {
 
 namespace P = ContactProperty;
 
-using Texts = std::map<uint32_t, std::u16string>;
+using TextMap = std::map<uint32_t, std::u16string>;
 
 // A full read of a contact with the given texts.
-std::vector<PropertyValue> FullRead(const Texts& texts)
+std::vector<PropertyValue> FullRead(const TextMap& texts)
 {
     std::vector<PropertyValue> values;
     for (uint32_t id : ContactPropertyIds(0)) {
@@ -24,7 +24,7 @@ std::vector<PropertyValue> FullRead(const Texts& texts)
     return values;
 }
 
-std::vector<PropertyValue> FetchedRead(const Texts& texts, const PropertyFetchList& list)
+std::vector<PropertyValue> FetchedRead(const TextMap& texts, const PropertyFetchList& list)
 {
     std::vector<PropertyValue> values;
     for (uint32_t id : list.Ids()) {
@@ -38,13 +38,13 @@ const std::u16string BuiltInDetailLines = u"%categories\\n\\n%addressstreet\\n%a
 
 TEST(FieldFormat, ExpansionAndCleanUp)
 {
-    const Texts john = { { P::FirstName, u"John" }, { P::LastName, u"Smith" }, { P::FileAs, u"Smith, John" },
+    const TextMap john = { { P::FirstName, u"John" }, { P::LastName, u"Smith" }, { P::FileAs, u"Smith, John" },
         { P::CompanyName, u"Acme" }, { P::CompanyPhone, u"0800 1" }, { P::Email2, u"j2@x.org" } };
     const std::vector<PhoneEntry> phone555 = { { u"555", P::MobilePhone } };
     struct Case {
         const char* what;
         std::u16string format;
-        Texts texts;
+        TextMap texts;
         std::vector<PhoneEntry> phones;
         std::u16string expected;
     };
@@ -132,7 +132,7 @@ TEST(FieldFormat, TheCleanUpGivesWhatEveryReplacementInTurnGives)
 
 TEST(FieldFormat, InsertedValuesAreNeverReadAsTokens)
 {
-    const Texts texts = { { P::CompanyName, u"100%name Ltd" }, { P::LastName, u"Smith" }, { P::Notes, u"x" },
+    const TextMap texts = { { P::CompanyName, u"100%name Ltd" }, { P::LastName, u"Smith" }, { P::Notes, u"x" },
         { P::FirstName, u"%phone\\n" } };
     std::vector<PhoneEntry> phones = { { u"555", P::MobilePhone } };
     EXPECT_EQ(ExpandFieldFormat(u"%company / %lastname", phones, FullRead(texts)), u"100%name Ltd / Smith");
@@ -142,12 +142,12 @@ TEST(FieldFormat, InsertedValuesAreNeverReadAsTokens)
 
 TEST(FieldFormat, TheAddressFamilyIsChosenByStreetOrCity)
 {
-    const Texts businessCityOnly = { { P::BusinessCity, u"Berlin" }, { P::HomeStreet, u"1 Home St" }, { P::HomeCity, u"Potsdam" },
+    const TextMap businessCityOnly = { { P::BusinessCity, u"Berlin" }, { P::HomeStreet, u"1 Home St" }, { P::HomeCity, u"Potsdam" },
         { P::HomePostalCode, u"14467" }, { P::HomeCountry, u"Germany" } };
     EXPECT_EQ(ExpandFieldFormat(u"[%addressstreet]", {}, FullRead(businessCityOnly)), u"");
     EXPECT_EQ(ExpandFieldFormat(u"%addresscity", {}, FullRead(businessCityOnly)), u"Berlin");
 
-    const Texts home = { { P::HomeStreet, u"1 Home St" }, { P::HomeCity, u"Potsdam" }, { P::HomePostalCode, u"14467" },
+    const TextMap home = { { P::HomeStreet, u"1 Home St" }, { P::HomeCity, u"Potsdam" }, { P::HomePostalCode, u"14467" },
         { P::HomeCountry, u"Germany" }, { P::HomeAddress, u"whole" }, { P::OtherCity, u"Rome" } };
     EXPECT_EQ(ExpandFieldFormat(BuiltInDetailLines, {}, FullRead(home)), u"\n1 Home St\nPotsdam 14467\nGermany")
         << "no categories: one leading line feed";
@@ -201,7 +201,7 @@ TEST(FieldFormat, AFetchedReadLeavesTokensItDidNotReadInTheText)
     PropertyFetchList list;
     std::vector<std::u16string_view> formats = { u"%fileas", u"%addresscity" };
     list.Build(0, formats);
-    const Texts texts = { { P::FileAs, u"Smith" }, { P::WebPage, u"x.org" }, { P::HomeStreet, u"1 Home St" },
+    const TextMap texts = { { P::FileAs, u"Smith" }, { P::WebPage, u"x.org" }, { P::HomeStreet, u"1 Home St" },
         { P::HomeCity, u"Potsdam" }, { P::BusinessStreet, u"2 Work St" } };
     auto values = FetchedRead(texts, list);
     EXPECT_EQ(ExpandFetchedFieldFormat(u"%fileas %webpage", {}, values, list), u"Smith %webpage");

@@ -64,6 +64,32 @@ TEST(PhoneRules, MatchingTiesNumbersByTheirLastEightDigits)
     EXPECT_FALSE(MatchesAnyPhone({}, u"5551234"));
 }
 
+TEST(PhoneRules, AQueryTiesExactlyOnlyToTheSameNormalisedNumber)
+{
+    struct Case {
+        const char* what;
+        std::u16string entry;
+        std::u16string query;
+        PhoneTie tie;
+        PhoneTie tieAsSender;
+    };
+    const std::vector<Case> cases = {
+        { "the same number spelt otherwise", u"+49 (171) 1234-5678", u"+4917112345678", PhoneTie::Exact, PhoneTie::Exact },
+        { "the same last eight digits behind another prefix", u"+1 555 12345678", u"+49 171 12345678", PhoneTie::Matched, PhoneTie::Matched },
+        { "a trunk prefix against an international one", u"0171 12345678", u"+4917112345678", PhoneTie::Matched, PhoneTie::Matched },
+        { "a plus sign counts", u"4917112345678", u"+4917112345678", PhoneTie::Matched, PhoneTie::Matched },
+        { "four digits inside a long number", u"+1 555 12345678", u"5678", PhoneTie::Matched, PhoneTie::Matched },
+        { "a longer query that merely contains the number", u"12345", u"912345", PhoneTie::None, PhoneTie::None },
+        { "no digits on either side", u"Vodafone", u"ABC", PhoneTie::None, PhoneTie::Matched },
+    };
+    for (const Case& c : cases) {
+        std::vector<PhoneEntry> phones = { { u"999", P::HomePhone }, { c.entry, P::MobilePhone } };
+        const PhoneQuery query(c.query);
+        EXPECT_EQ(query.Tie(phones), c.tie) << c.what;
+        EXPECT_EQ(query.Tie(phones, true), c.tieAsSender) << c.what;
+    }
+}
+
 TEST(PhoneRules, TypeKeysAndSmsCapability)
 {
     struct Case {

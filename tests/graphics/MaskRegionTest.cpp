@@ -1,3 +1,5 @@
+#include "CanvasTestSupport.h"
+
 #include "graphics/MaskRegion.h"
 #include "platform/drawing/DrawTarget.h"
 
@@ -6,7 +8,7 @@
 namespace nimbrel {
 namespace {
 
-constexpr Pixel565 White = 0xFFFF;
+using test::White;
 
 // A mask from rows of '#' (white) and '.' (black).
 Surface MakeMask(const std::vector<std::string>& rows)

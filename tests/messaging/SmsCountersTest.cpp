@@ -7,14 +7,14 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr char16_t Anna[] = u"+49 171 1234567";
+constexpr char16_t AnnasNumber[] = u"+49 171 1234567";
 
 class SmsCountersTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        anna = list.Add(u"Anna", Anna);
+        anna = list.Add(u"Anna", AnnasNumber);
         bert = list.Add(u"Bert", u"+49 30 555666", 8);
     }
 
@@ -44,10 +44,10 @@ TEST_F(SmsCountersTest, ARecountCountsTheInboxAndTheIncomingCallsOfEachContact)
 {
     Conversations::Received(u"01711234567", u"one", Minute(1), true);
     Conversations::Received(u"+491711234567", u"two", Minute(2), true);
-    Conversations::Received(Anna, u"three", Minute(3));
+    Conversations::Received(AnnasNumber, u"three", Minute(3));
     Conversations::Call(u"01711234567", CallDirection::Missed, Minute(4));
-    Conversations::Call(Anna, CallDirection::Missed, Minute(5));
-    Conversations::Call(Anna, CallDirection::Outgoing, Minute(6));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(5));
+    Conversations::Call(AnnasNumber, CallDirection::Outgoing, Minute(6));
     Conversations::Call(u"030555666", CallDirection::Outgoing, Minute(7));
 
     counters.RecountSmsAndCalls(list);
@@ -80,12 +80,12 @@ TEST_F(SmsCountersTest, SendersAndCallersWhoAreNoContactGetARowOfTheirOwn)
 
 TEST_F(SmsCountersTest, TheNewestEventDecidesTheKindAndAnSmsItsText)
 {
-    Conversations::Received(Anna, u"ten", Minute(600));
-    Conversations::Call(Anna, CallDirection::Incoming, Minute(660));
+    Conversations::Received(AnnasNumber, u"ten", Minute(600));
+    Conversations::Call(AnnasNumber, CallDirection::Incoming, Minute(660));
     counters.RecountSmsAndCalls(list);
     EXPECT_EQ(anna->lastEventKind, 1);
 
-    MAPIRow noon = Conversations::Received(Anna, u"noon", Minute(720));
+    MAPIRow noon = Conversations::Received(AnnasNumber, u"noon", Minute(720));
     std::unique_ptr<MessageSession> session;
     auto message = Open(noon, session);
     ASSERT_TRUE(message);
@@ -97,12 +97,12 @@ TEST_F(SmsCountersTest, TheNewestEventDecidesTheKindAndAnSmsItsText)
 
 TEST_F(SmsCountersTest, ACallPassCountsOnlyTheCallsNewerThanTheLastOne)
 {
-    Conversations::Call(Anna, CallDirection::Missed, Minute(1));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(1));
     counters.RecountSmsAndCalls(list);
     counters.ReadCallLog(list);
     EXPECT_EQ(Counts(*anna), "sms 0 unread 0 calls 1 new 0") << "a pass right after the recount counts nothing";
 
-    Conversations::Call(Anna, CallDirection::Incoming, Minute(2));
+    Conversations::Call(AnnasNumber, CallDirection::Incoming, Minute(2));
     Conversations::Call(u"", CallDirection::Missed, Minute(3));
     counters.ReadCallLog(list);
     EXPECT_EQ(Counts(*anna), "sms 0 unread 0 calls 2 new 1");
@@ -114,7 +114,7 @@ TEST_F(SmsCountersTest, ACallPassCountsOnlyTheCallsNewerThanTheLastOne)
 TEST_F(SmsCountersTest, WithTheCallLogLeftOutNoCallCountsAndTheListIsStillSorted)
 {
     GetUserSettings().Set(u"include_call_in_log", u"0");
-    Conversations::Call(Anna, CallDirection::Missed, Minute(1));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(1));
     counters.RecountSmsAndCalls(list);
     counters.ReadCallLog(list);
     EXPECT_EQ(anna->callCount, 0);
@@ -131,9 +131,9 @@ TEST_F(SmsCountersTest, WithTheCallLogLeftOutNoCallCountsAndTheListIsStillSorted
 
 TEST_F(SmsCountersTest, TheUnreadRefreshCountsEachMessageOnceAndFollowsReadsElsewhere)
 {
-    MAPIRow first = Conversations::Received(Anna, u"a", Minute(10));
-    Conversations::Received(Anna, u"b", Minute(20));
-    Conversations::Call(Anna, CallDirection::Missed, Minute(5));
+    MAPIRow first = Conversations::Received(AnnasNumber, u"a", Minute(10));
+    Conversations::Received(AnnasNumber, u"b", Minute(20));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(5));
     counters.RecountSmsAndCalls(list);
     ASSERT_EQ(Counts(*anna), "sms 2 unread 2 calls 1 new 0");
 
@@ -149,12 +149,12 @@ TEST_F(SmsCountersTest, TheUnreadRefreshCountsEachMessageOnceAndFollowsReadsElse
 
 TEST_F(SmsCountersTest, AnIncomingSmsIsCountedWhateverItsTimeAndOnlyOnce)
 {
-    Conversations::Call(Anna, CallDirection::Missed, Minute(100));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(100));
     counters.RecountSmsAndCalls(list);
 
     // The sender's clock is behind the newest call, and an SMS may carry no time at all.
-    MAPIRow late = Conversations::Received(Anna, u"late", Minute(50));
-    MAPIRow timeless = Conversations::Received(Anna, u"timeless", std::nullopt);
+    MAPIRow late = Conversations::Received(AnnasNumber, u"late", Minute(50));
+    MAPIRow timeless = Conversations::Received(AnnasNumber, u"timeless", std::nullopt);
     std::unique_ptr<MessageSession> session;
     for (const MAPIRow& entry : { late, timeless }) {
         auto message = Open(entry, session);
@@ -173,8 +173,8 @@ TEST_F(SmsCountersTest, AnIncomingSmsIsCountedWhateverItsTimeAndOnlyOnce)
 
 TEST_F(SmsCountersTest, AMessageWithoutATimeNeverEndsAPass)
 {
-    Conversations::Received(Anna, u"no time", std::nullopt);
-    Conversations::Received(Anna, u"later", Minute(1));
+    Conversations::Received(AnnasNumber, u"no time", std::nullopt);
+    Conversations::Received(AnnasNumber, u"later", Minute(1));
     Conversations::Received(u"+4930555666", u"bert", Minute(2));
     counters.RecountSmsAndCalls(list);
     EXPECT_EQ(anna->SmsCount(), 2);
@@ -183,7 +183,7 @@ TEST_F(SmsCountersTest, AMessageWithoutATimeNeverEndsAPass)
 
 TEST_F(SmsCountersTest, WithoutAnSmsStoreTheRefreshChangesNothing)
 {
-    Conversations::Received(Anna, u"a", Minute(1));
+    Conversations::Received(AnnasNumber, u"a", Minute(1));
     counters.RecountSmsAndCalls(list);
     std::unique_ptr<MessageSession> session;
     ASSERT_TRUE(MapiLogon(session));
@@ -194,7 +194,7 @@ TEST_F(SmsCountersTest, WithoutAnSmsStoreTheRefreshChangesNothing)
     ASSERT_EQ(sqlite3_exec(database, "UPDATE stores SET display_name = 'Elsewhere'", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(database);
 
-    Conversations::Call(Anna, CallDirection::Missed, Minute(2));
+    Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(2));
     const int changes = list.changes;
     counters.CountInboxSms(list);
     EXPECT_EQ(Counts(*anna), "sms 1 unread 1 calls 0 new 0") << "no call pass either";
@@ -204,11 +204,11 @@ TEST_F(SmsCountersTest, WithoutAnSmsStoreTheRefreshChangesNothing)
 TEST_F(SmsCountersTest, PassesOnSeveralThreadsCountEveryMessageAndCallOnce)
 {
     for (int i = 0; i < 40; ++i)
-        Conversations::Received(i % 2 ? Anna : u"+4930555666", u"m", Minute(i));
+        Conversations::Received(i % 2 ? AnnasNumber : u"+4930555666", u"m", Minute(i));
     for (int i = 0; i < 10; ++i)
-        Conversations::Call(Anna, CallDirection::Missed, Minute(100 + i));
+        Conversations::Call(AnnasNumber, CallDirection::Missed, Minute(100 + i));
     counters.RecountSmsAndCalls(list);
-    MAPIRow extra = Conversations::Received(Anna, u"extra", Minute(200));
+    MAPIRow extra = Conversations::Received(AnnasNumber, u"extra", Minute(200));
 
     std::vector<std::thread> threads;
     for (int i = 0; i < 3; ++i) {

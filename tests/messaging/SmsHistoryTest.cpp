@@ -8,7 +8,7 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr char16_t Anna[] = u"+49 171 1234567";
+constexpr char16_t HistoryNumber[] = u"+49 171 1234567";
 
 // Answers every report, or -1 from the report numbered `stopAt` on.
 class TestNotification final : public ProgressNotification {
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        contact = ListItemRef(MakeContact(nullptr, u"Anna", Anna));
+        contact = ListItemRef(MakeContact(nullptr, u"Anna", HistoryNumber));
     }
 
     ContactListItem& Contact() { return *static_cast<ContactListItem*>(contact.Get()); }
@@ -69,9 +69,9 @@ TEST_F(SmsHistoryTest, TheContactsMessagesAmongOthersLoadWithTheCallsTheWalkReac
     for (int i = 0; i < 50; ++i)
         Conversations::Received(u"+4930" + std::u16string(1, char16_t(u'0' + i % 10)), u"other", Minute(i * 2));
     Conversations::Received(u"01711234567", u"first", Minute(11));
-    Conversations::Received(Anna, u"second", Minute(41));
-    Conversations::Received(Anna, u"third", Minute(81));
-    Conversations::Call(Anna, CallDirection::Missed, Minute(60));
+    Conversations::Received(HistoryNumber, u"second", Minute(41));
+    Conversations::Received(HistoryNumber, u"third", Minute(81));
+    Conversations::Call(HistoryNumber, CallDirection::Missed, Minute(60));
     Conversations::Call(u"+4930555", CallDirection::Missed, Minute(61));
 
     EXPECT_EQ(Load(), (Texts { u"first", u"second", u"Missed Call", u"third" }));
@@ -89,19 +89,19 @@ TEST_F(SmsHistoryTest, TheContactsMessagesAmongOthersLoadWithTheCallsTheWalkReac
 TEST_F(SmsHistoryTest, TheNewestMessagesOfBothFoldersLoadUpToTheLimitWithoutAGap)
 {
     // Received at 10:00, 09:00 and 08:00, sent at 07:00: a limit of 3 keeps the three newest.
-    Conversations::Received(Anna, u"08", Minute(480));
-    Conversations::Received(Anna, u"09", Minute(540));
-    Conversations::Received(Anna, u"10", Minute(600));
-    Conversations::Sent({ Anna }, u"07", Minute(420));
+    Conversations::Received(HistoryNumber, u"08", Minute(480));
+    Conversations::Received(HistoryNumber, u"09", Minute(540));
+    Conversations::Received(HistoryNumber, u"10", Minute(600));
+    Conversations::Sent({ HistoryNumber }, u"07", Minute(420));
     EXPECT_EQ(Load(3), (Texts { u"08", u"09", u"10" }));
 }
 
 TEST_F(SmsHistoryTest, OlderReceivedMessagesStillLoadWhenTheSentOnesRunOut)
 {
-    Conversations::Sent({ Anna }, u"s1", Minute(100));
+    Conversations::Sent({ HistoryNumber }, u"s1", Minute(100));
     for (int i = 0; i < 6; ++i)
-        Conversations::Received(Anna, u"r" + std::u16string(1, char16_t(u'0' + i)), Minute(i * 10));
-    Conversations::Sent({ u"+4930111", Anna }, u"s2", Minute(200));
+        Conversations::Received(HistoryNumber, u"r" + std::u16string(1, char16_t(u'0' + i)), Minute(i * 10));
+    Conversations::Sent({ u"+4930111", HistoryNumber }, u"s2", Minute(200));
     EXPECT_EQ(Load(5), (Texts { u"r3", u"r4", u"r5", u"s1", u"s2" }));
     EXPECT_TRUE(Bubble(4)->IsSent()) << "matched on its second recipient";
     EXPECT_TRUE(Bubble(4)->IsRead());
@@ -110,7 +110,7 @@ TEST_F(SmsHistoryTest, OlderReceivedMessagesStillLoadWhenTheSentOnesRunOut)
 TEST_F(SmsHistoryTest, ALimitLeavesAtLeastThatManyRowsAndStopsThere)
 {
     for (int i = 0; i < 10; ++i)
-        Conversations::Received(Anna, std::u16string(1, char16_t(u'a' + i)), Minute(i));
+        Conversations::Received(HistoryNumber, std::u16string(1, char16_t(u'a' + i)), Minute(i));
     EXPECT_EQ(Load(5), (Texts { u"f", u"g", u"h", u"i", u"j" }));
     list.RemoveAllItems();
     for (int limit : { 0, -5 })
@@ -121,7 +121,7 @@ TEST_F(SmsHistoryTest, ALimitLeavesAtLeastThatManyRowsAndStopsThere)
 TEST_F(SmsHistoryTest, AStopAddsNothingMoreAndLetsEverythingGo)
 {
     for (int i = 0; i < 10; ++i)
-        Conversations::Received(Anna, std::u16string(1, char16_t(u'a' + i)), Minute(i * 2));
+        Conversations::Received(HistoryNumber, std::u16string(1, char16_t(u'a' + i)), Minute(i * 2));
     // Older calls of someone else: each step reads one, so the log is still open at the stop.
     for (int i = 0; i < 5; ++i)
         Conversations::Call(u"+4930555", CallDirection::Missed, Minute(-10));
@@ -155,8 +155,8 @@ TEST_F(SmsHistoryTest, CallBubblesNameTheCallAndFollowTheCallLogSetting)
         EXPECT_EQ(CallBubbleText(entry), c.text);
     }
 
-    Conversations::Received(Anna, u"hi", Minute(1));
-    Conversations::Call(Anna, CallDirection::Outgoing, Minute(2), false);
+    Conversations::Received(HistoryNumber, u"hi", Minute(1));
+    Conversations::Call(HistoryNumber, CallDirection::Outgoing, Minute(2), false);
     EXPECT_EQ(Load(), (Texts { u"hi", u"Failed Call" }));
     EXPECT_TRUE(Bubble(1)->IsSent());
     list.RemoveAllItems();
@@ -165,7 +165,7 @@ TEST_F(SmsHistoryTest, CallBubblesNameTheCallAndFollowTheCallLogSetting)
 
 TEST_F(SmsHistoryTest, AStoreWithoutMessagesEndsAtOnceWithoutCalls)
 {
-    Conversations::Call(Anna, CallDirection::Missed, Minute(1));
+    Conversations::Call(HistoryNumber, CallDirection::Missed, Minute(1));
     EXPECT_TRUE(Load().empty());
     EXPECT_EQ(notification.reports, (std::vector<int> { 0, 0 }));
 }
@@ -181,7 +181,7 @@ TEST_F(SmsHistoryTest, TheAccountNameNamesTheStoreAndAnUnreadableOneReadsSms)
     ASSERT_TRUE(RegistrySetString(AccountRoot, AccountKey, AccountName, std::u16string(300, u'x')));
     EXPECT_EQ(SmsAccountName().size(), 255u);
 
-    Conversations::Received(Anna, u"hi", Minute(1));
+    Conversations::Received(HistoryNumber, u"hi", Minute(1));
     ASSERT_TRUE(RegistrySetString(AccountRoot, AccountKey, AccountName, u"Elsewhere"));
     EXPECT_TRUE(Load().empty()) << "no store of that name";
 }

@@ -6,18 +6,21 @@
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsActions.h"
 #include "messaging/SmsSmartListControl.h"
+#include "platform/files/TextEncoding.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/messaging/MessagingRegistry.h"
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/messaging/SmsReceiver.h"
 #include "platform/registry/Registry.h"
+#include "screens/ContactSmartListControl.h"
 #include "toolkit/Button.h"
 #include "toolkit/MenuNode.h"
 #include "toolkit/PictureControl.h"
 #include "toolkit/TextInputControl.h"
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <thread>
 
@@ -157,6 +160,58 @@ TEST_F(SmsScreenTest, TheConversationPaintsBubblesOldestFirstWithTheNewestAtTheB
     EXPECT_LT(received[1].second, 320 - 40);
     // Nothing of the conversation under the header.
     EXPECT_GT(received[0].first, 42);
+}
+
+// A bubble is as tall as its text wrapped at the width it is painted at:
+// beside the scroll bar once the conversation outgrows the view, so a line
+// that fits the whole width but not that one wraps, and the date stays below it.
+TEST_F(SmsScreenTest, ABubbleIsMeasuredAtTheWidthItIsPaintedAtSoItsDateStaysBelowItsText)
+{
+    const std::u16string many(300, u'x');
+    const std::u16string one = u"On my way";
+    const std::u16string two = u"Are we still meeting at the station at ten tomorrow?";
+    // Read bubbles all: one style, one font.
+    Conversations::Received(AnnaNumber, one, At(10, 0), true);
+    Conversations::Received(AnnaNumber, two, At(10, 1), true);
+    Conversations::Received(AnnaNumber, many, At(10, 2), true);
+    OpenConversation(Row(anna));
+    ASSERT_GT(Conversation().GetContentHeight(), Conversation().ViewHeight()) << "the scroll bar shows";
+
+    // A line of short words that fits the whole width but not the width beside the bar.
+    const BubbleLook look = Conversation().Look(BubbleStyle::ReceivedRead);
+    const Rect whole = Conversation().Bounds();
+    const Rect beside = Conversation().GetItemRect();
+    ASSERT_LT(beside.Width(), whole.Width());
+    const int wholeText = look.textBox->Resolve({ whole.left, 100, whole.right, 200 }).Width();
+    const int besideText = look.textBox->Resolve({ beside.left, 100, beside.right, 200 }).Width();
+    std::u16string edge;
+    std::u16string words = u"ab";
+    for (int n = 1; n < 60 && edge.empty(); ++n, words += u" ab") {
+        for (int is = 0; is < 6 && edge.empty(); ++is) {
+            const std::u16string line = words + std::u16string(is, u'i');
+            Rect measured { 0, 0, 10000, 1000 };
+            look.font->MeasureText(line, measured);
+            if (measured.Width() > besideText && measured.Width() <= wholeText)
+                edge = line;
+        }
+    }
+    ASSERT_FALSE(edge.empty());
+    Conversations::Received(AnnaNumber, edge, At(10, 3), true);
+    OpenConversation(Row(anna));
+
+    std::map<std::u16string, int> heights;
+    for (SMSMessage* bubble : Bubbles()) {
+        EXPECT_EQ(bubble->MeasuredWidth(), beside.Width()) << ToUtf8(bubble->UnwrappedText());
+        heights[bubble->UnwrappedText()] = bubble->Height();
+    }
+    EXPECT_LT(heights[one], heights[two]);
+    EXPECT_LT(heights[two], heights[many]);
+    EXPECT_GT(heights[edge], heights[one]) << "one line at the whole width, wrapped beside the bar";
+    // Painted one after another: every bubble's fill is a run of its own down the left edge.
+    const auto runs = Runs(7, ReceivedFill);
+    ASSERT_GE(runs.size(), 2u);
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        EXPECT_LT(runs[i].second, runs[i + 1].first);
 }
 
 TEST_F(SmsScreenTest, AnotherContactsConversationReplacesTheFirstEvenWhileItStillLoads)
@@ -422,6 +477,38 @@ TEST_F(NewSmsTest, ANewSmsOfTheOpenConversationIsAppendedCountedOnceAndTheListSh
     EXPECT_EQ(MainSenderRows().size(), 2u);
     Settle(2);
     EXPECT_EQ(MainSenderRows().size(), 2u);
+}
+
+// Alice and Bob share the last eight digits of their numbers: each one's SMS
+// and calls are counted for, loaded into and handed over to that one alone.
+TEST_F(NewSmsTest, ContactsSharingTheLastDigitsOfTheirNumbersEachKeepTheirOwnMessages)
+{
+    constexpr char16_t AliceNumber[] = u"+155512345678";
+    constexpr char16_t BobsNumber[] = u"+4917112345678";
+    ContactSmartListControl& list = *Container().ContactList();
+    ListItemRef alice(MakeContact(&list, u"Alice", u"+1 555 12345678", 21));
+    ListItemRef bob(MakeContact(&list, u"Bob", u"+49 171 12345678", 22));
+    Conversations::Received(BobsNumber, u"Bob's earlier", At(9, 0), true);
+    Conversations::Received(AliceNumber, u"Alice's earlier", At(9, 1), true);
+    Conversations::Call(BobsNumber, CallDirection::Missed, At(9, 2));
+
+    OpenConversation(Row(bob));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Bob's earlier", u"call" }));
+    OpenConversation(Row(alice));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Alice's earlier" }));
+
+    const MAPIRow entry = Conversations::Received(BobsNumber, u"Bob now", At(12, 0));
+    Announce(Record(entry, BobsNumber));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Alice's earlier" })) << "Bob's SMS is not handed to Alice's conversation";
+    Settle(1);
+    EXPECT_EQ(Counts(*Row(bob)), "sms 1 unread 1 calls 0 new 0") << "counted for Bob";
+    EXPECT_EQ(Counts(*Row(alice)), "sms 0 unread 0 calls 0 new 0");
+    EXPECT_TRUE(MainSenderRows().empty());
+
+    OpenConversation(Row(bob));
+    const MAPIRow another = Conversations::Received(BobsNumber, u"Bob again", At(12, 1));
+    Announce(Record(another, BobsNumber));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string> { u"Bob's earlier", u"call", u"Bob now", u"Bob again" }));
 }
 
 TEST_F(NewSmsTest, ABadRecordInTheBufferIsNeitherCountedNorShown)

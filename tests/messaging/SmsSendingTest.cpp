@@ -23,7 +23,7 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr std::u16string_view Anna = u"+49 171 1234567";
+constexpr std::u16string_view RecipientNumber = u"+49 171 1234567";
 
 std::string ModemDatabase() { return messagestore::ProgramDatabasePath(); }
 
@@ -110,14 +110,14 @@ TEST_F(SmsSettingsTest, DeliveryReportAndSentCopyFollowTheRegistryRules)
     }
 }
 
-// The conversation screen with Anna's conversation open in the program's window.
+// The conversation screen with RecipientNumber's conversation open in the program's window.
 class SmsSendingTest : public ProgramTest {
 protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
         Open();
-        m_anna = ListItemRef(MakeContact(nullptr, u"Anna Berg", std::u16string(Anna), 7));
+        m_anna = ListItemRef(MakeContact(nullptr, u"Anna Berg", std::u16string(RecipientNumber), 7));
         m_carl = ListItemRef(MakeContact(nullptr, u"Carl Dahl", u"0301234567", 8));
         Show(m_anna);
     }
@@ -174,7 +174,7 @@ protected:
 
 TEST_F(SmsSendingTest, ASendReachesTheModemIsFiledAndBecomesASentBubbleLinkedToItsCopy)
 {
-    const MAPIRow unread = Conversations::Received(std::u16string(Anna), u"Lunch?", CurrentFileTime());
+    const MAPIRow unread = Conversations::Received(std::u16string(RecipientNumber), u"Lunch?", CurrentFileTime());
     Show(m_anna);
     ASSERT_EQ(BubbleCount(), 1u);
 
@@ -184,7 +184,7 @@ TEST_F(SmsSendingTest, ASendReachesTheModemIsFiledAndBecomesASentBubbleLinkedToI
 
     const std::vector<SmsSendRecord> sends = Sends();
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0].address, Anna) << "the number as typed, blanks and all";
+    EXPECT_EQ(sends[0].address, RecipientNumber) << "the number as typed, blanks and all";
     EXPECT_EQ(sends[0].addressType, SmsAddressType::International);
     EXPECT_EQ(sends[0].text, u"Yes, at 12 \u00E9\U0001F600") << "UTF-16 units, no NUL";
     EXPECT_TRUE(sends[0].statusReport) << "no settings key asks for a report";
@@ -213,8 +213,8 @@ TEST_F(SmsSendingTest, FailuresShowAFailedBubbleKeepTheTextAndFileNothing)
     };
     const Case cases[] = {
         { "rejected by the network", [] { SetFailNextSend(ModemDatabase(), static_cast<HResult>(0x80004005)); },
-            std::u16string(Anna), u"(80004005)", false },
-        { "no SMS service", [] { SetSmsServiceOn(ModemDatabase(), false); }, std::u16string(Anna), u"", true },
+            std::u16string(RecipientNumber), u"(80004005)", false },
+        { "no SMS service", [] { SetSmsServiceOn(ModemDatabase(), false); }, std::u16string(RecipientNumber), u"", true },
         { "a number too long to send whole", [] { }, std::u16string(256, u'1'), u"(80070057)", false },
     };
     for (const Case& c : cases) {
@@ -273,7 +273,7 @@ TEST_F(SmsSendingTest, ASendFinishesForItsContactWhenTheScreenMovedOnMeanwhile)
 
     const std::vector<SmsSendRecord> sends = Sends();
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0].address, Anna) << "the number of the long press";
+    EXPECT_EQ(sends[0].address, RecipientNumber) << "the number of the long press";
     EXPECT_EQ(sends[0].text, u"For Anna");
     EXPECT_EQ(BubbleCount(), carlsBubbles) << "no bubble in Carl's conversation";
     EXPECT_EQ(SentCopies(), std::vector<std::u16string> { u"For Anna" });

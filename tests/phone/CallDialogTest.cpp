@@ -53,6 +53,39 @@ protected:
     ListItemRef m_hold;
 };
 
+// On every screen, with the shell's bars or without, the number, the whole
+// pad and the buttons fit the window without covering one another.
+TEST_F(CallDialogTest, TheNumberThePadAndTheButtonsFitEveryScreen)
+{
+    struct ScreenCase {
+        Size screen;
+        bool fullScreen;
+    };
+    const ScreenCase cases[] = {
+        { { 480, 640 }, false }, { { 640, 480 }, false }, { { 240, 320 }, false }, { { 320, 240 }, false },
+        { { 480, 640 }, true }, { { 640, 480 }, true }, { { 240, 320 }, true }, { { 320, 240 }, true },
+    };
+    for (const ScreenCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << (c.fullScreen ? " full screen" : " with the bars"));
+        CloseWindow();
+        SetScreenSize(c.screen);
+        ResetVgaScreenForTests();
+        GetUserSettings().Set(u"fullscreen", c.fullScreen ? u"1" : u"0");
+        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        GetSettingsStore().SetLandscape(c.screen.width > c.screen.height);
+        PhoneCallEditPanel* dialog = OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        const Rect client = GetClientRect(m_handle);
+        const Rect pad = dialog->Pad()->Bounds();
+        const Rect number = dialog->NumberBox()->Bounds();
+        const Rect ok = dialog->OkButton()->Bounds();
+        EXPECT_EQ(client.Intersect(pad), pad) << "the pad lies inside the window";
+        EXPECT_TRUE(pad.Intersect(number).IsEmpty()) << "the number shows whole";
+        EXPECT_LE(pad.bottom, ok.top) << "the buttons lie below the pad";
+        EXPECT_GE(pad.Height(), 4 * 20) << "four rows a finger can hit";
+    }
+}
+
 TEST_F(CallDialogTest, OnlyAContactWithANumberOpensTheDialog)
 {
     Open();

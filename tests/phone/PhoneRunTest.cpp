@@ -12,11 +12,6 @@
 namespace nimbrel::test {
 namespace {
 
-bool HasLine(const ProgramRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 // A tool of the build run on the program folder; its standard output.
 std::string Tool(const TempFolder& home, const std::string& tool, const std::string& arguments)
 {
@@ -35,24 +30,34 @@ void AddAnna(const TempFolder& home)
 
 TEST(PhoneRun, ALongPressOnSendSendsTheComposedTextAndFilesItsCopy)
 {
-    TempFolder home;
-    AddAnna(home);
-    const std::string script = "wait 2000\n"
-                               "tap 60 70\n"
-                               "wait 1500\n"
-                               "tap 90 298\n"
-                               "text \"Hi Anna\"\n"
-                               "press 210 298\n"
-                               "wait 800\n"
-                               "release 210 298\n"
-                               "wait 500\n"
-                               "quit\n";
-    const ProgramRun run = RunProgramProcess(home, "-sms", script);
-    EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(HasLine(run, "caption Berg, Anna"));
-    const std::string sent = Tool(home, "modem", "list sent");
-    EXPECT_NE(sent.find("+4917112345 (Berg, Anna)\tHi Anna"), std::string::npos) << sent;
-    EXPECT_NE(Tool(home, "modem", "list sends").find("Hi Anna"), std::string::npos);
+    struct Case {
+        const char* what;
+        // Taps the compose box (or not) and types the text.
+        const char* compose;
+    };
+    const Case cases[] = {
+        { "typed into the tapped compose box", "tap 90 298\ntext \"Hi Anna\"\n" },
+        { "typed at once on the conversation: the first character starts the text", "text \"Hi Anna\"\n" },
+    };
+    for (const Case& c : cases) {
+        TempFolder home;
+        AddAnna(home);
+        const std::string script = std::string("wait 2000\n"
+                                               "tap 60 70\n"
+                                               "wait 1500\n")
+            + c.compose
+            + "press 210 298\n"
+              "wait 800\n"
+              "release 210 298\n"
+              "wait 500\n"
+              "quit\n";
+        const ProgramRun run = RunProgramProcess(home, "-sms", script);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(HasLine(run, "caption Berg, Anna")) << c.what;
+        const std::string sent = Tool(home, "modem", "list sent");
+        EXPECT_NE(sent.find("+4917112345 (Berg, Anna)\tHi Anna"), std::string::npos) << c.what << "\n" << sent;
+        EXPECT_NE(Tool(home, "modem", "list sends").find("Hi Anna"), std::string::npos) << c.what;
+    }
 }
 
 TEST(PhoneRun, ThePadTypesIntoTheListAndTheCallRowDialsTheTypedNumber)
@@ -77,6 +82,7 @@ TEST(PhoneRun, ThePadTypesIntoTheListAndTheCallRowDialsTheTypedNumber)
     EXPECT_LT(at("caption > 53"), at("caption > 5"));
     const std::string dialed = Tool(home, "modem", "list dialed");
     EXPECT_NE(dialed.find("\t53\t"), std::string::npos) << dialed;
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call 53"), 1) << "the row's call is traced once";
     EXPECT_NE(Tool(home, "modem", "list calls").find("outgoing"), std::string::npos) << "hung up after the pause";
 }
 
@@ -97,6 +103,7 @@ TEST(PhoneRun, TheCallDialogDialsTheNumberAsEdited)
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     const std::string dialed = Tool(home, "modem", "list dialed");
     EXPECT_NE(dialed.find("\t+49171123459\t"), std::string::npos) << dialed;
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "call +49171123459"), 1) << "the dialog's call is traced once";
 }
 
 // Every long press that opens a dialog over a screen, closed either way: the

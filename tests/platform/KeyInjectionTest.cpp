@@ -4,6 +4,8 @@
 #include "platform/window/Keys.h"
 #include "platform/window/WindowSystemInternal.h"
 
+#include <functional>
+
 namespace nimbrel {
 namespace {
 
@@ -61,6 +63,58 @@ TEST_F(KeyInjectionTest, InjectedInputKeepsItsPlaceAmongTheUsersOwnKeysAndTouche
     }
     const std::vector<std::string> expected { "char 49", "key 88", "char 120", "press", "char 50", "release", "key 8", "char 8" };
     EXPECT_EQ(seen, expected);
+}
+
+// A burst of characters (a fast typist, a paste, an input method) whose first
+// character moves the focus, as a compose box that starts on a key does: each
+// character goes to the focus of the moment it is read, in order.
+TEST_F(KeyInjectionTest, ABurstFollowsTheFocusThatItsFirstCharacterMoves)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> type;
+        std::u16string parentGets;
+        std::u16string boxGets;
+    };
+    const std::vector<Case> cases = {
+        { "typed text", [] { TypeText(u"Hello"); }, u"H", u"Ello" }, // the box capitalises its first letter
+        { "injected characters", [] { InjectChars(u"0171"); }, u"0", u"171" },
+        { "a key with its text arriving separately",
+            [] {
+                detail::InjectKeyboardKey('H', false);
+                TypeText(u"Hi");
+                detail::InjectKeyboardKey('H', true);
+            },
+            u"H", u"I" },
+    };
+    for (const Case& c : cases) {
+        SetEditText(m_edit, u"");
+        SetFocus(m_parent);
+        PumpUntilIdle();
+        std::u16string parentGot;
+        m_recorder.hook = [&](const Message& message) -> std::optional<LResult> {
+            if (message.id == WM_CHAR) {
+                parentGot.push_back(static_cast<char16_t>(message.wParam));
+                SetFocus(m_edit);
+            }
+            return std::nullopt;
+        };
+        c.type();
+        PumpUntilIdle();
+        m_recorder.hook = nullptr;
+        EXPECT_EQ(parentGot, c.parentGets) << c.what;
+        EXPECT_EQ(GetEditText(m_edit), c.boxGets) << c.what;
+    }
+}
+
+TEST_F(KeyInjectionTest, KeysWaitingForAFocusThatIsDestroyedGoToTheNextOwner)
+{
+    InjectChars(u"12");
+    // The focused box goes before the characters are read: the parent, active, takes them.
+    DestroyWindow(m_edit);
+    m_recorder.messages.clear();
+    PumpUntilIdle();
+    EXPECT_EQ(m_recorder.Count(WM_CHAR), 2u);
 }
 
 TEST_F(KeyInjectionTest, WithoutAFocusedOrActiveWindowInjectionIsDropped)

@@ -272,7 +272,7 @@ TEST_F(RegistryStoreTest, AFileThatIsNoDatabaseIsLeftUntouchedAndEveryCallFails)
 }
 
 // Records every notification a watch delivers.
-struct Recorder {
+struct ChangeRecorder {
     void operator()(const std::optional<RegistryValue>& value)
     {
         std::lock_guard lock(mutex);
@@ -290,7 +290,7 @@ struct Recorder {
 TEST_F(RegistryStoreTest, AWatchHearsEveryChangeOfItsValueAndNothingElse)
 {
     RegistryStore store(DatabasePath());
-    Recorder recorder;
+    ChangeRecorder recorder;
     uint64_t id = store.AddWatch(Machine, u"System\\State\\Phone", u"Signal Strength Raw", std::ref(recorder));
     ASSERT_NE(id, 0u);
     ASSERT_TRUE(store.CreateKey(Machine, u"System\\State\\Phone"));
@@ -310,7 +310,7 @@ TEST_F(RegistryStoreTest, AWatchHearsEveryChangeOfItsValueAndNothingElse)
 TEST_F(RegistryStoreTest, AfterWatchingStopsNoCallbackRunsAndNoWatchBegins)
 {
     RegistryStore store(DatabasePath());
-    Recorder recorder;
+    ChangeRecorder recorder;
     ASSERT_TRUE(store.CreateKey(Machine, u"K"));
     ASSERT_NE(store.AddWatch(Machine, u"K", u"v", std::ref(recorder)), 0u);
     store.StopWatching();
@@ -326,7 +326,7 @@ TEST_F(RegistryStoreTest, AChangeThroughAnotherConnectionReachesTheWatch)
     RegistryStore tool(DatabasePath());
     ASSERT_TRUE(tool.CreateKey(User, u"System\\State\\Messages\\SMS\\Unread"));
     ASSERT_TRUE(tool.SetValue(User, u"System\\State\\Messages\\SMS\\Unread", u"Count", Number(2)));
-    Recorder recorder;
+    ChangeRecorder recorder;
     program.SetPollInterval(60000);
     program.AddWatch(User, u"System\\State\\Messages\\SMS\\Unread", u"Count", std::ref(recorder));
 
@@ -343,7 +343,7 @@ TEST_F(RegistryStoreTest, ThePollerFindsOutsideChangesOnItsOwn)
     RegistryStore program(DatabasePath());
     RegistryStore tool(DatabasePath());
     ASSERT_TRUE(tool.CreateKey(Machine, u"System\\State\\Battery"));
-    Recorder recorder;
+    ChangeRecorder recorder;
     program.SetPollInterval(5);
     program.AddWatch(Machine, u"System\\State\\Battery", u"Main", std::ref(recorder));
     ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x510000)));

@@ -202,7 +202,7 @@ struct ScriptCase {
     std::u16string name;
 };
 
-class ContactNamesInEveryScript : public testing::TestWithParam<ScriptCase> {};
+class ContactNamesInEveryScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ContactNamesInEveryScript, ShowAsTextWhenAFontForTheScriptIsInstalled)
 {
@@ -239,11 +239,11 @@ TEST_P(ContactNamesInEveryScript, ShowAsTextWhenAFontForTheScriptIsInstalled)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextEngine, ContactNamesInEveryScript,
-    testing::Values(ScriptCase { "Chinese", u"\u738b\u5c0f\u660e" }, ScriptCase { "Japanese", u"\u3055\u304f\u3089\u5c71\u7530" },
+    ::testing::Values(ScriptCase { "Chinese", u"\u738b\u5c0f\u660e" }, ScriptCase { "Japanese", u"\u3055\u304f\u3089\u5c71\u7530" },
                     ScriptCase { "Korean", u"\uae40\ubbfc\uc218" }, ScriptCase { "Arabic", u"\u0645\u062d\u0645\u062f" },
                     ScriptCase { "Hebrew", u"\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9" }, ScriptCase { "Devanagari", u"\u0930\u093e\u092e" },
                     ScriptCase { "Thai", u"\u0e2a\u0e21\u0e0a\u0e32\u0e22" }),
-    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.script); });
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.script); });
 
 TEST(TextEngine, InvisibleFormatCharactersDrawNoBox)
 {

@@ -388,7 +388,7 @@ TEST_F(WindowsTest, RotationSwapsTheScreenAndTellsTheWindows)
     MakeWindow(recorder, { 0, 0, 480, 640 });
     PumpUntilIdle();
     recorder.messages.clear();
-    EXPECT_EQ(WorkArea(), (Rect { 0, 52, 480, 640 }));
+    EXPECT_EQ(WorkArea(), (Rect { 0, 52, 480, 588 }));
     EXPECT_FALSE(IsScreenLandscape());
     RotateScreen();
     PumpUntilIdle();
@@ -420,7 +420,7 @@ TEST_F(WindowsTest, TheTaskBarAndInputPanelFollowTheScreenSize)
         options.scriptPath = "";
         StartDisplay(options);
         EXPECT_EQ(TaskBarHeight(), c.taskBar);
-        EXPECT_EQ(WorkArea(), (Rect { 0, c.taskBar, c.screen.width, c.screen.height }));
+        EXPECT_EQ(WorkArea(), (Rect { 0, c.taskBar, c.screen.width, c.screen.height - c.taskBar }));
         EXPECT_EQ(InputPanelRect(), c.panel);
         EXPECT_EQ(ScreenFrame().Dimensions(), c.screen);
     }

@@ -3,6 +3,7 @@
 #include "contacts/NewContactListItem.h"
 #include "contacts/SmsContactListItem.h"
 #include "screens/ContactSmartListControl.h"
+#include "toolkit/Button.h"
 #include "toolkit/list/LeftSearchPanel.h"
 
 namespace nimbrel::test {
@@ -180,6 +181,50 @@ TEST_F(AddNumberTest, AContactDeletedMeanwhileGetsNothingAndTheDialogCloses)
     EXPECT_FALSE(IsShowing(dialog));
     EXPECT_EQ(m_store->GetItem(oid), nullptr);
     EXPECT_EQ(ContactCount(), 0);
+}
+
+TEST_F(AddNumberTest, TypingNarrowsTheContactsButOffersNoRowsForTheTypedNumberAndOneCancelCloses)
+{
+    // As the program wires them: a typed number's "Add" row opens this dialog.
+    std::vector<std::string> handedOver;
+    ContactListHooks hooks;
+    hooks.addContact = [&](WindowHandle, const std::u16string& number) {
+        handedOver.push_back("add " + ToUtf8(number));
+        AddContactAction(number).Execute(0, 0, 0);
+    };
+    hooks.call = [&](WindowHandle, const std::u16string& number, const std::u16string&) { handedOver.push_back("call " + ToUtf8(number)); };
+    hooks.sendSms = [&](WindowHandle, const std::u16string& number) { handedOver.push_back("sms " + ToUtf8(number)); };
+    hooks.editCallNumber = [&](WindowHandle, ContactListItem&, const PhoneEntry& number) { handedOver.push_back("calledit " + ToUtf8(number.number)); };
+    SetContactListHooks(std::move(hooks));
+    ContactListItem* john = AddContactRow({ Mobile(u"0612") });
+    AddContactDialog* dialog = OpenAddNumber(u"0699");
+    ContactSmartListControl& list = *dialog->ContactList();
+    auto dialogs = [this] {
+        int count = 0;
+        for (size_t i = 0; i < m_window->ChildCount(); ++i)
+            count += dynamic_cast<AddContactDialog*>(m_window->ChildAt(i)) != nullptr;
+        return count;
+    };
+
+    TypeText(u"06");
+    Pump();
+    EXPECT_EQ(list.GetVisibleItemCount(), 1) << "typing still narrows the contacts";
+    EXPECT_EQ(list.GetVisibleItemAt(0), john);
+    list.OnItemLongPress(john, 0, 0);
+    TypeText(u"555");
+    Pump();
+    EXPECT_EQ(list.GetVisibleItemCount(), 0) << "no add, call or SMS row for the typed number";
+
+    // Where the typed number's rows would be, taps reach nothing.
+    const Rect area = list.Bounds();
+    for (int y = area.top + 5; y < area.top + 150; y += 20)
+        Tap(area.left + area.Width() / 2, y);
+    EXPECT_EQ(handedOver, std::vector<std::string> {});
+    EXPECT_EQ(dialogs(), 1);
+
+    const Rect cancel = dialog->CancelButton()->Bounds();
+    Tap(cancel.left + cancel.Width() / 2, cancel.top + cancel.Height() / 2);
+    EXPECT_EQ(dialogs(), 0) << "one Cancel closes it";
 }
 
 TEST_F(AddNumberTest, TheActionShowsTheDialogOverTheMainWindow)

@@ -78,19 +78,77 @@ TEST_F(ContactListTest, ThePhoneCacheNeverHandsOutARowThatLeftTheList)
 {
     ContactListItem* anna = Add({ u"Anna", { u"+49 170 1234567" } });
     ContactListItem* bert = Add({ u"Bert", { u"0170 1234567" } });
-    EXPECT_EQ(List().FindByPhoneNumber(u"01701234567", nullptr), anna);
+    // Neither holds the number as looked up: both tie to it by its last digits.
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", nullptr), anna);
     // Cached for the excluded row: nothing, even though Bert would match.
-    EXPECT_EQ(List().FindByPhoneNumber(u"01701234567", anna), nullptr);
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", anna), nullptr);
     EXPECT_EQ(List().FindByPhoneNumber(u"999", nullptr), nullptr);
 
     // Every way out of the list forgets the cache entry.
     ASSERT_TRUE(List().RemoveItem(anna));
     anna->Dispose();
-    EXPECT_EQ(List().FindByPhoneNumber(u"01701234567", nullptr), bert);
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", nullptr), bert);
     List().RemoveAllItems();
-    EXPECT_EQ(List().FindByPhoneNumber(u"01701234567", nullptr), nullptr);
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", nullptr), nullptr);
     ContactListItem* carl = Add({ u"Carl", { u"+49 (170) 123-4567" } });
-    EXPECT_EQ(List().FindByPhoneNumber(u"01701234567", nullptr), carl);
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", nullptr), carl);
+}
+
+// Alice and Bob share the last eight digits: a number belongs to whoever holds
+// it exactly, and only a number nobody holds goes by the list order.
+TEST_F(ContactListTest, ANumberBelongsToTheRowThatHoldsItExactlyBeforeRowsSharingItsLastDigits)
+{
+    Add({ u"Alice", { u"+1 555 12345678" } });
+    Add({ u"Bob", { u"+49 171 12345678" } });
+    Add({ u"Carl", { u"0171 12345678", u"+49 30 5551234" } });
+    List().AddItem(new SmsContactListItem(nullptr, u"Dora", u"+44 20 7946 0958", false));
+    struct Case {
+        const char* what;
+        std::u16string number;
+        std::string owner;
+    };
+    const std::vector<Case> cases = {
+        { "Bob's number", u"+4917112345678", "Bob" },
+        { "Alice's, spelt another way", u"+1 (555) 1234-5678", "Alice" },
+        { "Carl's, after Alice and Bob in the list", u"0171/12345678", "Carl" },
+        { "held by nobody: the first of the rows its last eight digits tie to", u"0049 171 12345678", "Alice" },
+        { "four digits inside long numbers: the first in list order", u"5678", "Alice" },
+        { "tied to one row only", u"030 5551234", "Carl" },
+        { "a sender's row", u"+442079460958", "<Dora>" },
+        { "nobody's", u"999", "" },
+    };
+    // Twice: the second answer comes from the phone cache.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            ContactListItem* found = List().FindByPhoneNumber(c.number, nullptr);
+            EXPECT_EQ(found ? Describe(found) : "", c.owner) << c.what << ", pass " << pass;
+        }
+    }
+}
+
+// Whatever a row's numbers become, the list answers as a fresh search would.
+TEST_F(ContactListTest, ThePhoneCacheFollowsNumbersThatChangeAndRowsThatCome)
+{
+    const ContactOid bobOid = AddContact(u"Bob", { { ContactProperty::MobilePhone, u"+49 171 99999999" } });
+    ContactListItem* bob = Add({ u"Bob", { u"+49 171 99999999" }, {}, {}, {}, false, bobOid });
+    ContactListItem* alice = Add({ u"Alice", { u"+1 555 12345678" } });
+    const std::u16string number = u"+4917112345678";
+    auto setBobsNumber = [&](std::u16string_view mobile) {
+        auto item = Store().GetItem(bobOid);
+        ASSERT_TRUE(item);
+        const std::vector<PropertyValue> values { PropertyValue::Text(ContactProperty::MobilePhone, std::u16string(mobile)) };
+        ASSERT_TRUE(item->SetProps(values));
+        ASSERT_TRUE(item->Save());
+        List().AddOrUpdateContact(bobOid);
+    };
+    EXPECT_EQ(List().FindByPhoneNumber(number, nullptr), alice) << "only Alice's last digits tie";
+    setBobsNumber(u"+49 171 12345678");
+    EXPECT_EQ(List().FindByPhoneNumber(number, nullptr), bob) << "Bob now holds it";
+    EXPECT_EQ(List().FindByPhoneNumber(u"+49 171 99999999", nullptr), nullptr) << "nor is his old number still his";
+    setBobsNumber(u"+49 171 55555555");
+    EXPECT_EQ(List().FindByPhoneNumber(number, nullptr), alice) << "Bob gave it up";
+    ContactListItem* eve = Add({ u"Eve", { u"+49 (171) 12345678" } });
+    EXPECT_EQ(List().FindByPhoneNumber(number, nullptr), eve) << "a row that holds it arrives";
 }
 
 TEST_F(ContactListTest, FindByOidGivesTheFirstRowInListOrderAndForgetsRowsThatLeft)

@@ -7,6 +7,8 @@
 #include "toolkit/HeaderLabel.h"
 
 #include <algorithm>
+#include <functional>
+#include <regex>
 
 namespace nimbrel::test {
 namespace {
@@ -169,6 +171,86 @@ TEST_F(MainScreenTest, EachPadChoiceRunsItsActionThenThePadIsFreedAndTheDimmingG
         ShowWindow(m_handle, ShowCommand::Show);
         Pump();
         EXPECT_EQ(ScreenPixel(120, 20), undimmed);
+    }
+}
+
+// Whatever path the finger takes across the pad, letting go clicks the
+// button under it: each button hears every move, so the one it leaves lets go
+// and the one it reaches presses at once.
+TEST_F(MainScreenTest, ASlideAcrossThePadClicksTheButtonWhereTheFingerLifts)
+{
+    struct SlideCase {
+        const char* what;
+        std::vector<Point> path;
+        const char* call;
+    };
+    const SlideCase cases[] = {
+        { "over WM Contacts onto Options", { { 10, 100 }, { 70, 100 } }, "options" },
+        { "straight onto Options", { { 70, 100 } }, "options" },
+        { "over Options and Close back to WM Contacts", { { 70, 100 }, { 150, 100 }, { 10, 100 } }, "system contacts" },
+        { "along the pad itself", { { 200, 270 }, { 150, 275 }, { 90, 280 }, { 30, 275 }, { 70, 275 } }, "options" },
+    };
+    for (const SlideCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(m_handle, ShowCommand::Show);
+        Pump();
+        m_window->calls.clear();
+        OpenPad();
+        ASSERT_NE(Pad(), nullptr);
+        for (const Point& point : c.path)
+            Move(point.x, point.y);
+        Release(c.path.back().x, c.path.back().y);
+        EXPECT_EQ(m_window->calls, std::vector<std::string>({ c.call }));
+        EXPECT_EQ(Pad(), nullptr);
+        EXPECT_FALSE(IsMinimized(m_handle));
+    }
+}
+
+// Both ways of minimising fade the window to the fade colour over a second
+// first, and say on standard error how many frames the fade drew.
+TEST_F(MainScreenTest, BothWaysOfMinimizingFadeTheWindowFirst)
+{
+    m_folder.Write("settings.ini", "global.fadecolor=#00FF00\r\n");
+    GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+    // The controls drop what they held of the settings the load replaced.
+    ResetAllSettingCaches();
+    struct MinimizeCase {
+        const char* what;
+        std::function<void()> minimize;
+    };
+    const MinimizeCase cases[] = {
+        { "Minimize on the pad",
+            [&] {
+                OpenPad();
+                const Point phone = Centre(Bar().PhoneButton());
+                Release(phone.x, phone.y);
+            } },
+        { "a quick tap in the top right corner",
+            [&] {
+                m_window->gesture->OnPointerDown(230, 10);
+                DisplayClock()->Advance(50);
+                m_window->gesture->OnPointerUp(230, 10);
+            } },
+    };
+    for (const MinimizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(m_handle, ShowCommand::Show);
+        Pump();
+        ASSERT_NE(ScreenPixel(120, 150), Rgb565(0x00FF00));
+        const uint32_t start = GetTickCount();
+        testing::internal::CaptureStderr();
+        c.minimize();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(IsMinimized(m_handle));
+        EXPECT_GE(GetTickCount() - start, 1000u);
+        EXPECT_TRUE(std::regex_search(said, std::regex("(^|\n)[1-9][0-9]* frames\n"))) << said;
+        // The last picture shown before the window went: all but the green itself.
+        for (const Point at : { Point { 5, 5 }, Point { 120, 150 }, Point { 235, 315 } }) {
+            const Pixel565 shown = ScreenPixel(at.x, at.y);
+            EXPECT_EQ(shown >> 11, 0);
+            EXPECT_GE((shown >> 5) & 0x3F, 62);
+            EXPECT_EQ(shown & 0x1F, 0);
+        }
     }
 }
 

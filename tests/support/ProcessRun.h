@@ -18,6 +18,16 @@ struct ProcessRun {
     std::string errors;
 };
 
+// Whether the run printed exactly this line.
+inline bool HasLine(const ProcessRun& run, const std::string& line)
+{
+    for (const std::string& printed : run.lines) {
+        if (printed == line)
+            return true;
+    }
+    return false;
+}
+
 // The environment words that make the leak checker excuse only font
 // configuration's blocks, which that library keeps until the process ends.
 inline std::string LeakCheckerEnvironment(const TempFolder& home)

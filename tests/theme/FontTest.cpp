@@ -13,12 +13,12 @@
 namespace nimbrel {
 namespace {
 
-constexpr Pixel565 White = 0xFFFF;
+constexpr Pixel565 WhitePixel = 0xFFFF;
 
 Surface WhiteSurface(int width, int height)
 {
     Surface surface(width, height);
-    DrawTarget(surface).FillRect(surface.Bounds(), White);
+    DrawTarget(surface).FillRect(surface.Bounds(), WhitePixel);
     return surface;
 }
 
@@ -27,7 +27,7 @@ Rect InkBounds(const Surface& surface)
     Rect ink {};
     for (int y = 0; y < surface.Height(); ++y) {
         for (int x = 0; x < surface.Width(); ++x) {
-            if (surface.PixelAt(x, y) != White)
+            if (surface.PixelAt(x, y) != WhitePixel)
                 ink = ink.Union({ x, y, x + 1, y + 1 });
         }
     }

@@ -5,6 +5,7 @@
 #include "toolkit/PictureControl.h"
 #include "toolkit/ProgressBar.h"
 #include "toolkit/ProgressNotification.h"
+#include "toolkit/animation/ScreenTransitions.h"
 
 #include <atomic>
 #include <thread>
@@ -192,6 +193,47 @@ TEST_F(PaintTest, SettingAPictureReplacesTheHeldOneAndTheSameOneChangesNothing)
     PictureControl plain({}, u"pic");
     plain.Layout({ 0, 0, 480, 640 });
     EXPECT_EQ(plain.GetImageHeight(), 100);
+}
+
+TEST_F(PaintTest, ASetPictureWithAnimationCrossFadesTheWindowToItOnTheVirtualClock)
+{
+    Settings({ u"image.pic.box=0,0,100,100", u"image.pic.picture.background=fill(#0000FF)",
+        u"image.pic.nopicture.background=fill(#00FF00)" });
+    PictureControl* control = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { control = w.Add<PictureControl>(w.Handle(), u"pic"); }));
+    ASSERT_NE(window, nullptr);
+    window->RelayoutChildren();
+    InvalidateRect(window->Handle(), nullptr);
+    Pump();
+    auto redPicture = [] {
+        auto image = std::make_unique<Image>(20, 20);
+        DrawTarget(image->GetSurface()).FillRect({ 0, 0, 20, 20 }, Red);
+        return image;
+    };
+    std::vector<ScreenAnimationFrame> frames;
+    std::vector<Pixel565> middle;
+    SetScreenAnimationObserver([&](const ScreenAnimationFrame& frame) {
+        frames.push_back(frame);
+        middle.push_back(ScreenFrame().PixelAt(50, 50));
+    });
+
+    control->SetImage(redPicture(), 0, false);
+    EXPECT_TRUE(frames.empty()) << "without animation the picture only waits for the next paint";
+    control->SetImage(nullptr);
+    Pump();
+
+    const uint32_t start = GetTickCount();
+    control->SetImage(redPicture(), 0, true);
+    SetScreenAnimationObserver({});
+    // "fade.duration" is 300 ms: frames at 0, 16, ... 304 ms of the headless clock.
+    ASSERT_EQ(frames.size(), 20u);
+    EXPECT_EQ(GetTickCount() - start, 20u * 16u);
+    EXPECT_EQ(frames.back().duration, 300);
+    EXPECT_EQ(middle.front(), Green) << "the fade starts from the look without the picture";
+    EXPECT_NE(middle[10], Green) << "half way the two looks blend";
+    EXPECT_NE(middle[10], Red);
+    EXPECT_EQ(middle.back(), Red);
+    EXPECT_EQ(ScreenFrame().PixelAt(2, 2), Blue) << "and ends on the picture over its background";
 }
 
 TEST_F(PaintTest, APictureTakesTapsOnlyWithAClickAction)

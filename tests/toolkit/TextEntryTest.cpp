@@ -9,7 +9,10 @@
 #include "toolkit/EditControl.h"
 #include "toolkit/Label.h"
 #include "toolkit/PaintContext.h"
+#include "toolkit/Panel.h"
 #include "toolkit/TextInputControl.h"
+#include "toolkit/list/ControlItem.h"
+#include "toolkit/list/SmartListControl.h"
 
 #include <atomic>
 #include <chrono>
@@ -254,6 +257,124 @@ TEST_F(TextEntryTest, TextSetAndReadFromAWorkerIsHandedToTheWindowsThread)
     TypeText(u"abc");
     Pump();
     EXPECT_EQ(input->GetText(), u"Sent from a workerabc");
+}
+
+TEST_F(TextEntryTest, AnIdleInputCutsItsTextAtItsBoxRatherThanDrawOverItsNeighbours)
+{
+    TextInputControl* input = nullptr;
+    std::unique_ptr<TestWindow> window(MakeInputs(&input));
+    input->SetText(u"Wolfeschlegel\nSteinhausen\nBergerdorff\nSenior");
+    InvalidateRect(window->Handle(), nullptr);
+    Pump();
+    auto redRows = [](int top, int bottom) {
+        int red = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 240; ++x)
+                red += ScreenFrame().PixelAt(x, y) == Red;
+        return red;
+    };
+    EXPECT_GT(redRows(104, 136), 20) << "the text shows in its box";
+    EXPECT_EQ(redRows(136, 220), 0) << "nothing of it below";
+}
+
+// A screen with a red header (0-42) over the top of a list of text inputs
+// (40-240, rows of 40), as the contact editor lays them out.
+class ListedInputTest : public TextEntryTest {
+protected:
+    void SetUp() override
+    {
+        TextEntryTest::SetUp();
+        Settings({
+            u"header.screen.box=0,0,100%,42",
+            u"header.screen.background=fill(#FF0000)",
+            u"header.screen.text=",
+            u"list.rows.box=0,40,100%,240",
+            u"list.rows.background=fill(#0000FF)",
+            u"textcontrol.cell.box=0,0,100%,100%",
+            u"textcontrol.cell.item.height=40",
+        });
+        m_window.reset(MakeWindow([&](TestWindow& w) {
+            Panel* screen = w.Add<Panel>(w.Handle(), u"screen");
+            m_list = screen->Add<SmartListControl>(w.Handle(), u"rows");
+            for (int i = 0; i < 10; ++i) {
+                auto input = std::make_unique<TextInputControl>(w.Handle(), u"cell");
+                if (i == 0)
+                    m_input = input.get();
+                m_list->AddItem(new ControlItem(m_list, std::move(input)));
+            }
+        }));
+        ASSERT_NE(m_window, nullptr);
+        m_window->RelayoutChildren();
+        InvalidateRect(m_window->Handle(), nullptr);
+        Pump();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TextEntryTest::TearDown();
+    }
+    // The editing background's pixels on the screen above the list's view and inside it.
+    static std::pair<int, int> GreenAboveAndInside()
+    {
+        std::pair<int, int> counts;
+        const Surface& frame = ScreenFrame();
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 480; ++x)
+                if (frame.PixelAt(x, y) == Green)
+                    ++(y < 42 ? counts.first : counts.second);
+        return counts;
+    }
+
+    std::unique_ptr<TestWindow> m_window;
+    SmartListControl* m_list { nullptr };
+    TextInputControl* m_input { nullptr };
+};
+
+TEST_F(ListedInputTest, AnEditBoxShowsOnlyInsideItsListsViewAndKeepsTextCaretAndFocusOutOfIt)
+{
+    Tap(300, 60);
+    ASSERT_TRUE(m_input->IsEditing());
+    TypeText(u"zoe");
+    Pump();
+    const Rect box = GetWindowRect(m_input->EditWindow());
+    struct Case {
+        const char* what;
+        int offset;
+        bool shows;
+    } cases[] = {
+        { "in view", 0, true },
+        { "2 px under the header", 3, true },
+        { "half under the header", 20, true },
+        { "out of view above", 60, false },
+        { "far out of view", 200, false },
+        { "back in view", 0, true },
+    };
+    for (const Case& c : cases) {
+        m_list->SetScrollOffset(c.offset);
+        InvalidateRect(m_window->Handle(), nullptr);
+        Pump();
+        const auto [above, inside] = GreenAboveAndInside();
+        EXPECT_EQ(above, 0) << c.what << ": the header stays whole";
+        EXPECT_EQ(inside > 0, c.shows) << c.what;
+        EXPECT_EQ(ScreenFrame().PixelAt(300, 41), Red) << c.what;
+        EXPECT_TRUE(m_input->IsEditing()) << c.what;
+        EXPECT_EQ(GetFocus(), m_input->EditWindow()) << c.what << ": typing still goes to the box";
+        EXPECT_EQ(GetWindowRect(m_input->EditWindow()).Height(), box.Height()) << c.what << ": its lines are kept";
+        if (c.offset == 60) {
+            TypeText(u"y");
+            Pump();
+        }
+    }
+    EXPECT_EQ(GetWindowRect(m_input->EditWindow()), box);
+    EXPECT_EQ(m_input->GetText(), u"Zoey");
+    EXPECT_EQ(GetEditSelection(m_input->EditWindow()), (EditSelection { 4, 4 }));
+
+    // A tap on the part of a row the header covers goes to the header, not the box.
+    m_list->SetScrollOffset(20);
+    InvalidateRect(m_window->Handle(), nullptr);
+    Pump();
+    EXPECT_NE(WindowFromPoint(ClientToScreen(m_window->Handle(), { 300, 30 })), m_input->EditWindow());
+    EXPECT_EQ(WindowFromPoint(ClientToScreen(m_window->Handle(), { 300, 50 })), m_input->EditWindow());
 }
 
 TEST_F(TextEntryTest, AnEditRowFillsItsInputFromTheMatchingRecord)

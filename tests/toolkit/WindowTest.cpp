@@ -49,16 +49,51 @@ TEST_F(ToolkitTest, CreationBuildsTheControlsOnceAndSetsTheTitle)
     EXPECT_EQ(window->buildCount, 1);
 }
 
-TEST_F(ToolkitTest, FullScreenWindowFillsTheScreenAndATaskBarWindowStartsBelowIt)
+// Full screen, the window fills the screen; otherwise it spans the work area
+// between the shell's task bar and its menu bar. Either way it ends where a
+// shown input panel begins.
+TEST_F(ToolkitTest, TheWindowSpansTheScreenOrTheWorkAreaAndEndsAboveAShownPanel)
 {
-    GetUserSettings().Set(u"fullscreen", u"1");
-    std::unique_ptr<TestWindow> full(MakeWindow([](TestWindow&) { }));
-    EXPECT_EQ(full->GetBounds(), (Rect { 0, 0, 480, 640 }));
-    full.reset();
-    GetUserSettings().Set(u"fullscreen", u"0");
-    std::unique_ptr<TestWindow> framed(MakeWindow([](TestWindow&) { }));
-    EXPECT_EQ(framed->GetBounds(), (Rect { 0, WorkArea().top, 480, 640 }));
-    EXPECT_EQ(GetWindowRect(framed->Handle()), framed->GetBounds());
+    struct AreaCase {
+        Size screen;
+        bool fullScreen;
+        bool panel;
+        Rect bounds;
+    };
+    const AreaCase cases[] = {
+        { { 480, 640 }, true, false, { 0, 0, 480, 640 } },
+        { { 480, 640 }, true, true, { 0, 0, 480, 428 } },
+        { { 480, 640 }, false, false, { 0, 52, 480, 588 } },
+        { { 480, 640 }, false, true, { 0, 52, 480, 428 } },
+        { { 640, 480 }, true, false, { 0, 0, 640, 480 } },
+        { { 640, 480 }, true, true, { 0, 0, 640, 268 } },
+        { { 640, 480 }, false, false, { 0, 52, 640, 428 } },
+        { { 640, 480 }, false, true, { 0, 52, 640, 268 } },
+        { { 240, 320 }, true, false, { 0, 0, 240, 320 } },
+        { { 240, 320 }, true, true, { 0, 0, 240, 214 } },
+        { { 240, 320 }, false, false, { 0, 26, 240, 294 } },
+        { { 240, 320 }, false, true, { 0, 26, 240, 214 } },
+        { { 320, 240 }, true, false, { 0, 0, 320, 240 } },
+        { { 320, 240 }, true, true, { 0, 0, 320, 134 } },
+        { { 320, 240 }, false, false, { 0, 26, 320, 214 } },
+        { { 320, 240 }, false, true, { 0, 26, 320, 134 } },
+    };
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << (c.fullScreen ? " full screen" : " with the bars")
+                                        << (c.panel ? ", panel shown" : ""));
+        SetScreenSize(c.screen);
+        ShowInputPanel(c.panel, true);
+        GetUserSettings().Set(u"fullscreen", c.fullScreen ? u"1" : u"0");
+        std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->GetBounds(), c.bounds);
+        EXPECT_EQ(GetWindowRect(window->Handle()), c.bounds);
+        // Both bars are 52 pixels high on the large screen, 26 on the small one.
+        const int bar = c.screen.width * c.screen.height == 480 * 640 ? 52 : 26;
+        EXPECT_EQ(WorkArea(), (Rect { 0, bar, c.screen.width, c.screen.height - bar }));
+        window.reset();
+        ShowInputPanel(false);
+    }
 }
 
 TEST_F(ToolkitTest, WindowEndsWhereAVisibleInputPanelBegins)

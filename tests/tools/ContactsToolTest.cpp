@@ -68,15 +68,15 @@ TEST_F(ContactsToolTest, ImportsAVCardFileThenListsFormatsMatchesAndCaches)
         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\nTEL;WORK:030 1234\r\n"
         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nTEL;CELL:0171 5550123\r\nEND:VCARD\r\n");
     ToolRun imported = Run({ "import", m_home.Path() + "/book.vcf" });
-    EXPECT_EQ(imported.exitCode, 0);
-    EXPECT_EQ(imported.output, "imported 2\ncard 2 (line 11): no END:VCARD\n");
+    EXPECT_EQ(imported.exitCode, 2) << "some imported, some skipped";
+    EXPECT_EQ(imported.output, "card 2 (line 11, \"M\xC3\xBCller, J\xC3\xBCrgen\") skipped: no END:VCARD\n2 imported, 1 skipped\n");
 
     ToolRun list = Run({ "list" });
     EXPECT_EQ(list.output, "1\tZola, \xC3\x89mile\tmobile:+33 6 12 34 56 78\thome1:01 23\n2\tLee, Ann\tmobile:0171 5550123\n");
     EXPECT_EQ(Run({ "format", "1", "%firstname %lastname (%company) %notes %phone" }).output,
         "\xC3\x89mile Zola (L'Aurore) %notes +33 6 12 34 56 78\n");
     EXPECT_EQ(Run({ "match", "+49 171 5550123" }).output, "2\n") << "the last eight digits tie";
-    EXPECT_EQ(Run({ "match", "0123" }).output, "1\n2\n") << "a 4-digit query inside long numbers";
+    EXPECT_EQ(Run({ "match", "0123" }).output, "1\n") << "Zola's home number is 01 23 exactly: it wins over Lee's that contains it";
     EXPECT_EQ(Run({ "match", "abc" }).output, "");
 
     ToolRun row = Run({ "row", "1" });
@@ -91,6 +91,113 @@ TEST_F(ContactsToolTest, ImportsAVCardFileThenListsFormatsMatchesAndCaches)
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_NE(read.output.find("first line: Lee, Ann\n"), std::string::npos);
     EXPECT_NE(read.output.find("first line: Zola, \xC3\x89mile\n"), std::string::npos);
+}
+
+TEST_F(ContactsToolTest, MatchNamesWhoHoldsTheNumberExactlyElseEveryoneItsLastDigitsTieTo)
+{
+    ASSERT_EQ(Run({ "add", "firstname=Alice", "mobilephone=+1 555 12345678" }).output, "1\n");
+    ASSERT_EQ(Run({ "add", "firstname=Bob", "mobilephone=+49 171 12345678" }).output, "2\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { "+4917112345678", "2\n" },
+        { "+1 (555) 1234-5678", "1\n" },
+        { "0171 12345678", "1\n2\n" },
+        { "999", "" },
+    };
+    for (const auto& [number, owners] : cases)
+        EXPECT_EQ(Run({ "match", number }).output, owners) << number;
+}
+
+// A picture the program decodes, padded after its end to `size` bytes.
+std::string PhotoOfSize(size_t size)
+{
+    std::string jpeg = test::MakeJpeg(64, 48, test::GradientPixels(64, 48, false));
+    jpeg.resize(size, '\0');
+    return jpeg;
+}
+
+// Base64 folded as phones export a photo: 74 characters a line, continuations led by a blank.
+std::string FoldedBase64(std::string_view bytes)
+{
+    static const char* const Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= static_cast<uint8_t>(bytes[i + 2]);
+        for (int k = 0; k < 4; ++k)
+            text += k <= 1 || i + k - 1 < bytes.size() ? Digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    std::string folded;
+    for (size_t at = 0; at < text.size(); at += 74)
+        folded += (at ? "\r\n " : "") + text.substr(at, 74);
+    return folded;
+}
+
+TEST_F(ContactsToolTest, ImportSaysWhatWasImportedAndSkippedAndExitsByIt)
+{
+    const std::string pia = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pic;Pia;;;\r\nTEL;TYPE=CELL:+1 555 0199\r\n";
+    const std::string ann = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nTEL;CELL:555\r\nEND:VCARD\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string contents;
+        int exitCode;
+        std::string output;
+        // A command run after the import, and what it prints.
+        std::vector<std::string> then;
+        std::string thenOutput;
+    };
+    const std::vector<Case> cases = {
+        { "every card imported", "book.vcf", ann + ann, 0, "2 imported, 0 skipped\n", { "list" }, "1\tLee, Ann\tmobile:555\n2\tLee, Ann\tmobile:555\n" },
+        { "some cards skipped", "book.vcf", ann + "BEGIN:VCARD\r\nVERSION:3.0\r\nX-CUSTOM:1\r\nEND:VCARD\r\n" + pia, 2,
+            "card 2 (line 6) skipped: no name, company, number or address\ncard 3 (line 10, \"Pic, Pia\") skipped: no END:VCARD\n"
+            "1 imported, 2 skipped\n",
+            {}, {} },
+        { "an empty file", "empty.vcf", "", 1, "line 1: the file is empty\n0 imported, 0 skipped\n", { "list" }, "" },
+        { "no card in the file", "notes.vcf", "just some text\n", 1, "line 1: no BEGIN:VCARD\n0 imported, 0 skipped\n", {}, {} },
+        { "every card skipped", "book.vcf", "BEGIN:VCARD\r\nVERSION:5.0\r\nN:Fut;Fay\r\nEND:VCARD\r\n", 1,
+            "card 1 (line 1, \"Fut, Fay\") skipped: unsupported version 5.0\n0 imported, 1 skipped\n", {}, {} },
+        { "a folded 800 KiB photo", "photo.vcf", pia + "PHOTO;ENCODING=b;TYPE=JPEG:" + FoldedBase64(PhotoOfSize(800 * 1024)) + "\r\nEND:VCARD\r\n", 0,
+            "1 imported, 0 skipped\n", { "get", "1", "firstname", "mobilephone", "picture" },
+            "firstname=Pia\nmobilephone=+1 555 0199\npicture=819200 64x48\n" },
+        { "a photo over 8 MiB", "photo.vcf", pia + "PHOTO;ENCODING=b;TYPE=JPEG:" + FoldedBase64(PhotoOfSize((8u << 20) + 3)) + "\r\nEND:VCARD\r\n", 0,
+            "card 1 (line 1, \"Pic, Pia\"): PHOTO left out: larger than 8 MiB, the most the store holds\n1 imported, 0 skipped\n",
+            { "get", "1", "mobilephone", "picture" }, "mobilephone=+1 555 0199\npicture=none\n" },
+        { "a photo that is no picture", "photo.vcf", pia + "PHOTO;ENCODING=b;TYPE=JPEG:" + FoldedBase64(std::string(5000, 'x')) + "\r\nEND:VCARD\r\n", 0,
+            "card 1 (line 1, \"Pic, Pia\"): PHOTO left out: not a picture the program can show\n1 imported, 0 skipped\n",
+            { "get", "1", "picture" }, "picture=none\n" },
+        { "a 3 MB note", "note.vcf", ann + pia + "NOTE:" + std::string(3u << 20, 'n') + "\r\nEND:VCARD\r\n", 0,
+            "card 2 (line 6, \"Pic, Pia\"): NOTE cut to 1048576 characters, the most the store holds\n2 imported, 0 skipped\n",
+            { "format", "2", "%lastname" }, "Pic\n" },
+        { "a CSV row with a stray quote", "rows.csv",
+            "firstname,notes,mobilephone\r\n\"Bob\",\"Open quote,\"unterminated,+49123\r\nAnn,fine,555\r\n", 2,
+            "row 1 (line 2, \"Bob\") skipped: cell 2 goes on after its closing quote\n1 imported, 1 skipped\n", { "list" }, "1\tAnn\tmobile:555\n" },
+        { "a charset, a tel: URI with an extension and a yearless birthday", "book.vcf",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nN;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\r\n"
+            "TEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=42\r\nBDAY:--0415\r\nEND:VCARD\r\n",
+            0,
+            "card 1 (line 1, \"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2, \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\"): "
+            "TEL +1-555-555-0100 stored without its extension 42, which cannot be dialled\n"
+            "card 1 (line 1, \"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2, \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\"): "
+            "BDAY --0415 left out: it has no year, and the store keeps only whole dates\n1 imported, 0 skipped\n",
+            { "list" }, "1\t\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2, \xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\tbusiness1:+1-555-555-0100\n" },
+        { "terminal escapes in a card", "book.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\x1B[2J;\xC2\x9B" "31m;;;\r\nBDAY:x\r\nEND:VCARD\r\n", 0,
+            "card 1 (line 1, \"\\x1B[2J, \\x9B31m\"): BDAY x left out: not a whole date\n1 imported, 0 skipped\n", {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder home;
+        home.Write(c.file, c.contents);
+        ToolRun run = RunContacts(home, { "import", home.Path() + "/" + c.file });
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
+        if (!c.then.empty()) {
+            EXPECT_EQ(RunContacts(home, c.then).output, c.thenOutput);
+        }
+    }
 }
 
 TEST_F(ContactsToolTest, ErrorsExplainThemselvesAndWriteNothing)
@@ -157,7 +264,7 @@ TEST_F(ContactsToolTest, TerminalControlsInAContactAreListedEscaped)
 {
     ASSERT_EQ(Run({ "add", "firstname=Ann\x1b[2J", "lastname=Lee\x07", "mobilephone=555\x1b]0;x\x07" }).output, "1\n");
     const std::string list = Run({ "list" }).output;
-    EXPECT_EQ(list, "1\tLee\\x07, Ann\\x1b[2J\tmobile:555\\x1b]0;x\\x07\n");
+    EXPECT_EQ(list, "1\tLee\\x07, Ann\\x1B[2J\tmobile:555\\x1B]0;x\\x07\n");
     const std::string row = Run({ "row", "1" }).output;
     EXPECT_EQ(row.find('\x1b'), std::string::npos) << row;
     EXPECT_EQ(row.find('\x07'), std::string::npos) << row;

@@ -5,11 +5,6 @@
 namespace nimbrel::test {
 namespace {
 
-bool HasLine(const GalleryRun& run, const std::string& line)
-{
-    return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
-}
-
 // The contacts page on a generated store: the loading thread fills the list,
 // typing narrows it by name, the filter menu's category folder narrows it to
 // one category, and a tap opens a contact.
@@ -61,6 +56,42 @@ TEST(GalleryContacts, TheListLoadsNarrowsAsTypedFiltersByCategoryAndOpensARow)
             categoryDiffers |= all.PixelAt(x, y) != category.PixelAt(x, y);
         }
     EXPECT_TRUE(typedDiffers && categoryDiffers);
+}
+
+// The page counts SMS as the program does and follows the store while it
+// shows: with an SMS from Anna, "Contacts with SMS" lists her alone, and a
+// contact the contacts tool adds meanwhile is among all contacts afterwards.
+TEST(GalleryContacts, TheListCountsSmsAndFollowsTheStoresChanges)
+{
+    TempFolder home;
+    const std::string contacts = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
+    const std::string modem = std::string(NIMBREL_BINARY_DIR) + "/tools/modem/modem";
+    const std::string inHome = "NIMBREL_HOME='" + home.Path() + "' ";
+    ASSERT_EQ(std::system((inHome + "'" + contacts + "' add firstname=Anna lastname=Berg mobilephone=+491511234567 > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((inHome + "'" + contacts + "' add firstname=Bob lastname=Cole mobilephone=0612 > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((inHome + "'" + modem + "' sms +491511234567 'Hello from Anna' > /dev/null").c_str()), 0);
+    // Dora is added once the page has loaded and shown the SMS view (its screenshot is the sign).
+    const std::string launcher = "NIMBREL_BACKEND=headless sh -c '(i=0; while [ ! -f shown.png ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        + contacts + " add firstname=Dora lastname=Adler mobilephone=0777 > /dev/null) & exec \"$0\" \"$@\"'";
+    const GalleryRun run = RunGallery(home, "contacts",
+        "wait 1500\n"
+        "tap 240 625\n"
+        "wait 600\n"
+        "tap 240 300\n"
+        "wait 600\n"
+        "shot shown.png\n"
+        "pause 5000\n"
+        "tap 240 625\n"
+        "wait 600\n"
+        "tap 240 216\n"
+        "wait 600\n"
+        "shot all.png\n"
+        "quit\n",
+        "", launcher);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<std::string> expected = { "loaded 2", "caption Contacts with SMS", "shown 1", "caption All Contacts", "shown 3" };
+    ASSERT_GE(run.lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(run.lines.end() - static_cast<std::ptrdiff_t>(expected.size()), run.lines.end()), expected);
 }
 
 }

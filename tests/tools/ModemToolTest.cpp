@@ -157,8 +157,8 @@ TEST_F(ModemToolTest, TerminalControlsInASenderOrTextAreListedEscaped)
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
         EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
     }
-    EXPECT_EQ(Listing("inbox"), (std::vector<std::string> { "unread\t2026-05-01 10:00:00\t+49\\x1b[2J151\thi \\x1b]0;owned\\x07 \\x9b1m" }));
-    EXPECT_EQ(Listing("sent"), (std::vector<std::string> { "read\t2026-05-01 10:00:01\t\\x1b[31m0170 (\\x1b[5mAnna)\tbye\\x1b[0m" }));
+    EXPECT_EQ(Listing("inbox"), (std::vector<std::string> { "unread\t2026-05-01 10:00:00\t+49\\x1B[2J151\thi \\x1B]0;owned\\x07 \\x9B1m" }));
+    EXPECT_EQ(Listing("sent"), (std::vector<std::string> { "read\t2026-05-01 10:00:01\t\\x1B[31m0170 (\\x1B[5mAnna)\tbye\\x1B[0m" }));
 }
 
 TEST_F(ModemToolTest, MarkAndDeleteReachTheStoreAndTheCount)

@@ -48,7 +48,9 @@ const char* const Usage =
     "  get ID FIELD ...           prints FIELD=VALUE for each field (control characters and \\ escaped)\n"
     "  delete ID                  deletes a contact\n"
     "  list                       id, file-as and TYPEKEY:NUMBER of every contact\n"
-    "  import FILE                reads a vCard (.vcf) or CSV file (header row of field names)\n"
+    "  import FILE                reads a vCard (.vcf) or CSV file (header row of field names);\n"
+    "                             exits 1 when nothing was imported, 2 when some cards\n"
+    "                             or rows were skipped\n"
     "  generate N [--seed S]      adds N sample contacts\n"
     "  format ID 'FORMAT'         expands a field format for a contact\n"
     "  match NUMBER               the ids of the contacts that own a number\n"
@@ -74,6 +76,29 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "contacts: %s\n", message.c_str());
     return 1;
+}
+
+// A message quoting a file on one line of the terminal: control characters
+// (also the 8-bit ones, which some terminals obey) are written as \xNN.
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        unsigned control = 0x100;
+        if (c < 0x20 || c == 0x7F)
+            control = c;
+        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            control = static_cast<unsigned char>(text[++i]);
+        if (control == 0x100) {
+            shown.push_back(text[i]);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", control);
+        shown += escaped;
+    }
+    return shown;
 }
 
 // Takes the "picture=FILE" assignments out (their files go to `files`); a
@@ -334,19 +359,55 @@ int Tool::Import(const std::string& path)
     std::string lower = path;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool isCsv = lower.ends_with(".csv");
-    ImportResult result = isCsv ? ReadContactCsv(*bytes) : ReadVCards(*bytes);
     size_t imported = 0;
-    for (const ImportedContact& contact : result.contacts) {
-        auto item = m_store->CreateItem();
-        if (Write(*item, contact, false, contact.favorite))
-            ++imported;
+    size_t skipped = 0;
+    // Each line as soon as the reader or the store has the answer, so a file of
+    // a million bad cards never holds a million messages.
+    auto report = [isCsv](const ImportProblem& problem, bool skip) {
+        std::string line;
+        if (problem.record == 0)
+            line = "line " + std::to_string(problem.line) + ": " + problem.reason;
         else
-            result.problems.push_back({ 0, 0, "the store refused a contact" });
-    }
-    std::printf("imported %zu\n", imported);
-    for (const ImportProblem& problem : result.problems)
-        std::printf("%s %d (line %d): %s\n", isCsv ? "row" : "card", problem.record, problem.line, problem.reason.c_str());
-    return 0;
+            line = (isCsv ? "row " : "card ") + std::to_string(problem.record) + " (line " + std::to_string(problem.line)
+                + (problem.label.empty() ? "" : ", \"" + problem.label + "\"") + ")" + (skip ? " skipped: " : ": ") + problem.reason;
+        std::printf("%s\n", Printable(line).c_str());
+    };
+    ImportSink sink;
+    // Each contact goes to the store as soon as it is read.
+    sink.contact = [&](ImportedContact&& contact) {
+        bool withPicture = false;
+        if (!contact.picture.empty()) {
+            PictureStoreResult picture = CheckContactPicture(contact.picture);
+            withPicture = picture == PictureStoreResult::Stored;
+            if (!withPicture)
+                report({ contact.record, contact.line,
+                           picture == PictureStoreResult::TooLarge ? "PHOTO left out: larger than 8 MiB, the most the store holds"
+                                                                   : "PHOTO left out: not a picture the program can show",
+                           contact.label },
+                    false);
+        }
+        auto item = m_store->CreateItem();
+        if (Write(*item, contact, withPicture, contact.favorite)) {
+            ++imported;
+        } else {
+            ++skipped;
+            report({ contact.record, contact.line, "the store could not write it", contact.label }, true);
+        }
+    };
+    sink.skipped = [&](ImportProblem&& problem) {
+        skipped += problem.record != 0;
+        report(problem, true);
+    };
+    sink.warning = [&](ImportProblem&& warning) { report(warning, false); };
+    if (isCsv)
+        ReadContactCsv(*bytes, sink);
+    else
+        ReadVCards(*bytes, sink);
+    std::printf("%zu imported, %zu skipped\n", imported, skipped);
+    // Nothing in is a failure; some in and some left out is told apart from both.
+    if (imported == 0)
+        return 1;
+    return skipped ? 2 : 0;
 }
 
 int Tool::Generate(const std::vector<std::string>& arguments)
@@ -397,10 +458,19 @@ std::vector<std::unique_ptr<ContactListItem>> Tool::StartUpRows()
 
 int Tool::Match(const std::string& number)
 {
-    std::u16string query = FromUtf8(number);
-    for (const auto& row : StartUpRows())
-        if (row->MatchesPhoneNumber(query))
-            std::printf("%u\n", row->oid);
+    const PhoneQuery query(FromUtf8(number));
+    std::vector<ContactOid> exact;
+    std::vector<ContactOid> matched;
+    for (const auto& row : StartUpRows()) {
+        const PhoneTie tie = row->TiePhoneNumber(query);
+        if (tie == PhoneTie::Exact)
+            exact.push_back(row->oid);
+        else if (tie == PhoneTie::Matched)
+            matched.push_back(row->oid);
+    }
+    // Contacts that hold the number exactly own it; the others tie to it only while none does.
+    for (ContactOid oid : exact.empty() ? matched : exact)
+        std::printf("%u\n", oid);
     return 0;
 }
 

@@ -1,17 +1,23 @@
 // The page "contacts": the contact list loaded by its loading thread from the
 // program folder's store and cache, as the program loads it, with its letter
-// strip, its filter menu behind the button "filterbutton" and typing. Every
+// strip, its filter menu behind the button "filterbutton" and typing. As in
+// the program, its rows count the SMS and calls of the messaging store and
+// call log, and it follows the contacts store's changes while it shows. Every
 // effect prints one line: "loaded N", "caption TEXT", "shown N", "open LABEL",
 // "call NUMBER", "sms NUMBER", "add NUMBER".
 
 #include "GalleryPage.h"
+#include "GalleryWindow.h"
 
 #include "contacts/ContactListItem.h"
 #include "contacts/PoomApplication.h"
+#include "messaging/ContactListCounting.h"
+#include "messaging/SmsCounters.h"
 #include "platform/files/TextEncoding.h"
 #include "screens/ContactListFilters.h"
 #include "screens/ContactListHooks.h"
 #include "screens/ContactSmartListControl.h"
+#include "screens/ContactStoreChanges.h"
 #include "screens/FilterMenuPanel.h"
 #include "screens/PhonePadKeys.h"
 #include "toolkit/Action.h"
@@ -78,7 +84,8 @@ private:
     Panel& m_page;
 };
 
-// The pages the list hands over to do not exist here: each prints what it was given.
+// The pages the list hands over to do not exist here: each prints what it
+// was given. The SMS and call counts are the program's own.
 void PrintHooks()
 {
     ContactListHooks hooks;
@@ -93,6 +100,7 @@ void PrintHooks()
     hooks.editCallNumber = [](WindowHandle, ContactListItem&, const PhoneEntry& number) { Print("call", number.number); };
     // This page has no phone pad: typing spells names with the settings' "keys.map".
     hooks.phonePadKeys = [] { return CurrentPhonePadKeys(); };
+    hooks.recountSmsAndCalls = SmsAndCallRecount(std::make_shared<SmsCounters>());
     SetContactListHooks(std::move(hooks));
 }
 
@@ -116,6 +124,13 @@ void BuildContactsPage(Window& window, Panel& page, const GalleryArguments&)
         });
     }
     list->SetLoadedListener([](int rows) { PrintEffect("loaded " + std::to_string(rows)); });
+    // The store tells the window of every contact created, changed or deleted meanwhile.
+    if (auto* gallery = dynamic_cast<GalleryWindow*>(&window)) {
+        gallery->SetMessageListener([list](MessageId message, uintptr_t wParam, intptr_t) {
+            ApplyContactStoreChange(*list, message, static_cast<ContactOid>(wParam));
+            return false;
+        });
+    }
 
     auto menu = std::make_unique<FilterMenuPanel>(owner, u"filters", list);
     FilterMenuPanel* filterMenu = menu.get();

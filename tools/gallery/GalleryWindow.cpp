@@ -26,6 +26,13 @@ void GalleryWindow::BuildUi()
     m_page.build(*this, *panel, m_arguments);
 }
 
+intptr_t GalleryWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t lParam)
+{
+    if (m_listener && m_listener(message, wParam, lParam))
+        return 0;
+    return Window::OnMessage(message, wParam, lParam);
+}
+
 GalleryDefaults::GalleryDefaults(const GalleryPage& page)
     : m_page(page)
 {

@@ -5,6 +5,8 @@
 #include "app/DefaultSettingProvider.h"
 #include "toolkit/Window.h"
 
+#include <functional>
+
 namespace nimbrel::gallery {
 
 // The gallery's one window: the Panel "gallery" filling it, with its header,
@@ -13,10 +15,18 @@ class GalleryWindow : public Window {
 public:
     GalleryWindow(const GalleryPage& page, GalleryArguments arguments);
     void BuildUi() override;
+    // Shows the page's listener every message first; it answers whether it took it.
+    intptr_t OnMessage(MessageId message, uintptr_t wParam, intptr_t lParam) override;
+
+    // A page that hears the window's messages (the contacts store's change
+    // notifications) sets its listener here while it builds.
+    using MessageListener = std::function<bool(MessageId message, uintptr_t wParam, intptr_t lParam)>;
+    void SetMessageListener(MessageListener listener) { m_listener = std::move(listener); }
 
 private:
     const GalleryPage& m_page;
     GalleryArguments m_arguments;
+    MessageListener m_listener;
 };
 
 // The built-in lines of a gallery run: the application's own, then the

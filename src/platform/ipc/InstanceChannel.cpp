@@ -24,7 +24,7 @@ namespace {
 
 // Request layout: magic, kind, name length, two reserved bytes, wParam, lParam (both
 // 64-bit little-endian as this machine stores them), then the name's bytes.
-constexpr char Magic[4] = { 'N', 'B', 'I', '1' };
+constexpr char ChannelMagic[4] = { 'N', 'B', 'I', '1' };
 constexpr size_t HeaderSize = 4 + 1 + 1 + 2 + 8 + 8;
 constexpr size_t MaxRequestSize = HeaderSize + InstanceChannel::MaxMessageNameLength;
 constexpr int RequestTimeoutMs = 500;
@@ -210,7 +210,7 @@ std::string InstanceChannel::EncodeRequest(const InstanceRequest& request)
         return {};
     if (isMessage ? !ValidName(request.messageName) : !request.messageName.empty())
         return {};
-    std::string out(Magic, sizeof Magic);
+    std::string out(ChannelMagic, sizeof ChannelMagic);
     out += static_cast<char>(request.kind);
     out += static_cast<char>(request.messageName.size());
     out.append(2, '\0');
@@ -222,7 +222,7 @@ std::string InstanceChannel::EncodeRequest(const InstanceRequest& request)
 
 std::optional<InstanceRequest> InstanceChannel::DecodeRequest(std::string_view bytes)
 {
-    if (bytes.size() < HeaderSize || bytes.size() > MaxRequestSize || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
+    if (bytes.size() < HeaderSize || bytes.size() > MaxRequestSize || std::memcmp(bytes.data(), ChannelMagic, sizeof ChannelMagic) != 0)
         return std::nullopt;
     auto kind = static_cast<uint8_t>(bytes[4]);
     size_t nameLength = static_cast<uint8_t>(bytes[5]);

@@ -7,7 +7,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr uint8_t Magic[4] = { 'N', 'M', 'E', 'I' };
+constexpr uint8_t EntryIdMagic[4] = { 'N', 'M', 'E', 'I' };
 constexpr uint8_t Version = 1;
 constexpr size_t RowOffset = 24;
 constexpr size_t CheckOffset = 32;
@@ -22,7 +22,7 @@ uint32_t Checksum(const uint8_t* bytes)
 std::vector<uint8_t> EntryId::Encode() const
 {
     std::vector<uint8_t> bytes(Size, 0);
-    std::memcpy(bytes.data(), Magic, sizeof Magic);
+    std::memcpy(bytes.data(), EntryIdMagic, sizeof EntryIdMagic);
     bytes[4] = Version;
     bytes[5] = static_cast<uint8_t>(kind);
     std::memcpy(bytes.data() + 8, database.data(), database.size());
@@ -37,7 +37,7 @@ std::vector<uint8_t> EntryId::Encode() const
 
 std::optional<EntryId> EntryId::Decode(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() != Size || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0 || bytes[4] != Version
+    if (bytes.size() != Size || std::memcmp(bytes.data(), EntryIdMagic, sizeof EntryIdMagic) != 0 || bytes[4] != Version
         || bytes[6] != 0 || bytes[7] != 0)
         return std::nullopt;
     uint32_t check = 0;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace nimbrel {
 
@@ -39,6 +40,12 @@ struct DisplayState {
     // The queue of the display's thread, under the state's lock, so the end
     // of a script hold can wake it from any thread.
     std::weak_ptr<detail::ThreadQueue> queue;
+    // What another thread asked of the screen's window, done at the display thread's next idle moment.
+    std::atomic<bool> minimizeAsked { false };
+    std::atomic<bool> toFrontAsked { false };
+    // Set while the program's windows follow what the desktop did to the
+    // screen's window, which then need not be told back.
+    bool followingDesktop { false };
 };
 
 std::atomic<int> g_scriptHolds { 0 };
@@ -273,7 +280,7 @@ ScriptHold::~ScriptHold()
     g_holdEnded.store(true, std::memory_order_release);
     std::lock_guard lock(detail::GlobalState().mutex);
     if (std::shared_ptr<detail::ThreadQueue> queue = Display().queue.lock())
-        queue->wake.notify_all();
+        detail::WakeQueueLocked(*queue);
 }
 
 std::string ScriptError()
@@ -309,10 +316,12 @@ void FrameChanged(const Rect& screenRect)
     AdvanceFrameClock();
     if (!display.backend || screenRect.IsEmpty())
         return;
-    if (IsDisplayThread())
+    if (IsDisplayThread()) {
         PresentNow();
-    else
+    } else {
         display.frameDirty = true;
+        WakeDisplayThread();
+    }
 }
 
 void CaptionMayHaveChanged()
@@ -344,6 +353,8 @@ void CaptionMayHaveChanged()
     }
     if (IsDisplayThread())
         ShowCaption();
+    else
+        WakeDisplayThread();
 }
 
 bool TakeScriptHoldEnded()
@@ -355,6 +366,10 @@ bool DisplayIdle()
 {
     DisplayState& display = Display();
     ShowCaption();
+    if (display.minimizeAsked.exchange(false))
+        DisplayWindowMinimized();
+    if (display.toFrontAsked.exchange(false))
+        DisplayWindowToFront();
     if (display.frameDirty)
         PresentNow();
     if (display.backend && display.backend->PumpEvents())
@@ -386,8 +401,11 @@ bool DisplayIdle()
 void ShellChanged()
 {
     DisplayState& display = Display();
-    if (display.backend)
-        display.frameDirty = true;
+    if (!display.backend)
+        return;
+    display.frameDirty = true;
+    if (!IsDisplayThread())
+        WakeDisplayThread();
 }
 
 bool DisplayPollEvents()
@@ -398,8 +416,119 @@ bool DisplayPollEvents()
 
 uint32_t DisplayWaitLimit()
 {
-    // SDL has its own event queue to look at now and then.
-    return Display().backend ? 10 : UINT32_MAX;
+    DisplayState& display = Display();
+    // A script's wait on the real clock ends by time alone.
+    if (display.backend && display.script && !display.scriptEnded)
+        if (std::optional<uint32_t> left = display.script->WaitLeft())
+            return *left;
+    return UINT32_MAX;
+}
+
+bool DisplayWaitsForEvents()
+{
+    return Display().backend != nullptr;
+}
+
+void DisplayWaitForEvents(uint32_t milliseconds)
+{
+    if (DisplayState& display = Display(); display.backend)
+        display.backend->WaitForEvent(milliseconds);
+}
+
+void WakeDisplayWaitLocked()
+{
+    // The display thread is inside the wait: its back end cannot go meanwhile.
+    if (DisplayState& display = Display(); display.backend)
+        display.backend->Wake();
+}
+
+void WakeDisplayThread()
+{
+    std::lock_guard lock(GlobalState().mutex);
+    if (std::shared_ptr<ThreadQueue> queue = Display().queue.lock())
+        WakeQueueLocked(*queue);
+}
+
+void DisplayWindowMinimized()
+{
+    DisplayState& display = Display();
+    if (!display.backend || display.followingDesktop)
+        return;
+    if (!IsDisplayThread()) {
+        display.minimizeAsked = true;
+        WakeDisplayThread();
+        return;
+    }
+    // Another window of the program still shows: the screen stays.
+    if (ProgramMinimized())
+        display.backend->Minimize();
+}
+
+void DisplayWindowToFront()
+{
+    DisplayState& display = Display();
+    if (!display.backend || display.followingDesktop)
+        return;
+    if (!IsDisplayThread()) {
+        display.toFrontAsked = true;
+        WakeDisplayThread();
+        return;
+    }
+    display.backend->BringToFront();
+}
+
+bool ProgramMinimized()
+{
+    State& state = GlobalState();
+    std::lock_guard lock(state.mutex);
+    bool minimized = false;
+    for (WindowHandle handle : state.topLevel) {
+        const WindowData* window = FindLocked(handle);
+        if (!window || !window->visible || window->destroying)
+            continue;
+        if (!window->minimized)
+            return false;
+        minimized = true;
+    }
+    return minimized;
+}
+
+void FollowDesktopMinimized()
+{
+    std::vector<WindowHandle> shown;
+    {
+        State& state = GlobalState();
+        std::lock_guard lock(state.mutex);
+        for (WindowHandle handle : state.topLevel)
+            if (const WindowData* window = FindLocked(handle); window && window->visible && !window->minimized && !window->destroying)
+                shown.push_back(handle);
+    }
+    DisplayState& display = Display();
+    display.followingDesktop = true;
+    for (WindowHandle window : shown)
+        ShowWindow(window, ShowCommand::Minimize);
+    display.followingDesktop = false;
+}
+
+bool FollowDesktopRestored()
+{
+    if (!ProgramMinimized())
+        return false;
+    std::vector<WindowHandle> minimized;
+    {
+        State& state = GlobalState();
+        std::lock_guard lock(state.mutex);
+        for (WindowHandle handle : state.topLevel)
+            if (const WindowData* window = FindLocked(handle); window && window->visible && window->minimized && !window->destroying)
+                minimized.push_back(handle);
+    }
+    DisplayState& display = Display();
+    display.followingDesktop = true;
+    // Back to front, so the front-most ends active; each repaints whole.
+    for (auto window = minimized.rbegin(); window != minimized.rend(); ++window)
+        ShowWindow(*window, ShowCommand::ShowNormal);
+    display.followingDesktop = false;
+    return true;
 }
 
 void DisplayWaited(uint32_t milliseconds)

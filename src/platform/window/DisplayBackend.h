@@ -4,6 +4,7 @@
 
 #include "platform/drawing/Surface.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@ public:
     // The caption of the screen's window (display thread).
     virtual void SetTitle(std::u16string_view title) = 0;
     virtual std::u16string Title() const = 0;
+    // Waits until an event is pending (left for PumpEvents), Wake is called
+    // or the time passed; UINT32_MAX waits without a limit (display thread).
+    virtual void WaitForEvent(uint32_t milliseconds) = 0;
+    // Ends a WaitForEvent under way, or the next one (any thread).
+    virtual void Wake() = 0;
+    // The screen's window follows the program's: minimised, or restored and
+    // raised (display thread).
+    virtual void Minimize() = 0;
+    virtual void BringToFront() = 0;
 };
 
 // Null when SDL cannot open a window.

@@ -1,6 +1,7 @@
 #include "platform/window/EditLayout.h"
 
 #include "platform/text/TextEngine.h"
+#include "platform/window/EditText.h"
 
 #include <algorithm>
 
@@ -9,8 +10,6 @@ namespace nimbrel {
 namespace {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }
 

@@ -6,9 +6,6 @@ namespace nimbrel {
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // Whether a cut at `at` would split something that belongs together.
 bool SplitsUnit(std::u16string_view text, size_t at)
 {

@@ -6,6 +6,10 @@
 
 namespace nimbrel {
 
+// The two halves of a surrogate pair, which the caret never separates.
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // The text of an edit box with its caret, selection, modified flag and length
 // limit: every editing rule of the box, without layout or painting.
 //

@@ -33,7 +33,7 @@ void RunSentCall(std::unique_lock<std::mutex>& lock, const std::shared_ptr<SentC
     call->result = result;
     call->ran = true;
     call->done = true;
-    call->sender->wake.notify_all();
+    WakeQueueLocked(*call->sender);
 }
 
 // Queues a call for another thread and waits, under the lock, until that thread ran it or ended.
@@ -41,7 +41,7 @@ void HandOverAndWait(std::unique_lock<std::mutex>& lock, const std::shared_ptr<T
 {
     call->sender = CurrentQueue();
     target->sent.push_back(call);
-    target->wake.notify_all();
+    WakeQueueLocked(*target);
     std::shared_ptr<ThreadQueue> own = call->sender;
     while (!call->done) {
         // Calls sent to this thread meanwhile run here, so two threads sending to each other never lock up.
@@ -122,15 +122,31 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             if (polled)
                 continue;
         }
-        if (auto at = std::find_if(input.begin(), input.end(), [&](const Message& m) { return Matches(m, filter, min, max); });
-            at != input.end()) {
-            message = *at;
-            if (remove) {
-                input.erase(at);
-                if (message.id == WM_LBUTTONDOWN) {
-                    lock.unlock();
-                    ActivateForClick(message.window);
+        bool found = false;
+        for (auto at = input.begin(); at != input.end();) {
+            Message candidate = at->message;
+            if (at->toFocus) {
+                candidate.window = KeyboardTargetLocked(*queue, candidate.window);
+                // No window is left to take it.
+                if (!candidate.window) {
+                    at = input.erase(at);
+                    continue;
                 }
+            }
+            if (!Matches(candidate, filter, min, max)) {
+                ++at;
+                continue;
+            }
+            message = candidate;
+            found = true;
+            if (remove)
+                input.erase(at);
+            break;
+        }
+        if (found) {
+            if (remove && message.id == WM_LBUTTONDOWN) {
+                lock.unlock();
+                ActivateForClick(message.window);
             }
             return true;
         }
@@ -190,6 +206,8 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             return false;
 
         if (IsDisplayThread()) {
+            // Whatever wakes the queue from here on is seen before the thread waits.
+            queue->wakePending = false;
             lock.unlock();
             bool worked = DisplayIdle();
             lock.lock();
@@ -207,7 +225,16 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
             uint32_t now = GetTickCount();
             limit = std::min(limit, TimeReached(now, due) ? 0u : due - now);
         }
-        if (limit == UINT32_MAX) {
+        if (IsDisplayThread() && DisplayWaitsForEvents()) {
+            // A real window's events and this queue's wakes both end the wait.
+            if (queue->wakePending)
+                continue;
+            queue->waitsOnDisplay = true;
+            lock.unlock();
+            DisplayWaitForEvents(limit);
+            lock.lock();
+            queue->waitsOnDisplay = false;
+        } else if (limit == UINT32_MAX) {
             queue->wake.wait(lock);
         } else {
             auto status = queue->wake.wait_for(lock, std::chrono::milliseconds(limit));
@@ -223,6 +250,17 @@ bool Retrieve(Message& message, WindowHandle filter, MessageId min, MessageId ma
 }
 
 namespace detail {
+
+void WakeQueueLocked(ThreadQueue& queue)
+{
+    queue.wakePending = true;
+    queue.wake.notify_all();
+    if (queue.waitsOnDisplay) {
+        // One back-end wake-up is enough until the thread waits again.
+        queue.waitsOnDisplay = false;
+        WakeDisplayWaitLocked();
+    }
+}
 
 bool NextTimerDue(uint32_t& due)
 {
@@ -418,7 +456,7 @@ void PostQuitMessage(int exitCode)
     std::lock_guard lock(GlobalState().mutex);
     queue->quit = true;
     queue->quitCode = exitCode;
-    queue->wake.notify_all();
+    WakeQueueLocked(*queue);
 }
 
 LResult DefaultWindowProcedure(const Message& message)
@@ -470,7 +508,7 @@ uintptr_t SetTimer(WindowHandle handle, uintptr_t id, uint32_t milliseconds, Tim
     timer.interval = milliseconds;
     timer.due = GetTickCount() + milliseconds;
     timer.procedure = procedure;
-    window->queue->wake.notify_all();
+    WakeQueueLocked(*window->queue);
     return id == 0 ? 1 : id;
 }
 

@@ -184,6 +184,14 @@ bool ScriptRunner::LoadFile(const std::string& path)
     return Load(text.str());
 }
 
+std::optional<uint32_t> ScriptRunner::WaitLeft() const
+{
+    if (!m_waiting)
+        return std::nullopt;
+    const int32_t left = static_cast<int32_t>(m_waitUntil - GetTickCount());
+    return static_cast<uint32_t>(std::max(left, 0));
+}
+
 bool ScriptRunner::Step(VirtualClock* clock)
 {
     if (m_pausing) {

@@ -4,6 +4,7 @@
 #include "platform/drawing/Geometry.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     // What the loop should end with: 0, or 2 for a script that could not run.
     int ExitCode() const { return m_error.empty() ? 0 : 2; }
     bool QuitRequested() const { return m_quit; }
+    // While a wait runs on the real clock: the milliseconds it still lasts.
+    std::optional<uint32_t> WaitLeft() const;
 
 private:
     enum class Kind { Press, Move, Release, Key, Text, Wait, Pause, Rotate, Shot, Quit };

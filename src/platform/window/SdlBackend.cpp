@@ -7,7 +7,10 @@
 #include "platform/window/WindowSystemInternal.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace nimbrel::detail {
@@ -75,6 +78,7 @@ public:
         if (!m_renderer)
             return false;
         SDL_StartTextInput();
+        m_wakeEvent = SDL_RegisterEvents(1);
         return MakeTexture(screen);
     }
 
@@ -118,10 +122,53 @@ public:
     bool PumpEvents() override
     {
         SDL_Event event;
-        if (!SDL_PollEvent(&event))
+        if (m_pending) {
+            event = *m_pending;
+            m_pending.reset();
+        } else if (!SDL_PollEvent(&event)) {
             return false;
+        }
         Handle(event);
         return true;
+    }
+
+    void WaitForEvent(uint32_t milliseconds) override
+    {
+        if (m_pending)
+            return;
+        // SDL sleeps in the display connection until an event, a wake-up or the time.
+        const int timeout = milliseconds == UINT32_MAX ? -1 : static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) == 1)
+            m_pending = event;
+    }
+
+    void Wake() override
+    {
+        if (m_wakeEvent == static_cast<uint32_t>(-1))
+            return;
+        SDL_Event event {};
+        event.type = m_wakeEvent;
+        SDL_PushEvent(&event);
+    }
+
+    void Minimize() override
+    {
+        // What the desktop did before this request must not undo it: such
+        // events are already in SDL's queue once pumped, stamped no later than now.
+        SDL_PumpEvents();
+        m_minimizeAskedAt = SDL_GetTicks();
+        SDL_MinimizeWindow(m_window);
+    }
+
+    void BringToFront() override
+    {
+        const uint32_t flags = SDL_GetWindowFlags(m_window);
+        if (flags & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(m_window);
+        if (!(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_HIDDEN))
+            SDL_ShowWindow(m_window);
+        SDL_RaiseWindow(m_window);
     }
 
     void ScreenResized(Size size) override
@@ -199,29 +246,73 @@ private:
 
     Point ToScreen(int x, int y) const { return { x / m_scale, y / m_scale }; }
 
+    // An event SDL had queued before the program asked to be minimised.
+    bool FromBeforeMinimize(uint32_t timestamp) const
+    {
+        return m_minimizeAskedAt != 0 && static_cast<int32_t>(timestamp - m_minimizeAskedAt) <= 0;
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& event)
+    {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FrameChanged(Rect { 0, 0, m_size.width, m_size.height });
+            if (event.event == SDL_WINDOWEVENT_EXPOSED && !FromBeforeMinimize(event.timestamp))
+                FollowDesktopRestored();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            FollowDesktopMinimized();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+            // Shown again by the desktop: the program's windows come back too.
+            if (!FromBeforeMinimize(event.timestamp))
+                FollowDesktopRestored();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            CloseProgram();
+            break;
+        default:
+            break;
+        }
+    }
+
     void Handle(const SDL_Event& event)
     {
+        if (event.type == m_wakeEvent)
+            return;
         switch (event.type) {
         case SDL_QUIT:
             CloseProgram();
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                FrameChanged(Rect { 0, 0, m_size.width, m_size.height });
-            else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                CloseProgram();
+            HandleWindowEvent(event.window);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT)
-                InjectPointer(PointerAction::Press, ToScreen(event.button.x, event.button.y));
+            if (event.button.button != SDL_BUTTON_LEFT)
+                break;
+            // A click on a window the desktop never minimised brings the
+            // program back; it is not a tap on a screen the user could not see.
+            if (!FromBeforeMinimize(event.button.timestamp) && FollowDesktopRestored()) {
+                m_swallowTouch = true;
+                break;
+            }
+            InjectPointer(PointerAction::Press, ToScreen(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
             // The finger moves only while it touches.
-            if (event.motion.state & SDL_BUTTON_LMASK)
+            if ((event.motion.state & SDL_BUTTON_LMASK) && !m_swallowTouch)
                 InjectPointer(PointerAction::Move, ToScreen(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT)
+            if (event.button.button != SDL_BUTTON_LEFT)
+                break;
+            if (m_swallowTouch)
+                m_swallowTouch = false;
+            else
                 InjectPointer(PointerAction::Release, ToScreen(event.button.x, event.button.y));
             break;
         case SDL_KEYDOWN:
@@ -260,6 +351,13 @@ private:
     SDL_Renderer* m_renderer { nullptr };
     SDL_Texture* m_texture { nullptr };
     SDL_Cursor* m_waitCursor { nullptr };
+    // The event type that only wakes the display thread; -1 when SDL had none left.
+    uint32_t m_wakeEvent { static_cast<uint32_t>(-1) };
+    // An event a wait took from SDL's queue, handled by the next PumpEvents.
+    std::optional<SDL_Event> m_pending;
+    uint32_t m_minimizeAskedAt { 0 };
+    // The touch that restored the program ends unseen by it.
+    bool m_swallowTouch { false };
 };
 
 }

@@ -47,7 +47,7 @@ int TaskBarHeight()
 Rect WorkArea()
 {
     Size screen = ScreenSize();
-    return { 0, TaskBarHeight(), screen.width, screen.height };
+    return { 0, TaskBarHeight(), screen.width, screen.height - MenuBarHeight() };
 }
 
 void SetTaskBarVisible(bool visible)

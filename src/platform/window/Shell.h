@@ -16,7 +16,8 @@ namespace nimbrel {
 
 // The task bar's height: 26 pixels, doubled on a screen at least 480 wide.
 int TaskBarHeight();
-// The screen below the task bar (the task bar counts even while hidden).
+// The screen between the task bar and the menu bar at the bottom (both count
+// even while hidden).
 Rect WorkArea();
 // Full-screen mode hides the simulated task bar; the work area is unchanged.
 void SetTaskBarVisible(bool visible);

@@ -78,7 +78,7 @@ void PostKey(uint32_t virtualKey, bool keyUp, LParam extra)
     message.wParam = virtualKey;
     message.lParam = 1 | extra | (keyUp ? KeyUpFlags : 0);
     message.time = GetTickCount();
-    PostInputLocked(*window, message);
+    PostInputLocked(*window, message, true);
 }
 
 }
@@ -101,6 +101,8 @@ void TypeText(std::u16string_view text)
     WindowData* window = FindLocked(target);
     if (!window)
         return;
+    // One message per unit, each to the focus of the moment it is read: the
+    // first character of a burst may move the focus (a compose box starting).
     for (char16_t unit : text) {
         Message message;
         message.window = target;
@@ -108,7 +110,7 @@ void TypeText(std::u16string_view text)
         message.wParam = unit;
         message.lParam = 1;
         message.time = GetTickCount();
-        PostInputLocked(*window, message);
+        PostInputLocked(*window, message, true);
     }
 }
 

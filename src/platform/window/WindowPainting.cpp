@@ -21,7 +21,7 @@ bool InvalidateRect(WindowHandle handle, const Rect* rect)
     if (area.IsEmpty())
         return true;
     window->update = window->update.Union(area);
-    window->queue->wake.notify_all();
+    WakeQueueLocked(*window->queue);
     return true;
 }
 

@@ -187,6 +187,8 @@ void InjectPointer(PointerAction action, Point screenPoint);
 // A key going down or up at the focused window, as the phone's key injection does.
 void InjectKey(uint32_t virtualKey, bool keyUp);
 // Characters typed into the focused window (WM_CHAR, one per UTF-16 unit).
+// Keys and characters reach the window that has the focus when each is read,
+// so a burst follows the focus as its first characters move it.
 void TypeText(std::u16string_view text);
 // Keyboard injection as the phone's keyboard driver does it for a program:
 // InjectKey above and these characters go into the same input queue as the

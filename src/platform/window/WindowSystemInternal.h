@@ -29,6 +29,14 @@ struct Timer {
 
 struct ThreadQueue;
 
+// Input waiting in a thread's queue. Keyboard input goes to the window that
+// has the focus when it is read, not when it was made: a character that moves
+// the focus sends the next one of the same burst to the new owner.
+struct QueuedInput {
+    Message message;
+    bool toFocus { false };
+};
+
 struct SentCall {
     Message message;
     // Work handed over by RunOnWindowThread, run in place of the procedure.
@@ -43,12 +51,19 @@ struct ThreadQueue {
     std::thread::id thread;
     std::deque<std::shared_ptr<SentCall>> sent;
     std::deque<Message> posted;
-    std::deque<Message> input;
+    std::deque<QueuedInput> input;
     bool quit { false };
     int quitCode { 0 };
     bool alive { true };
     std::condition_variable wake;
+    // The display thread waits in its back end, not on `wake`: it needs a back-end wake-up too.
+    bool waitsOnDisplay { false };
+    // Something woke the queue since its thread last looked (set by every wake).
+    bool wakePending { false };
 };
+
+// Wakes the queue's thread, wherever it waits. Under the state's lock.
+void WakeQueueLocked(ThreadQueue& queue);
 
 struct WindowData {
     WindowHandle handle;
@@ -98,7 +113,14 @@ WindowHandle TopLevelLocked(WindowHandle window);
 
 // Queues under the state's lock and wakes the owner.
 void PostLocked(WindowData& window, const Message& message);
-void PostInputLocked(WindowData& window, const Message& message);
+// Input goes into the queue of the window's thread; with `toFocus` it goes
+// to the focus of the moment it is read, the window standing in when the
+// focus then belongs to no window of that thread.
+void PostInputLocked(WindowData& window, const Message& message, bool toFocus = false);
+// Where keyboard input read now by the queue's thread goes: the focused
+// window, else the active one, when the thread owns it; else `fallback` while
+// it lives; else nowhere.
+WindowHandle KeyboardTargetLocked(const ThreadQueue& queue, WindowHandle fallback);
 
 // Queues a pointer message for the window under the point (or the capture). Under the lock.
 void PostPointerLocked(PointerAction action, Point screenPoint);
@@ -121,8 +143,30 @@ bool DisplayIdle();
 bool TakeScriptHoldEnded();
 // Turns one pending back-end event into input; false when there was none (always headless).
 bool DisplayPollEvents();
-// How long the display thread may wait before its idle work must run again.
+// How long the display thread may wait before its idle work must run again (UINT32_MAX: until woken).
 uint32_t DisplayWaitLimit();
+// Whether the display thread waits in its back end (a real window), which a wake must reach.
+bool DisplayWaitsForEvents();
+// Waits until the back end has an event, the queue is woken or the time passed
+// (UINT32_MAX: no time limit). Display thread, without the lock.
+void DisplayWaitForEvents(uint32_t milliseconds);
+// Ends a back-end wait of the display thread. Any thread, under the state's lock.
+void WakeDisplayWaitLocked();
+// Wakes the display thread for idle work another thread left it. Without the lock.
+void WakeDisplayThread();
+// The program's last shown top-level window was minimised: so is the screen's window.
+void DisplayWindowMinimized();
+// A top-level window came to the front or back from minimised: the screen's
+// window is restored and raised too.
+void DisplayWindowToFront();
+// Every shown top-level window of the program is minimised (and there is one).
+bool ProgramMinimized();
+// The desktop minimised the screen's window: so are the program's shown windows.
+void FollowDesktopMinimized();
+// The desktop showed, exposed or focused the screen's window, or it was
+// clicked: the program's minimised windows come back and repaint. False when
+// none was minimised. Display thread.
+bool FollowDesktopRestored();
 // The display thread waited this long for a timer with nothing else to do.
 void DisplayWaited(uint32_t milliseconds);
 bool IsDisplayThread();

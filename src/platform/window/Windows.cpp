@@ -40,7 +40,7 @@ struct QueueHolder {
         queue->alive = false;
         for (auto& call : queue->sent) {
             call->done = true;
-            call->sender->wake.notify_all();
+            WakeQueueLocked(*call->sender);
         }
         queue->sent.clear();
     }
@@ -115,18 +115,28 @@ WindowHandle TopLevelLocked(WindowHandle window)
 void PostLocked(WindowData& window, const Message& message)
 {
     window.queue->posted.push_back(message);
-    window.queue->wake.notify_all();
+    WakeQueueLocked(*window.queue);
 }
 
-void PostInputLocked(WindowData& window, const Message& message)
+void PostInputLocked(WindowData& window, const Message& message, bool toFocus)
 {
     auto& input = window.queue->input;
     // A finger that moves faster than the program reads keeps only its latest position.
-    if (message.id == WM_MOUSEMOVE && !input.empty() && input.back().id == WM_MOUSEMOVE && input.back().window == message.window)
-        input.back() = message;
+    if (message.id == WM_MOUSEMOVE && !input.empty() && input.back().message.id == WM_MOUSEMOVE
+        && input.back().message.window == message.window)
+        input.back().message = message;
     else
-        input.push_back(message);
-    window.queue->wake.notify_all();
+        input.push_back({ message, toFocus });
+    WakeQueueLocked(*window.queue);
+}
+
+WindowHandle KeyboardTargetLocked(const ThreadQueue& queue, WindowHandle fallback)
+{
+    State& state = GlobalState();
+    const WindowHandle focus = FindLocked(state.focus) ? state.focus : state.active;
+    if (const WindowData* window = FindLocked(focus); window && window->queue.get() == &queue)
+        return focus;
+    return FindLocked(fallback) ? fallback : WindowHandle {};
 }
 
 namespace {
@@ -168,7 +178,7 @@ WindowHandle HitLocked(const WindowData& window, Point screenPoint)
 void InvalidateWholeLocked(WindowData& window)
 {
     window.update = Rect { 0, 0, window.bounds.Width(), window.bounds.Height() };
-    window.queue->wake.notify_all();
+    WakeQueueLocked(*window.queue);
 }
 
 void InvalidateTreeLocked(WindowData& window)
@@ -272,7 +282,7 @@ void InvalidateScreenAreaLocked(const Rect& screenRect, WindowHandle except)
         if (common.IsEmpty())
             continue;
         window->update = window->update.Union(common.Offset(-screen.left, -screen.top));
-        window->queue->wake.notify_all();
+        WakeQueueLocked(*window->queue);
     }
 }
 
@@ -287,7 +297,7 @@ void ResetWindowsLocked()
         queue->input.clear();
         for (auto& call : queue->sent) {
             call->done = true;
-            call->sender->wake.notify_all();
+            WakeQueueLocked(*call->sender);
         }
         queue->sent.clear();
     }
@@ -398,7 +408,8 @@ bool DestroyWindow(WindowHandle handle)
         window->timers.clear();
         auto forThis = [&](const Message& message) { return message.window == handle; };
         std::erase_if(window->queue->posted, forThis);
-        std::erase_if(window->queue->input, forThis);
+        // Keyboard input that follows the focus stays: the next focus owner takes it.
+        std::erase_if(window->queue->input, [&](const QueuedInput& queued) { return !queued.toFocus && forThis(queued.message); });
         if (state.active == handle)
             state.active = {};
         if (state.focus == handle)
@@ -486,10 +497,14 @@ bool ShowWindow(WindowHandle handle, ShowCommand command)
         }
     }
     bool hiding = command == ShowCommand::Hide || command == ShowCommand::Minimize || command == ShowCommand::ShowMinimized;
-    if (topLevel && hiding && command != ShowCommand::Hide && !wasMinimized)
+    if (topLevel && hiding && command != ShowCommand::Hide && !wasMinimized) {
         TraceLine("minimize");
-    if (topLevel && !hiding && wasMinimized)
+        DisplayWindowMinimized();
+    }
+    if (topLevel && !hiding && wasMinimized) {
         TraceLine("restore");
+        DisplayWindowToFront();
+    }
     if (hiding) {
         if (command == ShowCommand::Hide && wasVisible)
             SendMessage(handle, WM_SHOWWINDOW, 0, 0);
@@ -693,6 +708,9 @@ bool SetForegroundWindow(WindowHandle window)
     }
     // No message when it is active already.
     ActivateWith(top, WA_ACTIVE);
+    // The screen's window comes to the desktop's front too (a restore above did that already).
+    if (!minimized)
+        DisplayWindowToFront();
     return true;
 }
 

@@ -26,8 +26,24 @@ int ControlItem::Paint(PaintContext& context, const Rect& row, const Rect& clip,
 {
     if (!m_control)
         return 0;
-    m_control->Layout(row);
+    if (SmartListControl* list = Owner())
+        Place(row, list->ViewArea());
+    else
+        m_control->Layout(row);
     return m_control->Paint(context, clip);
+}
+
+bool ControlItem::HostsWindow() const
+{
+    return m_control && m_control->HasOwnWindow();
+}
+
+void ControlItem::Place(const Rect& row, const Rect& view)
+{
+    if (!m_control)
+        return;
+    m_control->SetVisibleArea(view);
+    m_control->Layout(row);
 }
 
 int ControlItem::Attach(SmartListControl* list, const Rect& rowArea)

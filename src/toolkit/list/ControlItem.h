@@ -21,12 +21,15 @@ public:
     ~ControlItem() override;
 
     void ResetSettingCache() override;
-    // Lays the control out against the row and paints it.
+    // Lays the control out against the row, within the owner list's view,
+    // and paints it.
     int Paint(PaintContext& context, const Rect& row, const Rect& clip, bool highlighted) override;
     int Attach(SmartListControl* list, const Rect& rowArea) override;
     // Presses and releases the control where the row was tapped, showing the
     // pressed look in between.
     void OnClick(SmartListControl* list, int x, int y) override;
+    bool HostsWindow() const override;
+    void Place(const Rect& row, const Rect& view) override;
 
     LightControl* Control() const { return m_control.get(); }
 

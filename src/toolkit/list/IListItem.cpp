@@ -38,6 +38,13 @@ int IListItem::Attach(SmartListControl* list, const Rect&)
 
 void IListItem::OnClick(SmartListControl*, int, int) { }
 
+bool IListItem::HostsWindow() const
+{
+    return false;
+}
+
+void IListItem::Place(const Rect&, const Rect&) { }
+
 char16_t IListItem::GetIndexLetter()
 {
     return u' ';

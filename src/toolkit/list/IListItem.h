@@ -44,6 +44,13 @@ public:
     virtual void OnClick(SmartListControl* list, int x, int y);
     // The letter the row is indexed under; a space in the base.
     virtual char16_t GetIndexLetter();
+    // Whether the row hosts a control with a window of its own (a text
+    // input's edit box); none in the base.
+    virtual bool HostsWindow() const;
+    // The list moved the row without painting it (it lies outside the
+    // paint's clip): a row that hosts a window places it there, so the window
+    // follows the row out of the list's view. Nothing in the base.
+    virtual void Place(const Rect& row, const Rect& view);
 
     // References. `Release` destroys the row when it drops the last one;
     // `DropReference` never does (the caller then owns the row).

@@ -120,6 +120,7 @@ void SmartListControl::AddItem(IListItem* row)
     RowLock lock(*this);
     row->AddReference();
     const int height = row->Attach(this, GetItemRect());
+    m_hostsWindows = m_hostsWindows || row->HostsWindow();
     m_allItems.push_back(row);
     if (!m_filter || m_filter->Accepts(row)) {
         m_visibleItems.push_back(row);
@@ -139,6 +140,7 @@ void SmartListControl::InsertItem(int index, IListItem* row)
     index = std::max(index, 0);
     row->AddReference();
     row->Attach(this, GetItemRect());
+    m_hostsWindows = m_hostsWindows || row->HostsWindow();
     m_allItems.insert(m_allItems.begin() + std::min<size_t>(static_cast<size_t>(index), m_allItems.size()), row);
     if (m_filter && !m_filter->Accepts(row))
         return;
@@ -440,6 +442,12 @@ Rect SmartListControl::GetItemRect()
     return m_itemRect;
 }
 
+Rect SmartListControl::ScrollBarTrack()
+{
+    const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(Bounds());
+    return GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar);
+}
+
 int SmartListControl::AnchorShift()
 {
     RowLock lock(*this);
@@ -488,6 +496,16 @@ void SmartListControl::ResetSettingCache()
         row->ResetSettingCache();
 }
 
+void SmartListControl::SetVisibleArea(const Rect& area)
+{
+    m_visibleArea = area;
+}
+
+Rect SmartListControl::ViewArea() const
+{
+    return m_visibleArea ? Bounds().Intersect(*m_visibleArea) : Bounds();
+}
+
 void SmartListControl::StartLoading() { }
 
 void SmartListControl::OnItemRemoved(IListItem*) { }
@@ -520,8 +538,7 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
     Rect track;
     const bool scrollBar = content > view;
     if (scrollBar) {
-        const Rect bar = GetListBox(*this, ListBoxSlot::ScrollBar)->Resolve(bounds);
-        track = GetListBox(*this, ListBoxSlot::ScrollBarScroller)->Resolve(bar);
+        track = ScrollBarTrack();
         rowRight = track.left;
     }
 
@@ -556,10 +573,30 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
         position += height;
     }
 
+    if (m_hostsWindows)
+        PlaceUnpaintedRows(clipTop, clipBottom, shift, rowRight);
     if (scrollBar)
         PaintScrollBar(context, clip, track, content);
     context.target = saved;
     return 0;
+}
+
+void SmartListControl::PlaceUnpaintedRows(int64_t paintedTop, int64_t paintedBottom, int shift, int rowRight)
+{
+    // Rows with a window of their own follow the list also where this paint
+    // did not reach, so a window never stays behind where its row was.
+    const Rect bounds = Bounds();
+    const Rect view = ViewArea();
+    int64_t position = shift;
+    for (IListItem* row : m_visibleItems) {
+        const int height = row->Height();
+        const bool painted = position < paintedBottom && position + height > paintedTop;
+        if (!painted && row->HostsWindow()) {
+            const int64_t top = std::clamp<int64_t>(bounds.top - int64_t(m_scrollOffset) + position, INT32_MIN / 2, INT32_MAX / 2);
+            row->Place({ bounds.left, static_cast<int>(top), rowRight, static_cast<int>(top + height) }, view);
+        }
+        position += height;
+    }
 }
 
 void SmartListControl::PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight)

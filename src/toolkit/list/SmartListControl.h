@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     Rect OnKey(int virtualKey, char16_t character) override;
     void ResetSettingCache() override;
     int OnTimer(uintptr_t timerId) override;
+    // Where the rows can be seen: the bounds, cut to the area the container leaves visible.
+    void SetVisibleArea(const Rect& area) override;
+    Rect ViewArea() const;
 
     // Shows every row and destroys the filter.
     virtual void ClearFilter();
@@ -191,6 +195,9 @@ protected:
     void AdjustScrollOffset(int delta);
     // Anchor shift of a bottom-anchored list whose content is shorter than the view.
     int AnchorShift();
+    // The scroll bar's track; while the bar shows (the content taller than
+    // the view), rows are painted from the left edge up to its left side.
+    Rect ScrollBarTrack();
     // Window y to content-relative y.
     int ContentY(int windowY);
     // Asks for the scroll listener once the outermost lock is released.
@@ -243,6 +250,8 @@ private:
     void StopTimer(uintptr_t id);
     void SetTimerRunning(uintptr_t id, bool running);
     void PaintScrollBar(PaintContext& context, const Rect& clip, const Rect& track, int contentHeight);
+    // Places the rows hosting a window that lie outside the painted content span.
+    void PlaceUnpaintedRows(int64_t paintedTop, int64_t paintedBottom, int shift, int rowRight);
 
     // A lock the holding thread may take again (the list's operations call one
     // another); only the outermost taking touches the flag.
@@ -271,6 +280,9 @@ private:
     int m_bigPageSize { -1 };
     bool m_bottomAnchored { false };
     int m_scrollOffset { 0 };
+    // A row hosting a window of its own was added: paints place every such row.
+    bool m_hostsWindows { false };
+    std::optional<Rect> m_visibleArea;
 
     bool m_pressed { false };
     int m_prevY { 0 };
