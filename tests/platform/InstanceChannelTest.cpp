@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -219,31 +223,71 @@ TEST(InstanceChannel, StartsAtTheSameMomentEndWithExactlyOneServer)
     EXPECT_EQ(servers, 1);
 }
 
+// The child side of the test below: a fresh run of this test program that tries to take the
+// name, says whether it did on one pipe and holds on until the other closes. It does nothing
+// in a normal run.
+TEST(InstanceChannel, ChildStartTakesTheNameWhenRunByTheTestBelow)
+{
+    const char* name = std::getenv("NIMBREL_TEST_INSTANCE_NAME");
+    const char* pipes = std::getenv("NIMBREL_TEST_INSTANCE_PIPES");
+    if (!name || !pipes)
+        GTEST_SKIP() << "runs only as a child of StartsInSeparateProcessesEndWithExactlyOneServer";
+    int verdictPipe = -1;
+    int releasePipe = -1;
+    ASSERT_EQ(std::sscanf(pipes, "%d,%d", &verdictPipe, &releasePipe), 2);
+    auto server = InstanceChannel::TryBecomeServer(name);
+    char verdict = server ? 'S' : 'c';
+    ASSERT_EQ(write(verdictPipe, &verdict, 1), 1);
+    char go;
+    ASSERT_GE(read(releasePipe, &go, 1), 0);
+}
+
+// Each child is a new run of this program rather than a bare fork: earlier tests of this
+// process may have left threads running, and a forked copy of a threaded process must not
+// start threads of its own (the thread sanitizer ends it).
+pid_t StartChildRun(const std::string& name, int verdictPipe, int releasePipe)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "GTEST_", 6) != 0)
+            environment.emplace_back(*entry);
+    }
+    environment.push_back("NIMBREL_TEST_INSTANCE_NAME=" + name);
+    environment.push_back("NIMBREL_TEST_INSTANCE_PIPES=" + std::to_string(verdictPipe) + ","
+                          + std::to_string(releasePipe));
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=InstanceChannel.ChildStartTakesTheNameWhenRunByTheTestBelow";
+    char* argv[] = { program.data(), filter.data(), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
 TEST(InstanceChannel, StartsInSeparateProcessesEndWithExactlyOneServer)
 {
     std::string name = UniqueName("processes");
     constexpr int Starts = 4;
     int toParent[2];
     int release[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(release), 0);
+    ASSERT_EQ(pipe2(toParent, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    // Only the ends a child uses reach it.
+    ASSERT_EQ(fcntl(toParent[1], F_SETFD, 0), 0);
+    ASSERT_EQ(fcntl(release[0], F_SETFD, 0), 0);
     std::vector<pid_t> children;
     for (int i = 0; i < Starts; ++i) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(release[1]);
-            close(toParent[0]);
-            auto server = InstanceChannel::TryBecomeServer(name);
-            char verdict = server ? 'S' : 'c';
-            if (write(toParent[1], &verdict, 1) != 1)
-                _exit(2);
-            char go;
-            if (read(release[0], &go, 1) < 0)
-                _exit(2);
-            server.reset(); // _exit runs no destructors, and the server's files go with it
-            _exit(0);
-        }
+        pid_t child = StartChildRun(name, toParent[1], release[0]);
+        ASSERT_GT(child, 0);
         children.push_back(child);
     }
     close(toParent[1]);
@@ -256,8 +300,11 @@ TEST(InstanceChannel, StartsInSeparateProcessesEndWithExactlyOneServer)
     }
     EXPECT_FALSE(InstanceChannel::TryBecomeServer(name)) << "a child holds the name";
     close(release[1]);
-    for (pid_t child : children)
-        waitpid(child, nullptr, 0);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     close(toParent[0]);
     EXPECT_EQ(servers, 1);
 }
