@@ -12,9 +12,11 @@
 #include "messaging/SmsSending.h"
 #include "phone/PhonePad.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/SystemInfo.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/messaging/MessageSession.h"
+#include "platform/messaging/SmsBufferExchange.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Plugin.h"
 #include "platform/system/Programs.h"
@@ -129,10 +131,8 @@ ContactWindow::~ContactWindow()
         SetContactScreenHost(nullptr);
     if (ContactWindowInstance == this)
         ContactWindowInstance = nullptr;
-    // The buffer goes with the program that made it; its name is one per program folder,
-    // so left behind it would stay for every folder the program ever ran from.
-    if (m_smsBuffer)
-        m_smsBuffer->RemoveName();
+    // The buffer and its lock go with the program that made them.
+    m_smsBuffer.reset();
 }
 
 intptr_t ContactWindow::OnMessage(MessageId message, uintptr_t wParam, intptr_t)
@@ -283,16 +283,22 @@ void ContactWindow::RegisterSmsInterception()
 
 void ContactWindow::CreateSmsBuffer()
 {
-    if (m_smsBuffer)
+    if (m_smsBufferTried)
         return;
-    m_smsBuffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
-    if (m_smsBuffer)
-        std::memset(m_smsBuffer->Data(), 0, SmsBufferUsedBytes);
+    m_smsBufferTried = true;
+    // Whatever waits from an earlier run is counted by the start-up pass.
+    TakeQueuedSms();
+    std::string problem;
+    m_smsBuffer = SmsBufferHost::Create(SmsBufferName, &problem);
+    // Another user took a name first: it is never used, and a new SMS reaches the
+    // program through the queue its announcer then leaves in the registry.
+    if (!m_smsBuffer)
+        DebugOutput(std::string_view("nimbrel: " + problem + "; new SMS reach the program through the registry instead"));
 }
 
 const uint8_t* ContactWindow::SmsBufferView() const
 {
-    return m_smsBuffer ? m_smsBuffer->Data() : nullptr;
+    return m_smsBuffer ? m_smsBuffer->Buffer().Data() : nullptr;
 }
 
 void ContactWindow::WatchSystemState()

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace nimbrel {
@@ -29,7 +31,8 @@ class ICountedContactList;
 class MessageSession;
 class Panel;
 class SMSPanel;
-class SharedMemory;
+class SmsBufferHost;
+struct SmsBufferRecord;
 class SmsCounters;
 
 // The program's one top-level window ("contact"). Its pages, from the top:
@@ -78,8 +81,8 @@ public:
     CounterRefreshThreads& RefreshThreads() { return m_refreshThreads; }
     // The "SmsBuffer" bytes (null when they could not be mapped).
     const uint8_t* SmsBufferView() const;
-    // Makes "SmsBuffer" (its used bytes cleared) unless this window already has it. Called as
-    // soon as this process is the running instance: an announcer that reaches the instance
+    // Makes "SmsBuffer" (its used bytes cleared) and its lock, once. Called as soon as
+    // this process is the running instance: an announcer that reaches the instance
     // channel must find the buffer too.
     void CreateSmsBuffer();
     ViewNavigator& Navigator() { return m_navigator; }
@@ -124,8 +127,16 @@ private:
     // Ties the counters to the contact list (its loading thread's recount and
     // the refreshes) and gives the conversation screen its hooks.
     void ConnectSmsScreens();
-    // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer".
+    // "NimbrelNewSMS": the interception left a new SMS in "SmsBuffer"; then
+    // every SMS whose announcement the program did not take in time.
     void HandleNewSms();
+    // One announced SMS: counted, shown in its open conversation; true when it
+    // is new to the window (each is handled once however often it is announced).
+    bool HandleArrivedSms(const SmsBufferRecord& record);
+    // The SMS queued for the program because it did not take them in time; true when any was new.
+    bool TakeQueuedAnnouncements();
+    // What a new SMS does to the window once: the SMS view, the raise, the scroll.
+    void ShowArrivedSms();
     // Starts a refresh thread running the pass on the counted list (while it lives).
     void StartCounterRefresh(void (SmsCounters::*pass)(ICountedContactList&));
     // Fills the contact list's hooks for the pages still to come.
@@ -139,7 +150,10 @@ private:
     void RegisterSmsInterception();
     void WatchSystemState();
 
-    std::unique_ptr<SharedMemory> m_smsBuffer;
+    std::unique_ptr<SmsBufferHost> m_smsBuffer;
+    bool m_smsBufferTried { false };
+    // The entry ids of the SMS announced while this window ran.
+    std::unordered_set<std::string> m_announcedSms;
     // Read by the badge on the user interface thread, changed by conversations.
     std::atomic<int> m_unreadSmsCount { 0 };
     std::shared_ptr<SmsCounters> m_counters;

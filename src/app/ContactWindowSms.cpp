@@ -13,7 +13,6 @@
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsCounters.h"
 #include "messaging/SmsSmartListControl.h"
-#include "platform/ipc/SharedMemory.h"
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/registry/Registry.h"
@@ -36,6 +35,9 @@ void ContactWindow::AdjustUnreadSmsCount(int delta)
 
 void ContactWindow::RefreshUnreadSmsCount()
 {
+    // "Count" rises only after an SMS the program did not take was queued for it.
+    if (TakeQueuedAnnouncements())
+        ShowArrivedSms();
     std::optional<uint32_t> count = RegistryGetDWORD(RegistryRoot::CurrentUser, UnreadSmsKey, UnreadSmsValue);
     if (!count || static_cast<int>(*count) == m_unreadSmsCount.load())
         return;
@@ -100,32 +102,55 @@ void ContactWindow::HandleNewSms()
     }
     // Taking the record frees the buffer for the next SMS. A record without an
     // entry id, or with one longer than its field, names no message.
-    std::optional<SmsBufferRecord> record = TakeSmsBufferRecord(*m_smsBuffer);
-    if (!record || record->entryId.empty())
-        return;
+    std::optional<SmsBufferRecord> record = TakeSmsBufferRecord(m_smsBuffer->Buffer());
+    bool arrived = record && !record->entryId.empty() && HandleArrivedSms(*record);
+    // Those that came while the program was too busy to take them are told with this message too.
+    arrived = TakeQueuedAnnouncements() || arrived;
+    if (arrived)
+        ShowArrivedSms();
+}
+
+bool ContactWindow::TakeQueuedAnnouncements()
+{
+    bool arrived = false;
+    for (const SmsBufferRecord& record : TakeQueuedSms())
+        arrived = HandleArrivedSms(record) || arrived;
+    return arrived;
+}
+
+bool ContactWindow::HandleArrivedSms(const SmsBufferRecord& record)
+{
+    const std::string key(record.entryId.begin(), record.entryId.end());
+    // Announced again, or taken from the queue after the buffer: nothing more to do.
+    if (m_announcedSms.contains(key))
+        return false;
     std::unique_ptr<MessageSession> session;
     MapiLogon(session);
     MAPIRow row;
-    row.SetEntryId(record->entryId);
+    row.SetEntryId(record.entryId);
     std::unique_ptr<MAPIMessage> message = OpenMessageByEntryId(session.get(), row);
     // A message that cannot be opened is neither counted nor shown.
     if (!message)
-        return;
+        return false;
+    m_announcedSms.insert(key);
 
-    // The same message announced again, or counted already by a recount of
-    // the Inbox, is counted once; the open conversation shows it either way
-    // (once: a bubble it holds already is not added again).
+    // A message counted already by a recount of the Inbox is counted once; the
+    // open conversation shows it either way (once: a bubble it holds already is
+    // not added again).
     if (m_counters->CountSmsMessage(CountedContactList(), *message))
         ++m_unreadSmsCount;
     SMSPanel* panel = SmsPanel();
     ContactListItem* contact = panel ? panel->Contact() : nullptr;
-    if (panel && panel->IsVisible() && contact && BelongsToContact(*contact, record->sender)) {
+    if (panel && panel->IsVisible() && contact && BelongsToContact(*contact, record.sender)) {
         auto* bubble = new SMSMessage(panel->ConversationList(), contact, *message, message->GetEntryId(), false);
         panel->AppendBubble(bubble);
     }
-    message.reset();
-    session.reset();
+    return true;
+}
 
+void ContactWindow::ShowArrivedSms()
+{
+    const WindowHandle window = Handle();
     if (m_contactContainer)
         m_contactContainer->ShowView(ContactListView::Sms);
     if (GetUserSettings().GetBool(u"onnewsms_bring_to_front", true)) {

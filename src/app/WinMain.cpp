@@ -3,9 +3,12 @@
 #include "app/ContactWindow.h"
 #include "app/DefaultSettingProvider.h"
 #include "messaging/SmsSending.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/TextEncoding.h"
+#include "platform/storage/SqliteConnection.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/window/Display.h"
+#include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -19,6 +22,22 @@ namespace {
 
 // How long the exit waits for workers still running, in all.
 constexpr uint32_t ExitWaitMilliseconds = 3000;
+
+// Why the program cannot keep its files in its folder: the folder itself, or a
+// store in it that would be refused; empty when all is well.
+std::u16string ProgramFolderError()
+{
+    const std::u16string& folder = ProgramFolder();
+    if (std::string problem = ProgramFolderProblem(); !problem.empty())
+        return u"The program folder " + FromUtf8(MapPath(folder)) + u" cannot be used: " + FromUtf8(problem) + u".";
+    // A store refused where it stands would leave the program as empty as a missing folder.
+    for (std::u16string_view store : { u"registry.db", u"contacts.db", u"messages.db" }) {
+        const std::string path = MapPath(folder + u"\\" + std::u16string(store));
+        if (std::string problem = storage::DatabaseFileProblem(path); !problem.empty())
+            return u"The file " + FromUtf8(path) + u" cannot be used: " + FromUtf8(problem) + u".";
+    }
+    return {};
+}
 
 }
 
@@ -46,6 +65,16 @@ int WinMain(std::u16string_view commandLine)
 
 int RunProgram(ContactWindow* window, std::u16string_view commandLine)
 {
+    // Nothing runs in a folder it cannot keep its stores in: the user learns why.
+    if (const std::u16string error = ProgramFolderError(); !error.empty()) {
+        delete window;
+        DebugOutput(std::u16string_view(u"nimbrel: " + error));
+        if (StartDisplay()) {
+            MessageBox(WindowHandle {}, error, u"Error", MB_OK);
+            StopDisplay();
+        }
+        return 1;
+    }
     ContactWindowInstance = window;
     if (!window->ActivateRunningInstance(commandLine)) {
         delete window;

@@ -116,6 +116,38 @@ std::u16string_view TrimWhiteSpace(std::u16string_view text)
     return text.substr(begin, end - begin);
 }
 
+std::u16string EscapeControlCharacters(std::u16string_view text)
+{
+    static const char16_t Digits[] = u"0123456789ABCDEF";
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (char16_t c : text) {
+        switch (c) {
+        case u'\t':
+            shown += u"\\t";
+            break;
+        case u'\r':
+            shown += u"\\r";
+            break;
+        case u'\n':
+            shown += u"\\n";
+            break;
+        case u'\\':
+            shown += u"\\\\";
+            break;
+        default:
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+                shown += u"\\x";
+                shown += Digits[(c >> 4) & 0xF];
+                shown += Digits[c & 0xF];
+            } else {
+                shown += c;
+            }
+        }
+    }
+    return shown;
+}
+
 namespace {
 
 // Reads 1 to maxDigits ASCII digits at text[i]; advances i.

@@ -33,6 +33,12 @@ bool SameThemeMember(std::u16string_view a, std::u16string_view b);
 bool IsWhiteSpace(char16_t c);
 std::u16string_view TrimWhiteSpace(std::u16string_view text);
 
+// A text on one line of a terminal, each escape reading back one way: tab,
+// carriage return and line feed as "\t", "\r" and "\n", a backslash as "\\",
+// and every other control character a terminal would act on (C0, DEL, C1; an
+// escape sequence begins with one) as "\xHH".
+std::u16string EscapeControlCharacters(std::u16string_view text);
+
 // Dates as the user reads and types them. The program's locale is fixed:
 // dates are written month/day/year with a four-digit year ("3/7/2026") and
 // times as hours:minutes with AM or PM ("9:05 PM").

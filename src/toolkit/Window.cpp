@@ -156,20 +156,20 @@ bool Window::ActivateRunningInstance(std::u16string_view commandLine)
 {
     if (m_instanceChannel)
         return true;
-    const std::string name = InstanceName();
-    // Binding the name is the lock: of two starts at once exactly one wins. A
-    // running instance that ends between our two steps lets us try again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_instanceChannel = InstanceChannel::TryBecomeServer(name);
-        if (m_instanceChannel)
-            return true;
-        if (InstanceChannel::ActivateRunning(name)) {
-            HandleArguments(commandLine);
-            return false;
-        }
+    // Taking the lock decides: of two starts at once exactly one wins, and the
+    // other hands its command line to it.
+    InstanceStart start = InstanceChannel::Start(InstanceName());
+    if (start.channel) {
+        m_instanceChannel = std::move(start.channel);
+        return true;
     }
-    // The name stays taken by an instance that does not answer: still no second one.
-    return false;
+    if (start.anotherRuns) {
+        HandleArguments(commandLine);
+        return false;
+    }
+    // No folder of this user's alone can hold the lock: the program still runs, only without it.
+    DebugOutput(std::string_view("nimbrel: no private folder for the instance lock; a second start will not find this one"));
+    return true;
 }
 
 std::string Window::InstanceName() const

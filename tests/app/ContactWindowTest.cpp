@@ -6,6 +6,7 @@
 #include "app/WinMain.h"
 #include "phone/PhonePad.h"
 #include "platform/ipc/SharedMemory.h"
+#include "platform/messaging/SmsBufferExchange.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/files/FileSystem.h"
 #include "platform/system/Plugin.h"
@@ -170,6 +171,16 @@ TEST_F(ProgramTest, TheSmsBufferIsClearedUpToItsUsedBytesOnly)
         ASSERT_EQ(view[i], 0) << i;
     for (size_t i = SmsBufferUsedBytes; i < SmsBufferSize; ++i)
         ASSERT_EQ(view[i], 0xAA) << i;
+}
+
+TEST_F(ProgramTest, SmsQueuedBeforeTheProgramStartedAreLeftToItsFirstCount)
+{
+    ASSERT_TRUE(QueueUntakenSms({ std::vector<uint8_t>(36, 7), u"+49 151 7" }));
+    Open();
+    EXPECT_TRUE(TakeQueuedSms().empty()) << "the start took the queue";
+    PostMessage(m_handle, RefreshSmsCounterMessageId(), 0, 0);
+    Pump();
+    EXPECT_EQ(Container().CurrentView(), ContactListView::All) << "nothing old is announced as new";
 }
 
 TEST_F(ProgramTest, TheInterceptionPluginRegistersOnlyWhileTheRuleIsMissing)

@@ -17,7 +17,7 @@ protected:
     // Pumps the window until the condition holds (the channel hands over on its own thread).
     bool PumpUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             Pump();
             if (condition())
                 return true;

@@ -84,10 +84,16 @@ protected:
         ResetVgaScreenForTests();
     }
 
-    // The program's window, created and painted once.
+    // The program's window, created and painted once, its contact list loaded:
+    // the loading thread's last re-filter (which forgets a key typed just
+    // before it) lands before the test acts, however busy the machine is.
     ContactWindow& Open(std::u16string_view commandLine = u"")
     {
         ContactWindow& window = Create(commandLine);
+        Pump();
+        if (ContactSmartListControl* list = window.ContactContainer() ? window.ContactContainer()->ContactList() : nullptr) {
+            EXPECT_TRUE(list->WaitForLoading(10000));
+        }
         Pump();
         return window;
     }

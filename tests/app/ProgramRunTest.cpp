@@ -1,10 +1,13 @@
 #include "ProgramRunSupport.h"
 
+#include "support/AnotherUser.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace nimbrel::test {
 namespace {
@@ -70,6 +73,48 @@ TEST(ProgramRun, TheQuickCornerTapMinimises)
     const ProgramRun run = RunProgramProcess(home, "", "wait 100\npress 230 5\nrelease 230 5\nwait 100\nquit\n");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(HasLine(run, "minimize"));
+}
+
+TEST(ProgramRun, AnUnusableProgramFolderIsNamedInABoxAndTheProgramEndsWithOne)
+{
+    TempFolder home;
+    home.Write("file", "");
+    const std::string tooLong = home.Path() + "/" + std::string(300, 'x');
+    std::filesystem::create_directory(home.Path() + "/linked");
+    for (const char* store : { "registry.db", "contacts.db" })
+        std::filesystem::create_symlink(home.Path() + "/planted.db", home.Path() + "/linked/" + store);
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string message;
+        const char* launcher;
+    };
+    std::vector<Case> cases = {
+        { "a file", home.Path() + "/file", "The program folder " + home.Path() + "/file cannot be used: it is not a folder.", "" },
+        { "a name too long", tooLong, "The program folder " + tooLong + " cannot be used: its name is too long.", "" },
+        { "a missing folder", home.Path() + "/missing", "The program folder " + home.Path() + "/missing cannot be used: it does not exist.", "" },
+        { "a store that is a link", home.Path() + "/linked",
+            "The file " + home.Path() + "/linked/registry.db cannot be used: it is a symbolic link.", "" },
+    };
+    if (CanSwitchUser()) {
+        // The folder is root's: another user may read it but not write in it.
+        std::filesystem::create_directory(home.Path() + "/readonly");
+        chmod(home.Path().c_str(), 0755);
+        cases.push_back({ "a folder the user may not write in", home.Path() + "/readonly",
+            "The program folder " + home.Path() + "/readonly cannot be used: permission denied: this user may not read and write in it.",
+            "setpriv --reuid=65534 --regid=65534 --clear-groups" });
+    }
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgramProcess(home, "", "", "NIMBREL_HOME='" + c.folder + "'", c.launcher);
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.errors;
+        EXPECT_EQ(run.lines, std::vector<std::string> { "messagebox Error: " + c.message }) << c.what << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.what << ": " << run.errors;
+        // The tools name the store they cannot open and fail as well.
+        const std::string contacts = RunCapturingOutput(home, "NIMBREL_HOME='" + c.folder + "' " + c.launcher + " '" NIMBREL_BINARY_DIR "/tools/contacts/contacts' list").errors;
+        EXPECT_TRUE(contacts.starts_with("contacts: cannot open " + c.folder + "/contacts.db")) << c.what << ": " << contacts;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/planted.db")) << "nothing was made where the link points";
+    EXPECT_FALSE(std::filesystem::exists(home.Path() + "/missing")) << "a missing folder is not made";
 }
 
 TEST(ProgramRun, TheSameTourRunsInARealWindowUnderXvfb)

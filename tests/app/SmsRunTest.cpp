@@ -1,10 +1,20 @@
 #include "ProgramRunSupport.h"
 
+#include "platform/files/FileSystem.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/ipc/SmsBufferRecord.h"
+#include "platform/messaging/SmsBufferExchange.h"
+#include "support/AnotherUser.h"
 #include "support/PngReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -82,6 +92,86 @@ TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoaded
     const std::vector<std::string> inbox = Listing(home, "inbox");
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_NE(inbox[0].find("\tread\t"), std::string::npos) << inbox[0];
+}
+
+// Runs the program as SmsRun's test does, with the modem acting once the program
+// has started: `act` gets the program's process id.
+ProgramRun RunWithModem(const TempFolder& home, const std::string& script, const std::function<void(pid_t program)>& act)
+{
+    std::filesystem::copy_file(NIMBREL_BINARY_DIR "/smsintercept.so", home.Path() + "/smsintercept.so");
+    const std::string pidFile = home.Path() + "/program.pid";
+    std::thread modem([&] {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(home.Path() + "/started.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        act(static_cast<pid_t>(std::stol("0" + home.Read("program.pid"))));
+    });
+    const ProgramRun run = RunProgramProcess(home, "", script, "", "sh -c 'echo $$ > \"" + pidFile + "\"; exec \"$0\" \"$@\"'");
+    modem.join();
+    return run;
+}
+
+TEST(SmsRun, SmsArrivingWhileTheProgramIsStoppedWaitForItAndNoneHoldsTheModemPastItsWait)
+{
+    TempFolder home;
+    std::vector<double> seconds;
+    std::string modemSaid;
+    const ProgramRun run = RunWithModem(home, "wait 300\nshot started.png\npause 9000\nquit\n", [&](pid_t program) {
+        ASSERT_GT(program, 0);
+        kill(program, SIGSTOP);
+        for (const char* text : { "'first while stopped'", "'second while stopped'" }) {
+            const auto started = std::chrono::steady_clock::now();
+            std::system(ModemCommand(home, std::string("sms +4917099 ") + text).c_str());
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            modemSaid += home.Read("modem.txt");
+        }
+        kill(program, SIGCONT);
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(seconds.size(), 2u);
+    for (double spent : seconds)
+        EXPECT_LT(spent, 5.0) << "the announcement waits 2 s at most, the tool's start aside";
+    EXPECT_NE(modemSaid.find("did not take the message within 2 s; it waits for the program in the queue"), std::string::npos)
+        << modemSaid;
+    // Once it runs again, the program takes both: it comes to the front with the SMS contacts.
+    EXPECT_TRUE(HasLine(run, "raise"));
+    EXPECT_TRUE(HasLine(run, "caption Contacts with SMS"));
+    EXPECT_EQ(Listing(home, "inbox").size(), 2u);
+}
+
+TEST(SmsRun, WhenAnotherUserHoldsTheSmsBufferNamesTheProgramStillStartsAndAnSmsStillReachesIt)
+{
+    if (!CanSwitchUser())
+        GTEST_SKIP() << CannotSwitchUser;
+    TempFolder home;
+    std::vector<std::string> taken;
+    {
+        ScopedProgramFolder scoped(home.Path());
+        taken = { SharedMemory::SystemName(SmsBufferName), SharedMemory::SystemName(SmsBufferLockName(SmsBufferName)) };
+    }
+    AnotherUserProcess squatter([&] {
+        for (const std::string& name : taken) {
+            int descriptor = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            if (descriptor < 0 || fchmod(descriptor, 0666) != 0 || ftruncate(descriptor, SmsBufferSize) != 0)
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(squatter.SetUp());
+    squatter.Finish();
+    int modemExit = -1;
+    const ProgramRun run = RunWithModem(home, "wait 300\nshot started.png\npause 3000\nshot list.png\nquit\n", [&](pid_t) {
+        modemExit = std::system(ModemCommand(home, "sms +4917099 'Are you there?'").c_str());
+    });
+    for (const std::string& name : taken)
+        shm_unlink(name.c_str());
+    EXPECT_EQ(modemExit, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find(taken[0] + " belongs to another user"), std::string::npos) << run.errors;
+    EXPECT_NE(home.Read("modem.txt").find("taken by another user; it waits for the program in the queue"), std::string::npos)
+        << home.Read("modem.txt");
+    EXPECT_TRUE(HasLine(run, "raise"));
+    EXPECT_TRUE(HasLine(run, "caption Contacts with SMS"));
+    EXPECT_TRUE(LoadPng(home.Path() + "/list.png").IsValid());
 }
 
 }

@@ -57,6 +57,26 @@ TEST(TrimWhiteSpace, RemovesTheFixedWhiteSpaceTableAtBothEnds)
     EXPECT_EQ(TrimWhiteSpace(u"\u00e9"), u"\u00e9");
 }
 
+TEST(EscapeControlCharacters, NothingATerminalWouldActOnIsLeftAndEachEscapeReadsBackOneWay)
+{
+    struct Case {
+        const char* what;
+        std::u16string_view text;
+        std::u16string_view shown;
+    };
+    const Case cases[] = {
+        { "plain text and letters beyond ASCII stay", u"Anna M\u00fcller \u041f 😀", u"Anna M\u00fcller \u041f 😀" },
+        { "an escape sequence that would clear the screen", u"a\x1b[2Jb", u"a\\x1B[2Jb" },
+        { "a title-setting sequence ended by BEL", u"\x1b]0;owned\x07", u"\\x1B]0;owned\\x07" },
+        { "line breaks and tabs", u"one\r\ntwo\tthree", u"one\\r\\ntwo\\tthree" },
+        { "a backslash, so \\x1b typed by someone reads back as typed", u"\\x1b", u"\\\\x1b" },
+        { "NUL, DEL and the C1 controls (CSI among them)", std::u16string_view(u"\0\x7f\x9b\x85", 4), u"\\x00\\x7F\\x9B\\x85" },
+        { "the empty text", u"", u"" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EscapeControlCharacters(c.text), c.shown) << c.what;
+}
+
 // Runs a test in a fixed time zone and restores the previous one.
 class ScopedTimeZone {
 public:

@@ -9,10 +9,18 @@
 // "@@name" starts a member of that name. A name ending in "!" is stored
 // without compression; "/usersetting.ini", "/english.lang.ini" and
 // "/settings.ini" are files of the program folder instead.
+//
+// The work of one input is bounded here, so that a run reaches millions of
+// inputs: at most MaxMembers members of at most MaxMemberBytes each are packed,
+// with a small deflate window (a full one costs a quarter of a megabyte to set
+// up for every member), and the keys looked up are those the input's lines
+// name (at most MaxLookedUp), not every built-in default.
 
 #include "core/DiagnosticLog.h"
+#include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/SettingsStore.h"
 #include "theme/ThemeOption.h"
 #include "theme/UserSettings.h"
@@ -20,6 +28,7 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +49,12 @@ struct Member {
 };
 
 constexpr const char* PlainFiles[] = { "usersetting.ini", "english.lang.ini", "settings.ini" };
+constexpr size_t MaxMembers = 8;
+constexpr size_t MaxMemberBytes = 2048;
+constexpr size_t MaxLookedUp = 24;
+// Raw deflate with a 512-byte window and the least memory: still what any reader inflates.
+constexpr int SmallWindowBits = -9;
+constexpr int SmallMemoryLevel = 1;
 
 std::string g_folder;
 
@@ -50,14 +65,19 @@ void RemoveProgramFolder()
     rmdir(g_folder.c_str());
 }
 
-// A folder of its own for the whole run, removed when the run ends.
+// A folder of its own for the whole run, removed when the run ends; in memory
+// where the system offers it, since saving the user's choices syncs the file.
 const std::string& ProgramFolderForRuns()
 {
     if (g_folder.empty()) {
-        char pattern[] = "/tmp/nimbrel-fuzz-theme-XXXXXX";
-        if (!mkdtemp(pattern))
+        char inMemory[] = "/dev/shm/nimbrel-fuzz-theme-XXXXXX";
+        char onDisk[] = "/tmp/nimbrel-fuzz-theme-XXXXXX";
+        const char* made = mkdtemp(inMemory);
+        if (!made)
+            made = mkdtemp(onDisk);
+        if (!made)
             std::abort();
-        g_folder = pattern;
+        g_folder = made;
         setenv("NIMBREL_HOME", g_folder.c_str(), 1);
         ResetFoldersForTests();
         std::atexit(RemoveProgramFolder);
@@ -84,9 +104,11 @@ std::vector<Member> SplitMembers(std::string_view input)
             std::string_view name = line.substr(2);
             while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
                 name.remove_suffix(1);
+            if (members.size() == MaxMembers)
+                break;
             members.push_back({ std::string(name), {} });
-        } else {
-            members.back().content += line;
+        } else if (members.back().content.size() < MaxMemberBytes) {
+            members.back().content += line.substr(0, MaxMemberBytes - members.back().content.size());
         }
         if (end == std::string_view::npos)
             break;
@@ -108,7 +130,9 @@ void WriteArchive(const std::string& path, const std::vector<Member>& members)
         if (name.starts_with("/"))
             continue;
         zip_fileinfo info {};
-        if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : 1) != ZIP_OK)
+        if (zipOpenNewFileInZip3(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : 1, 0,
+                SmallWindowBits, SmallMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0)
+            != ZIP_OK)
             continue;
         zipWriteInFileInZip(zip, member.content.data(), static_cast<unsigned>(member.content.size()));
         zipCloseFileInZip(zip);
@@ -116,25 +140,44 @@ void WriteArchive(const std::string& path, const std::vector<Member>& members)
     zipClose(zip, nullptr);
 }
 
-void LookUpEverything(SettingsStore& store)
+// The keys the input's lines name ("key=value"), each once, in the order they come.
+std::vector<std::u16string> NamedKeys(const std::vector<Member>& members)
+{
+    std::vector<std::u16string> keys;
+    for (const Member& member : members) {
+        std::u16string text = FromEightBit(member.content);
+        size_t start = 0;
+        while (start < text.size() && keys.size() < MaxLookedUp) {
+            size_t end = text.find(u'\n', start);
+            std::u16string_view line = std::u16string_view(text).substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+            size_t equals = line.find(u'=');
+            if (equals != std::u16string_view::npos) {
+                std::u16string key(TrimWhiteSpace(line.substr(0, equals)));
+                if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end())
+                    keys.push_back(std::move(key));
+            }
+            if (end == std::u16string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    return keys;
+}
+
+void LookUp(SettingsStore& store, const std::vector<std::u16string>& keys)
 {
     for (bool landscape : { false, true }) {
         store.SetLandscape(landscape);
-        size_t looked = 0;
-        for (auto orientation : { SettingsStore::Orientation::Common, SettingsStore::Orientation::Landscape }) {
-            for (const auto& [key, value] : store.SortedEntries(orientation)) {
-                if (++looked > 300)
-                    break;
-                std::u16string_view k(key);
-                size_t dot = k.find(u'.');
-                std::u16string_view type = dot == std::u16string_view::npos ? k : k.substr(0, dot);
-                std::u16string_view property = dot == std::u16string_view::npos ? std::u16string_view() : k.substr(dot + 1);
-                store.GetInt(u"ctx", type, u"", property);
-                store.GetFloat({}, type, u"x", property);
-                store.GetColor({}, type, u"x", property);
-                store.GetText({}, type, {}, property);
-                store.GetBox({}, type, u"x", property)->Resolve(Rect { 0, 0, 480, 640 });
-            }
+        for (const std::u16string& key : keys) {
+            std::u16string_view k(key);
+            size_t dot = k.find(u'.');
+            std::u16string_view type = dot == std::u16string_view::npos ? k : k.substr(0, dot);
+            std::u16string_view property = dot == std::u16string_view::npos ? std::u16string_view() : k.substr(dot + 1);
+            store.GetInt(u"ctx", type, u"", property);
+            store.GetFloat({}, type, u"x", property);
+            store.GetColor({}, type, u"x", property);
+            store.GetText({}, type, {}, property);
+            store.GetBox({}, type, u"x", property)->Resolve(Rect { 0, 0, 480, 640 });
         }
     }
     for (const auto& [name, value] : store.Variables()) {
@@ -152,15 +195,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* name : PlainFiles)
         std::remove((folder + "/" + name).c_str());
     std::string archive = folder + "/Dream.zip";
+    std::vector<Member> members;
+    // The program folder's own files the input gives; a file that is missing is not
+    // looked for (each look for a missing name reads the whole folder).
+    bool given[std::size(PlainFiles)] = {};
     if (input.starts_with("PK")) {
         WriteFile(archive, input);
     } else {
-        std::vector<Member> members = SplitMembers(input);
+        members = SplitMembers(input);
         WriteArchive(archive, members);
         for (const Member& member : members) {
-            for (const char* name : PlainFiles) {
-                if (member.name == std::string("/") + name)
-                    WriteFile(folder + "/" + name, member.content);
+            for (size_t i = 0; i < std::size(PlainFiles); ++i) {
+                if (member.name == std::string("/") + PlainFiles[i]) {
+                    WriteFile(folder + "/" + PlainFiles[i], member.content);
+                    given[i] = true;
+                }
             }
         }
     }
@@ -170,13 +219,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetVgaScreenForTests();
     ResetLogForTests();
     GetUserSettings().ResetForTests();
-    GetUserSettings().Load();
+    if (given[0])
+        GetUserSettings().Load();
 
     SettingsStore store;
     store.LoadTheme(u"Dream.zip");
-    store.LoadFile(u"english.lang.ini");
-    store.LoadFile(u"settings.ini");
-    LookUpEverything(store);
+    if (given[1])
+        store.LoadFile(u"english.lang.ini");
+    if (given[2])
+        store.LoadFile(u"settings.ini");
+    // A raw archive names its keys in its stored members, where they can be read.
+    const std::vector<std::u16string> keys = NamedKeys(members.empty() ? std::vector<Member> { { "", std::string(input) } } : members);
+    LookUp(store, keys);
 
     // The user picks the last choice of every option; the theme loads again with them.
     if (!store.ThemeOptions().empty()) {
@@ -184,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return option.Choices().empty() ? std::u16string() : option.Choices().back();
         });
         store.LoadTheme(u"Dream.zip");
-        LookUpEverything(store);
+        LookUp(store, keys);
     }
 
     ResetLogForTests();

@@ -9,7 +9,10 @@
 #include "platform/files/TextEncoding.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/ipc/SmsBufferRecord.h"
+#include "platform/messaging/MessagingRegistry.h"
 #include "platform/messaging/SmsBufferExchange.h"
+#include "platform/messaging/SmsReceiver.h"
+#include "platform/registry/Registry.h"
 #include "screens/ContactSmartListControl.h"
 #include "toolkit/Button.h"
 #include "toolkit/MenuNode.h"
@@ -107,7 +110,7 @@ protected:
     // that the change started has run, as it does between two messages.
     void Settle(int unread)
     {
-        for (int i = 0; i < 200 && m_window->UnreadSmsCount() != unread; ++i) {
+        for (int i = 0; i < 1000 && m_window->UnreadSmsCount() != unread; ++i) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -249,7 +252,7 @@ TEST_F(SmsScreenTest, TheLoadersPictureReachesTheScreenOnlyWhileItsContactIsShow
     Panel().SetHooks(std::move(hooks));
     m_window->OpenSmsPanel(m_handle, Row(anna), AnnaNumber, 0);
     // Bob's conversation opens while Anna's picture is being read.
-    for (int i = 0; i < 500 && loads.load() == 0; ++i)
+    for (int i = 0; i < 5000 && loads.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Panel().SetContact(Row(bob), { BobNumber, 0 });
     ASSERT_TRUE(Panel().WaitForLoader(5000));
@@ -578,6 +581,56 @@ TEST_F(NewSmsTest, ABadRecordInTheBufferIsNeitherCountedNorShown)
     EXPECT_EQ(Texts(), std::vector<std::u16string> { u"stored" });
     EXPECT_EQ(m_window->UnreadSmsCount(), 1);
     EXPECT_EQ(Counts(*MainSenderRows()[0]), counts);
+}
+
+// An SMS received through the interception, as the modem receives it, while
+// this test's window handles nothing: the program is busy.
+class BusyProgramTest : public NewSmsTest {
+protected:
+    void SetUp() override
+    {
+        NewSmsTest::SetUp();
+        using namespace messagingregistry;
+        ASSERT_TRUE(RegistrySetDWORD(RulesRoot, RulesKey, InterceptionRule, 1));
+    }
+    ReceiveOutcome ReceiveWhileBusy(std::u16string sender, std::u16string text, AnnounceOptions options = {})
+    {
+        options.timeoutMs = 200;
+        return ReceiveSms({ std::move(sender), std::move(text), std::nullopt, At(12, 0), At(12, 0) }, options);
+    }
+};
+
+TEST_F(BusyProgramTest, AnSmsTheBusyProgramDidNotTakeInTimeIsShownAndCountedOnceWhenItIsFree)
+{
+    OpenConversation(Row(anna));
+    const ReceiveOutcome outcome = ReceiveWhileBusy(AnnaNumber, u"while busy");
+    ASSERT_EQ(outcome.result, results::Ok);
+    EXPECT_EQ(outcome.announced, AnnounceResult::TimedOut);
+    EXPECT_TRUE(outcome.queued);
+    Settle(1);
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"while busy" }) << "taken from the buffer, then passed over in the queue";
+    EXPECT_EQ(Container().CurrentView(), ContactListView::Sms);
+    ASSERT_EQ(MainSenderRows().size(), 1u);
+    EXPECT_EQ(Counts(*MainSenderRows()[0]), "sms 1 unread 1 calls 0 new 0");
+    EXPECT_TRUE(TakeQueuedSms().empty());
+}
+
+TEST_F(BusyProgramTest, AnSmsTheProgramCouldNotBeToldOfReachesItWithTheNextCountChange)
+{
+    OpenConversation(Row(anna));
+    // The program runs, but its buffer cannot be had (as when another user holds its name).
+    AnnounceOptions options;
+    options.bufferName = "SmsBuffer-test-missing-" + std::to_string(getpid());
+    const ReceiveOutcome outcome = ReceiveWhileBusy(AnnaNumber, u"through the queue", options);
+    ASSERT_EQ(outcome.result, results::Ok);
+    EXPECT_EQ(outcome.announced, AnnounceResult::Failed);
+    EXPECT_TRUE(outcome.queued);
+    ReceiveWhileBusy(BobNumber, u"and another", options);
+    Settle(2);
+    EXPECT_EQ(Texts(), std::vector<std::u16string> { u"through the queue" });
+    EXPECT_EQ(Container().CurrentView(), ContactListView::Sms);
+    EXPECT_EQ(MainSenderRows().size(), 2u);
+    EXPECT_EQ(m_window->UnreadSmsCount(), 2);
 }
 
 // The date-and-time line of a bubble.

@@ -51,15 +51,16 @@ private:
     std::vector<InstanceRequest> m_requests;
 };
 
-// Connects to a server the way an outside program would, bypassing our client.
-int ConnectRaw(const std::string& name)
+// Connects to a server's socket file the way an outside program would, bypassing our client.
+int ConnectRaw(const std::string& path)
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    std::string text = "nimbrel-instance-" + std::to_string(geteuid()) + "-" + name;
-    std::memcpy(address.sun_path + 1, text.data(), text.size());
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.data(), path.size());
     int socket = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
+    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     if (connect(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         close(socket);
         return -1;
@@ -68,9 +69,9 @@ int ConnectRaw(const std::string& name)
 }
 
 // Sends raw bytes and returns the answer byte, or -1 when the server hung up without one.
-int SendRaw(const std::string& name, const std::string& bytes)
+int SendRaw(const std::string& path, const std::string& bytes)
 {
-    int socket = ConnectRaw(name);
+    int socket = ConnectRaw(path);
     if (socket < 0)
         return -2;
     send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -365,11 +366,11 @@ TEST(InstanceChannel, MalformedRequestsAreIgnoredAndTheServerGoesOn)
         { "oversized", std::string(4096, 'N') },
     };
     for (const auto& [what, bytes] : cases)
-        EXPECT_EQ(SendRaw(name, bytes), 0) << what;
+        EXPECT_EQ(SendRaw(server->SocketPath(), bytes), 0) << what;
     EXPECT_TRUE(inbox.Requests().empty());
 
     // A peer that connects and says nothing does not block the channel for long.
-    int silent = ConnectRaw(name);
+    int silent = ConnectRaw(server->SocketPath());
     ASSERT_GE(silent, 0);
     EXPECT_TRUE(InstanceChannel::SendToRunning(name, "g_nblGoToSms", 1, 2));
     close(silent);

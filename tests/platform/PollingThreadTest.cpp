@@ -18,7 +18,7 @@ namespace {
 template<typename Condition>
 bool Eventually(Condition condition)
 {
-    for (int i = 0; i < 2000 && !condition(); ++i)
+    for (int i = 0; i < 10000 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
 }

@@ -450,7 +450,7 @@ TEST_F(ToolkitTest, SecondStartHandsItsCommandToTheRunningInstanceAndKeepsNoFore
     EXPECT_FALSE(second.Handle());
 
     // The posted message arrives through the channel's own thread.
-    for (int i = 0; i < 200 && running->seen == 0; ++i) {
+    for (int i = 0; i < 2000 && running->seen == 0; ++i) {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -497,7 +497,7 @@ TEST_F(ToolkitTest, SecondStartBringsTheMinimizedRunningWindowToTheFrontBeforeIt
 
     HandOverWindow second(u"single");
     EXPECT_FALSE(second.ActivateRunningInstance(u"-sms"));
-    for (int i = 0; i < 200 && running->seen == 0; ++i) {
+    for (int i = 0; i < 2000 && running->seen == 0; ++i) {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -260,6 +260,16 @@ TEST_F(ContactsToolTest, CardFieldsAreSetAndReadBackOneLineEach)
     EXPECT_EQ(Run({ "get", "1", "shoesize" }).exitCode, 1);
 }
 
+TEST_F(ContactsToolTest, TerminalControlsInAContactAreListedEscaped)
+{
+    ASSERT_EQ(Run({ "add", "firstname=Ann\x1b[2J", "lastname=Lee\x07", "mobilephone=555\x1b]0;x\x07" }).output, "1\n");
+    const std::string list = Run({ "list" }).output;
+    EXPECT_EQ(list, "1\tLee\\x07, Ann\\x1B[2J\tmobile:555\\x1B]0;x\\x07\n");
+    const std::string row = Run({ "row", "1" }).output;
+    EXPECT_EQ(row.find('\x1b'), std::string::npos) << row;
+    EXPECT_EQ(row.find('\x07'), std::string::npos) << row;
+}
+
 TEST_F(ContactsToolTest, GeneratedContactsAreTheSameForTheSameSeed)
 {
     test::TempFolder other;

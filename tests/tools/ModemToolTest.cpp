@@ -147,6 +147,20 @@ TEST_F(ModemToolTest, ReceivedAndSentMessagesAreListedOldestFirstWithTheirTextsE
     EXPECT_EQ(Run({ "state" }).out, "Count 2\nActive Call Count 0\n");
 }
 
+TEST_F(ModemToolTest, TerminalControlsInASenderOrTextAreListedEscaped)
+{
+    ASSERT_EQ(Run({ "sms", "+49\x1b[2J151", "hi \x1b]0;owned\x07 \xc2\x9b" "1m", "--at", "2026-05-01T10:00:00Z" }).exitCode, 0);
+    ASSERT_EQ(Run({ "sent", "\x1b[31m0170", "bye\x1b[0m", "--name", "\x1b[5mAnna", "--at", "2026-05-01T10:00:01Z" }).exitCode, 0);
+    const ToolRun inbox = Run({ "list", "inbox" });
+    const ToolRun sent = Run({ "list", "sent" });
+    for (const std::string& out : { inbox.out, sent.out }) {
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
+    }
+    EXPECT_EQ(Listing("inbox"), (std::vector<std::string> { "unread\t2026-05-01 10:00:00\t+49\\x1B[2J151\thi \\x1B]0;owned\\x07 \\x9B1m" }));
+    EXPECT_EQ(Listing("sent"), (std::vector<std::string> { "read\t2026-05-01 10:00:01\t\\x1B[31m0170 (\\x1B[5mAnna)\tbye\\x1B[0m" }));
+}
+
 TEST_F(ModemToolTest, MarkAndDeleteReachTheStoreAndTheCount)
 {
     std::string id = Run({ "sms", "1", "a" }).out;
@@ -322,9 +336,9 @@ TEST_F(ModemToolTest, AnSmsFromTheToolReachesTheRunningProgramBeforeTheCountRise
     using namespace messagingregistry;
     ASSERT_TRUE(RegistrySetDWORD(RulesRoot, RulesKey, InterceptionRule, 1));
     // The program's side: its buffer and channel under their real names for this folder.
-    auto buffer = SharedMemory::Create(SmsBufferName, SmsBufferSize);
-    ASSERT_TRUE(buffer);
-    std::memset(buffer->Data(), 0, SmsBufferUsedBytes);
+    auto host = SmsBufferHost::Create(SmsBufferName);
+    ASSERT_TRUE(host);
+    SharedMemory* buffer = &host->Buffer();
     auto channel = InstanceChannel::TryBecomeServer(MainWindowInstanceName());
     ASSERT_TRUE(channel);
     std::mutex mutex;
@@ -349,7 +363,6 @@ TEST_F(ModemToolTest, AnSmsFromTheToolReachesTheRunningProgramBeforeTheCountRise
     EXPECT_EQ(taken[0].sender, u"+49 151 1234567");
     EXPECT_EQ(counts, std::vector<std::optional<uint32_t>> { 0u });
     EXPECT_EQ(RegistryCount(), 1u);
-    SharedMemory::Remove(SmsBufferName);
 }
 
 TEST_F(ModemToolTest, AnSmsForAnotherProgramFolderLeavesThisFoldersWaitingRecordAlone)

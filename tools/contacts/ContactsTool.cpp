@@ -11,11 +11,13 @@
 #include "contacts/FieldFormat.h"
 #include "contacts/PhoneRules.h"
 #include "core/TextFormat.h"
+#include "core/TextRoutines.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/FileTime.h"
 #include "platform/imaging/Imaging.h"
 #include "platform/files/TextEncoding.h"
+#include "platform/storage/SqliteConnection.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 
@@ -43,7 +45,7 @@ const char* const Usage =
     "  add FIELD=VALUE ...        adds a contact, prints its id\n"
     "  set ID FIELD=VALUE ...     changes a contact (an empty value removes the field;\n"
     "                             picture=FILE must be a picture of at most 8 MiB)\n"
-    "  get ID FIELD ...           prints FIELD=VALUE for each field (CR, LF and \\ escaped)\n"
+    "  get ID FIELD ...           prints FIELD=VALUE for each field (control characters and \\ escaped)\n"
     "  delete ID                  deletes a contact\n"
     "  list                       id, file-as and TYPEKEY:NUMBER of every contact\n"
     "  import FILE                reads a vCard (.vcf) or CSV file (header row of field names);\n"
@@ -76,21 +78,6 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// Line breaks shown as "\n", so each value stays on one line.
-std::u16string OneLine(std::u16string_view text)
-{
-    std::u16string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        if (text[i] == u'\r' || text[i] == u'\n')
-            shown += u"\\n";
-        else
-            shown.push_back(text[i]);
-    }
-    return shown;
-}
-
 // A message quoting a file on one line of the terminal: control characters
 // (also the 8-bit ones, which some terminals obey) are written as \xNN.
 std::string Printable(std::string_view text)
@@ -110,23 +97,6 @@ std::string Printable(std::string_view text)
         char escaped[8];
         std::snprintf(escaped, sizeof escaped, "\\x%02X", control);
         shown += escaped;
-    }
-    return shown;
-}
-
-// A value on one line: CR, LF and a backslash written as \r, \n and \\.
-std::u16string EscapedLine(std::u16string_view text)
-{
-    std::u16string shown;
-    for (char16_t c : text) {
-        if (c == u'\r')
-            shown += u"\\r";
-        else if (c == u'\n')
-            shown += u"\\n";
-        else if (c == u'\\')
-            shown += u"\\\\";
-        else
-            shown.push_back(c);
     }
     return shown;
 }
@@ -194,7 +164,7 @@ bool Tool::OpenStore()
 {
     m_store = ProgramContactStore();
     if (!m_store) {
-        std::fprintf(stderr, "contacts: cannot open %s\n", MapPath(ProgramFolder() + u"\\contacts.db").c_str());
+        std::fprintf(stderr, "contacts: %s\n", storage::CannotOpenStore({}, MapPath(ProgramFolder() + u"\\contacts.db")).c_str());
         return false;
     }
     return true;
@@ -345,7 +315,7 @@ int Tool::Get(const std::string& id, const std::vector<std::string>& fields)
         } else {
             return Fail("unknown field '" + field + "' (see: contacts fields)");
         }
-        PrintLine(FromUtf8(field) + u"=" + EscapedLine(value));
+        PrintLine(FromUtf8(field) + u"=" + EscapeControlCharacters(value));
     }
     return 0;
 }
@@ -372,10 +342,10 @@ int Tool::List()
     for (int i = 1; i <= contacts->Count(); ++i) {
         if (!contacts->GetProps(i, ids, values))
             continue;
-        std::u16string line = FormatText(u"%i\t%s", { static_cast<int64_t>(values[0].NumberOrZero()), OneLine(values[1].TextOrEmpty()) });
+        std::u16string line = FormatText(u"%i\t%s", { static_cast<int64_t>(values[0].NumberOrZero()), EscapeControlCharacters(values[1].TextOrEmpty()) });
         for (size_t k = 0; k < PhoneKinds.size(); ++k)
             if (values[2 + k].IsPresentText())
-                line += FormatText(u"\t%s:%s", { PhoneKinds[k].typeKey, values[2 + k].TextOrEmpty() });
+                line += FormatText(u"\t%s:%s", { PhoneKinds[k].typeKey, EscapeControlCharacters(values[2 + k].TextOrEmpty()) });
         PrintLine(line);
     }
     return 0;
@@ -516,9 +486,9 @@ void Tool::PrintRecord(const ContactListItem& row)
         { u"categories", &row.categories },
     };
     for (const auto& [name, value] : fields)
-        PrintLine(FormatText(u"%s: %s", { name, OneLine(*value) }));
+        PrintLine(FormatText(u"%s: %s", { name, EscapeControlCharacters(*value) }));
     for (const PhoneEntry& phone : row.phones)
-        PrintLine(FormatText(u"phone: %s:%s", { GetPhoneTypeKey(phone), phone.number }));
+        PrintLine(FormatText(u"phone: %s:%s", { GetPhoneTypeKey(phone), EscapeControlCharacters(phone.number) }));
 }
 
 int Tool::Row(const std::string& id)

@@ -1,6 +1,8 @@
 #include "Commands.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "platform/storage/SqliteConnection.h"
 #include "platform/files/TextEncoding.h"
 
 #include <cstdio>
@@ -63,7 +65,7 @@ int RunRegistryCommand(const Arguments& arguments)
     if (!root)
         return Complain("unknown root: " + std::string(arguments[1]));
     if (!ProgramRegistry()) {
-        std::fprintf(stderr, "device-sim: cannot open the registry of the program folder\n");
+        std::fprintf(stderr, "device-sim: %s\n", storage::CannotOpenStore("the registry", MapPath(ProgramFolder() + u"\\registry.db")).c_str());
         return Failure;
     }
     std::u16string path = arguments.size() > 2 ? FromUtf8(arguments[2]) : std::u16string();

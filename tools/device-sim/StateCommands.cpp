@@ -1,6 +1,8 @@
 #include "Commands.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/registry/Registry.h"
+#include "platform/storage/SqliteConnection.h"
 #include "platform/files/TextEncoding.h"
 
 #include <cstdio>
@@ -111,7 +113,7 @@ int RunStateCommand(const Arguments& arguments)
     if (arguments.empty())
         return Complain(std::string("usage:\n") + StateUsage);
     if (!ProgramRegistry()) {
-        std::fprintf(stderr, "device-sim: cannot open the registry of the program folder\n");
+        std::fprintf(stderr, "device-sim: %s\n", storage::CannotOpenStore("the registry", MapPath(ProgramFolder() + u"\\registry.db")).c_str());
         return Failure;
     }
     if (arguments[0] == "show" && arguments.size() == 1) {

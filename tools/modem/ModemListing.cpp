@@ -1,5 +1,6 @@
 #include "ModemTool.h"
 
+#include "core/TextRoutines.h"
 #include "mapi/MAPIFolder.h"
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
@@ -9,6 +10,7 @@
 #include "platform/messaging/MessageDatabase.h"
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/ModemRecords.h"
+#include "platform/storage/SqliteConnection.h"
 
 #include <cstdio>
 
@@ -47,7 +49,7 @@ int ListFolder(int index, bool fromMe)
 {
     std::unique_ptr<MessageSession> session;
     if (!MapiLogon(session))
-        return Fail("cannot open the messaging store " + messagestore::ProgramDatabasePath());
+        return Fail(storage::CannotOpenStore("the messaging store", messagestore::ProgramDatabasePath()));
     auto store = OpenMsgStoreByName(session.get(), u"SMS");
     auto folder = store ? store->OpenFolderByIndex(index) : nullptr;
     if (!folder)
@@ -70,7 +72,7 @@ int ListCalls()
 {
     auto calls = ReadCallLog(messagestore::ProgramDatabasePath());
     if (!calls)
-        return Fail("cannot open the messaging store " + messagestore::ProgramDatabasePath());
+        return Fail(storage::CannotOpenStore("the messaging store", messagestore::ProgramDatabasePath()));
     for (const CallLogEntry& call : *calls) {
         const char* direction = call.direction == CallDirection::Missed ? "missed"
             : call.direction == CallDirection::Incoming                 ? "incoming"
@@ -85,7 +87,7 @@ int ListSends()
 {
     auto sends = ReadSmsSends(messagestore::ProgramDatabasePath());
     if (!sends)
-        return Fail("cannot open the messaging store " + messagestore::ProgramDatabasePath());
+        return Fail(storage::CannotOpenStore("the messaging store", messagestore::ProgramDatabasePath()));
     for (const SmsSendRecord& send : *sends) {
         static const char* const Deliveries[] = { "-", "pending", "delivered", "failed" };
         PrintLine({ FormatUtcTime(send.time), EscapeField(send.address),
@@ -100,7 +102,7 @@ int ListDialed()
 {
     auto calls = ReadDialedCalls(messagestore::ProgramDatabasePath());
     if (!calls)
-        return Fail("cannot open the messaging store " + messagestore::ProgramDatabasePath());
+        return Fail(storage::CannotOpenStore("the messaging store", messagestore::ProgramDatabasePath()));
     for (const DialedCallRecord& call : *calls) {
         PrintLine({ FormatUtcTime(call.time), EscapeField(call.destination), call.calledParty ? EscapeField(*call.calledParty) : "-",
             std::to_string(call.flags), HexResult(call.result) });
@@ -168,26 +170,7 @@ std::string FormatUtcTime(FileTime time)
 
 std::string EscapeField(std::u16string_view text)
 {
-    std::string out;
-    for (char c : ToUtf8(text)) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return ToUtf8(EscapeControlCharacters(text));
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes)

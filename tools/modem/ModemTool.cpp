@@ -19,6 +19,7 @@
 #include "platform/messaging/MessageDatabase.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/storage/SqliteConnection.h"
 
 #include <charconv>
 #include <cstdio>
@@ -125,9 +126,14 @@ std::optional<std::u16string> NumberArgument(std::string_view text, std::string&
     return number;
 }
 
+std::string RegistryProblem()
+{
+    return storage::CannotOpenStore("the registry", MapPath(ProgramFolder() + u"\\registry.db"));
+}
+
 std::string DatabaseProblem()
 {
-    return "cannot open the messaging store " + messagestore::ProgramDatabasePath();
+    return storage::CannotOpenStore("the messaging store", messagestore::ProgramDatabasePath());
 }
 
 int ReceiveCommand(const Arguments& arguments)
@@ -147,16 +153,20 @@ int ReceiveCommand(const Arguments& arguments)
         sms.senderName = FromUtf8(name->second);
     sms.sentTime = *time;
     sms.arrivalTime = CurrentFileTime();
+    // Without its registry the program cannot be told, though the message is stored.
+    if (!ProgramRegistry())
+        std::fprintf(stderr, "modem: %s; the program is not told\n", RegistryProblem().c_str());
     ReceiveOutcome outcome = ReceiveSms(sms);
     if (outcome.result == results::LogonFailed)
         return Fail(DatabaseProblem());
     if (outcome.result < 0)
         return Fail("sms: the message could not be stored (" + HexResult(outcome.result) + ")");
     std::printf("%s\n", HexBytes(outcome.entryId).c_str());
+    const char* queued = outcome.queued ? "it waits for the program in the queue" : "the program counts it when it next reads the store";
     if (outcome.announced == AnnounceResult::TimedOut)
-        std::fprintf(stderr, "modem: the running program did not take the message within 2 s\n");
+        std::fprintf(stderr, "modem: the running program did not take the message within 2 s; %s\n", queued);
     else if (outcome.announced == AnnounceResult::Failed)
-        std::fprintf(stderr, "modem: the SMS buffer is not this user's alone; the program was not told\n");
+        std::fprintf(stderr, "modem: the SMS buffer or its lock is taken by another user; %s\n", queued);
     return Success;
 }
 
@@ -306,7 +316,7 @@ int StateCommand(const Arguments& arguments)
         return Fail("state: takes no arguments");
     auto registry = ProgramRegistry();
     if (!registry || !registry->IsOpen())
-        return Fail("cannot open the registry of " + ToUtf8(ProgramFolder()));
+        return Fail(RegistryProblem());
     using namespace messagingregistry;
     auto number = [&](RegistryRoot root, std::u16string_view key, std::u16string_view name) {
         auto value = registry->GetValue(root, key, name);

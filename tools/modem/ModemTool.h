@@ -26,7 +26,8 @@ int Fail(const std::string& text);
 std::optional<FileTime> ParseUtcTime(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS" in UTC, "-" for a time that cannot be shown.
 std::string FormatUtcTime(FileTime time);
-// A field for a tab-separated line: "\", newline, carriage return and tab escaped.
+// A field for a tab-separated line: "\" and every control character escaped, so
+// a field can neither break the line nor reach the terminal as a command.
 std::string EscapeField(std::u16string_view text);
 std::string HexBytes(const std::vector<uint8_t>& bytes);
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text);

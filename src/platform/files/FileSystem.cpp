@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -125,6 +126,33 @@ std::u16string CanonicalPath(std::u16string_view systemPath)
     std::u16string canonical = FromLinuxPath(resolved);
     std::free(resolved);
     return canonical;
+}
+
+std::string ProgramFolderProblem()
+{
+    const std::string path = MapPath(ProgramFolder());
+    struct stat info;
+    if (path.size() >= PATH_MAX)
+        return "its name is too long";
+    if (::stat(path.c_str(), &info) != 0) {
+        switch (errno) {
+        case ENOENT:
+            return "it does not exist";
+        case ENOTDIR:
+            return "a part of its name is not a folder";
+        case ENAMETOOLONG:
+            return "its name is too long";
+        case EACCES:
+            return "permission denied";
+        default:
+            return std::strerror(errno);
+        }
+    }
+    if (!S_ISDIR(info.st_mode))
+        return "it is not a folder";
+    if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0)
+        return "permission denied: this user may not read and write in it";
+    return {};
 }
 
 std::string ProgramFolderKey()

@@ -31,6 +31,11 @@ void ResetFoldersForTests();
 // given when it cannot be resolved (it does not exist).
 std::u16string CanonicalPath(std::u16string_view systemPath);
 
+// Why the program folder cannot be used: empty when it is a folder this user
+// may enter, read and write; else the reason ("it is not a folder", "its name
+// is too long", "it does not exist", ...).
+std::string ProgramFolderProblem();
+
 // A word that stands for the canonical program folder (a hash of it): the same
 // folder however it was reached gives the same word. Names of objects every
 // process of the user can see (the instance channel, shared memory) carry it,

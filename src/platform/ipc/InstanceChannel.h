@@ -28,6 +28,7 @@ struct InstanceRequest {
 };
 
 class InstanceChannel;
+class PrivateFolder;
 
 // The outcome of the single-instance test at start-up.
 struct InstanceStart {
@@ -36,28 +37,36 @@ struct InstanceStart {
 };
 
 // The single-instance lock and the channel for messages from outside the process:
-// a listening Unix socket in the abstract namespace, named from the user id and a
-// name such as the main window's class name. Binding that name is the lock, so of
-// two starts at the same moment exactly one becomes the server, and the name goes
-// away with the process however it ends. Only peers running as the same user are
-// heard, and only well-formed requests reach the handler.
+// a lock file and a listening Unix socket, named from a name such as the main
+// window's class name, in a folder only this user can enter (see PrivateFolder),
+// so no other user can take the name first. The lock is held for the life of the
+// channel and goes with the process however it ends, so of two starts at the same
+// moment exactly one becomes the server. Both ends check that the other runs as
+// the same user, and only well-formed requests reach the handler.
 class InstanceChannel {
 public:
     using Handler = std::function<bool(const InstanceRequest& request)>;
 
     // Becomes the running instance for the name; null when another process (or
-    // another channel of this one) already is, or the socket cannot be made.
+    // another channel of this one) already is, or no private folder can hold the
+    // lock and the socket.
     static std::unique_ptr<InstanceChannel> TryBecomeServer(std::string_view name);
 
     // The single-instance test: becomes the running instance, or asks the one that runs to
-    // come to the front. Neither (another user holds the name) leaves both fields empty,
+    // come to the front. Neither (no private folder can be used) leaves both fields empty,
     // and the program may then run without the lock.
     static InstanceStart Start(std::string_view name);
 
-    // Hands a registered message to the running instance; true when it was accepted.
-    static bool SendToRunning(std::string_view name, std::string_view messageName, WParam wParam, LParam lParam);
+    // Hands a registered message to the running instance; true when it was accepted
+    // within the wait (connecting, sending and the answer together).
+    static bool SendToRunning(std::string_view name, std::string_view messageName, WParam wParam, LParam lParam,
+        uint32_t waitMs = DefaultWaitMs);
     // Asks the running instance to bring its window to the front; true when accepted.
     static bool ActivateRunning(std::string_view name);
+    // Whether an instance holds the name's lock now (it may be too busy to answer).
+    static bool IsRunning(std::string_view name);
+
+    static constexpr uint32_t DefaultWaitMs = 3000;
 
     ~InstanceChannel();
     InstanceChannel(const InstanceChannel&) = delete;
@@ -76,6 +85,8 @@ public:
 
     // The user id whose peers are heard (this process's by default). Tests only.
     void SetAllowedUserForTests(uint32_t uid) { m_allowedUser = uid; }
+    // Where the channel listens (a file in its private folder).
+    const std::string& SocketPath() const { return m_socketPath; }
 
     // Longest message name a request may carry, in bytes.
     static constexpr size_t MaxMessageNameLength = 255;
@@ -86,12 +97,16 @@ public:
     static std::optional<InstanceRequest> DecodeRequest(std::string_view bytes);
 
 private:
-    InstanceChannel(int listener, int wake);
+    InstanceChannel(int listener, int wake, std::unique_ptr<PrivateFolder> folder, int lock, std::string stem);
     void Serve();
     void HandleConnection(int connection);
 
     int m_listener { -1 };
     int m_wake { -1 };
+    std::unique_ptr<PrivateFolder> m_folder;
+    int m_lock { -1 };
+    std::string m_stem;
+    std::string m_socketPath;
     std::atomic<uint32_t> m_allowedUser { 0 };
     std::mutex m_handlerMutex;
     Handler m_handler;

@@ -25,9 +25,18 @@ bool PlainWord(std::string_view name)
 }
 
 // A block someone else made, or one others may read or write, is never used.
-bool Trustworthy(int descriptor, struct stat& info)
+bool Trustworthy(int descriptor, struct stat& info, const std::string& systemName, std::string* problem)
 {
-    return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    const char* reason = nullptr;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        reason = "is not a shared memory block";
+    else if (info.st_uid != geteuid())
+        reason = "belongs to another user";
+    else if ((info.st_mode & 077) != 0)
+        reason = "is open to other users";
+    if (reason && problem)
+        *problem = "the shared memory " + systemName + " " + reason;
+    return !reason;
 }
 
 }
@@ -46,36 +55,54 @@ std::unique_ptr<SharedMemory> SharedMemory::Map(int descriptor, size_t size, std
     return std::unique_ptr<SharedMemory>(new SharedMemory(static_cast<uint8_t*>(data), size, std::move(systemName)));
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size)
+std::unique_ptr<SharedMemory> SharedMemory::Create(std::string_view name, size_t size, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     if (!PlainWord(name) || size == 0)
         return nullptr;
     std::string systemName = SystemName(name);
     int descriptor = shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno == EEXIST)
         descriptor = shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        // A block of another user that this one may not even open says no more than that.
+        if (problem)
+            *problem = "the shared memory " + systemName + (errno == EACCES ? " belongs to another user" : " cannot be made");
         return nullptr;
+    }
     struct stat info;
-    if (!Trustworthy(descriptor, info)
-        || (static_cast<size_t>(info.st_size) < size && ftruncate(descriptor, static_cast<off_t>(size)) != 0)) {
+    if (!Trustworthy(descriptor, info, systemName, problem)) {
+        close(descriptor);
+        return nullptr;
+    }
+    if (static_cast<size_t>(info.st_size) < size && ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
+        if (problem)
+            *problem = "the shared memory " + systemName + " cannot be made";
         close(descriptor);
         return nullptr;
     }
     return Map(descriptor, size, std::move(systemName));
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, size_t size)
+std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, size_t size, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     if (!PlainWord(name) || size == 0)
         return nullptr;
     std::string systemName = SystemName(name);
     int descriptor = shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        if (errno != ENOENT && problem)
+            *problem = "the shared memory " + systemName + (errno == EACCES ? " belongs to another user" : " cannot be opened");
         return nullptr;
+    }
     struct stat info;
     // A block smaller than the mapping would fault on the first read past its end.
-    if (!Trustworthy(descriptor, info) || static_cast<size_t>(info.st_size) < size) {
+    if (!Trustworthy(descriptor, info, systemName, problem) || static_cast<size_t>(info.st_size) < size) {
+        if (problem && problem->empty())
+            *problem = "the shared memory " + systemName + " is too small";
         close(descriptor);
         return nullptr;
     }

@@ -15,12 +15,14 @@ namespace nimbrel {
 // from two folders ever meet. The mapping ends with the object.
 class SharedMemory {
 public:
-    // Creates the block, zero-filled, or opens the one this user already made (growing it
-    // to the size when smaller). Null when the name is not a plain word, or the existing
-    // block belongs to another user or is open to others.
-    static std::unique_ptr<SharedMemory> Create(std::string_view name, size_t size);
-    // Opens an existing block of at least the size, with the same checks; never creates one.
-    static std::unique_ptr<SharedMemory> Open(std::string_view name, size_t size);
+    // Creates the block exclusively (mode 0600, zero-filled), or opens the one this user
+    // already made (growing it to the size when smaller). Null when the name is not a
+    // plain word, or the existing block belongs to another user or is open to others;
+    // `problem` then says why, naming the block.
+    static std::unique_ptr<SharedMemory> Create(std::string_view name, size_t size, std::string* problem = nullptr);
+    // Opens an existing block of at least the size, with the same checks; never creates
+    // one. A missing block leaves `problem` empty.
+    static std::unique_ptr<SharedMemory> Open(std::string_view name, size_t size, std::string* problem = nullptr);
     // Removes the name (mappings already made stay valid).
     static bool Remove(std::string_view name);
     // The system-wide name behind a block's name, for the current program folder.

@@ -58,8 +58,16 @@ ReceiveOutcome ReceiveSms(const IncomingSms& sms, const AnnounceOptions& options
     const PropTag entryId[] = { tags::EntryId };
     if (message->GetProps(entryId, id) == results::Ok)
         outcome.entryId = id[0].bytes;
-    if (IsSmsInterceptionRegistered())
-        outcome.announced = AnnounceNewSms(SmsBufferRecord { outcome.entryId, sms.sender }, options);
+    if (IsSmsInterceptionRegistered()) {
+        const SmsBufferRecord record { outcome.entryId, sms.sender };
+        outcome.announced = AnnounceNewSms(record, options);
+        // Queued before "Count" rises, so the program finds it when it hears of the change.
+        // Also when no program was found: one that runs where this process does not look
+        // (started with another runtime folder) still hears of it; one that starts later
+        // drops the queue, as its own first count takes in every stored SMS.
+        if (outcome.announced != AnnounceResult::Handled)
+            outcome.queued = QueueUntakenSms(record);
+    }
     session->SyncUnreadCount();
     return outcome;
 }

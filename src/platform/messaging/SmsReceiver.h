@@ -25,14 +25,17 @@ struct ReceiveOutcome {
     std::vector<uint8_t> entryId; // of the stored message
     // Set when the interception rule is registered and the program was told.
     std::optional<AnnounceResult> announced;
+    // The program did not take it (or was not found) and it waits in the queue for it.
+    bool queued { false };
 };
 
 inline constexpr size_t MaxSenderLength = 255;
 
 // Receives an SMS into the program's store, in this order: the message goes
 // into the Inbox of the store "SMS" (unread); when the interception rule is
-// registered, the running program is told through "SmsBuffer" and waited for;
-// only then is "Count" written, so the program counts the message once.
+// registered, the running program is told through "SmsBuffer" and waited for
+// (a message it did not take is queued for it); only then is "Count" written,
+// so the program counts the message once.
 ReceiveOutcome ReceiveSms(const IncomingSms& sms, const AnnounceOptions& options = {});
 
 // Whether the interception rule is registered in the program's registry.

@@ -3,6 +3,7 @@
 #include "platform/files/TextEncoding.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -21,8 +22,10 @@ std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path
 sqlite3* SqliteConnection::OpenDatabase(const std::string& path, const SqliteSettings& settings)
 {
     sqlite3* database = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0)
-        | (settings.shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+    // A file to be made is made here, never by SQLite through a planted link.
+    if (settings.create && !EnsureDatabaseFile(path))
+        return nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (settings.shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     if (sqlite3_open_v2(path.c_str(), &database, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(database);
         return nullptr;
@@ -211,6 +214,29 @@ std::u16string ColumnText(sqlite3_stmt* statement, int column)
     if (!text)
         return {};
     return FromUtf8(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))));
+}
+
+std::string DatabaseFileProblem(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : std::string(std::strerror(errno));
+    if (S_ISLNK(info.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    return {};
+}
+
+std::string CannotOpenStore(std::string_view what, const std::string& path)
+{
+    std::string line = "cannot open ";
+    if (!what.empty())
+        line += std::string(what) + " ";
+    line += path;
+    if (std::string problem = DatabaseFileProblem(path); !problem.empty())
+        line += ": " + problem;
+    return line;
 }
 
 bool EnsureDatabaseFile(const std::string& path)

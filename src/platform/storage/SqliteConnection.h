@@ -41,7 +41,7 @@ struct SqliteSettings {
 // One open SQLite database with its cached prepared statements.
 class SqliteConnection {
 public:
-    // Null when SQLite cannot open the file.
+    // Null when SQLite cannot open the file, or the path is a symbolic link.
     static std::unique_ptr<SqliteConnection> Open(const std::string& path, const SqliteSettings& settings);
     virtual ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
@@ -131,5 +131,14 @@ std::u16string ColumnText(sqlite3_stmt* statement, int column);
 // gives its journal files the same mode) when it is missing; false when it
 // cannot be made or the path names something other than a regular file.
 bool EnsureDatabaseFile(const std::string& path);
+
+// Why a store's file cannot be used: empty for a regular file or a missing one
+// (which can be made), else the reason, such as "it is a symbolic link". A
+// link is never followed, so a store never reaches outside its folder.
+std::string DatabaseFileProblem(const std::string& path);
+
+// A tool's error line for a store it cannot open: "cannot open WHAT PATH", with
+// the reason when the file itself is the problem.
+std::string CannotOpenStore(std::string_view what, const std::string& path);
 
 }

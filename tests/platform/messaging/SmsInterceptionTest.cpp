@@ -1,3 +1,4 @@
+#include "support/AnotherUser.h"
 #include "support/MessagingFixtures.h"
 
 #include "platform/files/FileSystem.h"
@@ -15,6 +16,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -38,8 +42,7 @@ public:
         std::string suffix = std::to_string(getpid()) + "-" + std::to_string(next++);
         m_options.bufferName = "SmsBuffer-test-" + suffix;
         m_options.instanceName = "sms-test-" + suffix;
-        SharedMemory::Remove(m_options.bufferName);
-        m_buffer = SharedMemory::Create(m_options.bufferName, SmsBufferSize);
+        m_host = SmsBufferHost::Create(m_options.bufferName);
         m_channel = InstanceChannel::TryBecomeServer(m_options.instanceName);
         m_channel->SetHandler([this](const InstanceRequest& request) {
             if (request.messageName != NewSmsMessageName)
@@ -65,11 +68,10 @@ public:
         }
         for (auto& worker : workers)
             worker.join();
-        SharedMemory::Remove(m_options.bufferName);
     }
 
     const AnnounceOptions& Options() const { return m_options; }
-    SharedMemory& Buffer() { return *m_buffer; }
+    SharedMemory& Buffer() { return m_host->Buffer(); }
 
     std::vector<SmsBufferRecord> Taken()
     {
@@ -102,7 +104,7 @@ private:
                 count = value->number;
         }
         std::lock_guard lock(m_mutex);
-        if (auto record = TakeSmsBufferRecord(*m_buffer))
+        if (auto record = TakeSmsBufferRecord(m_host->Buffer()))
             m_taken.push_back(*record);
         m_counts.push_back(count);
     }
@@ -110,7 +112,7 @@ private:
     AnnounceOptions m_options;
     std::chrono::milliseconds m_takeAfter;
     bool m_takes { true };
-    std::unique_ptr<SharedMemory> m_buffer;
+    std::unique_ptr<SmsBufferHost> m_host;
     std::unique_ptr<InstanceChannel> m_channel;
     std::mutex m_mutex;
     std::vector<std::thread> m_workers;
@@ -175,16 +177,81 @@ TEST(SmsHandOver, WithoutARunningProgramNothingIsLeftInTheBuffer)
     SharedMemory::Remove(nobody.bufferName);
 }
 
-TEST(SmsHandOver, AProgramThatNeverTakesTheRecordIsGivenUpAfterTheWait)
+TEST(SmsHandOver, AProgramThatNeverTakesTheRecordIsGivenUpAfterTheWaitAndKeepsIt)
 {
     FakeProgram program(std::chrono::milliseconds(0), false);
     AnnounceOptions options = program.Options();
     options.timeoutMs = 150;
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(AnnounceNewSms(Record(1, u"1"), options), AnnounceResult::TimedOut);
-    EXPECT_EQ(AnnounceNewSms(Record(2, u"2"), options), AnnounceResult::TimedOut) << "the stale record is replaced after a wait";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    EXPECT_EQ(program.Told(), 2);
+    EXPECT_EQ(AnnounceNewSms(Record(2, u"2"), options), AnnounceResult::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * 150 + 1000));
+    EXPECT_EQ(program.Told(), 2) << "the program is told again of the record that waits";
+    EXPECT_EQ(TakeSmsBufferRecord(program.Buffer()), Record(1, u"1")) << "a record not yet taken is never overwritten";
+}
+
+// A program that has stopped (or hangs) answers nothing: its channel accepts
+// connections but no request, and its buffer is never emptied.
+class StoppedProgram {
+public:
+    StoppedProgram()
+    {
+        static std::atomic<int> next { 0 };
+        std::string suffix = "stopped-" + std::to_string(getpid()) + "-" + std::to_string(next++);
+        m_options.bufferName = "SmsBuffer-test-" + suffix;
+        m_options.instanceName = "sms-test-" + suffix;
+        m_host = SmsBufferHost::Create(m_options.bufferName);
+        m_channel = InstanceChannel::TryBecomeServer(m_options.instanceName);
+        m_channel->SetHandler([this](const InstanceRequest&) {
+            std::unique_lock lock(m_mutex);
+            m_resume.wait(lock, [this] { return m_resumed; });
+            return true;
+        });
+    }
+    ~StoppedProgram()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_resumed = true;
+        }
+        m_resume.notify_all();
+        m_channel.reset();
+    }
+    const AnnounceOptions& Options() const { return m_options; }
+    SharedMemory& Buffer() { return m_host->Buffer(); }
+
+private:
+    AnnounceOptions m_options;
+    std::unique_ptr<SmsBufferHost> m_host;
+    std::unique_ptr<InstanceChannel> m_channel;
+    std::mutex m_mutex;
+    std::condition_variable m_resume;
+    bool m_resumed { false };
+};
+
+TEST(SmsHandOver, AProgramThatDoesNotAnswerHoldsNoAnnouncerPastTheWait)
+{
+    StoppedProgram program;
+    AnnounceOptions options = program.Options();
+    options.timeoutMs = 300;
+    std::vector<std::thread> senders;
+    std::vector<AnnounceResult> results(3);
+    std::vector<std::chrono::steady_clock::duration> spent(3);
+    for (size_t i = 0; i < results.size(); ++i) {
+        senders.emplace_back([&, i] {
+            auto started = std::chrono::steady_clock::now();
+            results[i] = AnnounceNewSms(Record(static_cast<uint8_t>(i + 1), u"1"), options);
+            spent[i] = std::chrono::steady_clock::now() - started;
+        });
+    }
+    for (auto& sender : senders)
+        sender.join();
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], AnnounceResult::TimedOut) << i;
+        // Well short of a stopped program's forever, with room for a loaded machine.
+        EXPECT_LT(spent[i], std::chrono::milliseconds(300 + 1000)) << i;
+    }
+    EXPECT_FALSE(IsSmsBufferFree(program.Buffer())) << "the first record waits for the program";
 }
 
 TEST(SmsHandOver, TakingARecordRejectsSizesNoAnnouncerWritesAndBoundsTheSender)
@@ -254,6 +321,126 @@ TEST_F(SmsReceiveTest, AReceivedSmsIsStoredAnnouncedAndOnlyThenCounted)
     EXPECT_EQ(values[4].number, 0u);
     EXPECT_EQ(values[5].time, Minute(1));
     EXPECT_EQ(values[6].time, Minute(2));
+}
+
+TEST_F(SmsReceiveTest, AnSmsTheProgramDoesNotTakeWaitsInTheQueueUntilItDoes)
+{
+    ASSERT_TRUE(Logon());
+    RegisterRule();
+    StoppedProgram program;
+    AnnounceOptions options = program.Options();
+    options.timeoutMs = 200;
+    std::vector<std::vector<uint8_t>> ids;
+    for (const char16_t* sender : { u"+49 151 1", u"+49 151 2" }) {
+        ReceiveOutcome outcome = ReceiveSms({ sender, u"Hello", std::nullopt, Minute(1), Minute(2) }, options);
+        ASSERT_EQ(outcome.result, results::Ok);
+        EXPECT_EQ(outcome.announced, AnnounceResult::TimedOut);
+        EXPECT_TRUE(outcome.queued);
+        ids.push_back(outcome.entryId);
+    }
+    EXPECT_EQ(RegistryCount(), 2u) << "the count rises as ever";
+    auto queued = TakeQueuedSms();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0], (SmsBufferRecord { ids[0], u"+49 151 1" }));
+    EXPECT_EQ(queued[1], (SmsBufferRecord { ids[1], u"+49 151 2" }));
+    EXPECT_TRUE(TakeQueuedSms().empty()) << "taking empties the queue";
+}
+
+TEST_F(SmsReceiveTest, AnSmsForAProgramThatIsNotFoundWaitsInTheQueueToo)
+{
+    // A program started where this process does not look for it (another runtime folder) still hears of it.
+    ASSERT_TRUE(Logon());
+    RegisterRule();
+    AnnounceOptions options;
+    options.bufferName = "SmsBuffer-test-unseen-" + std::to_string(getpid());
+    options.instanceName = "sms-test-unseen-" + std::to_string(getpid());
+    ReceiveOutcome outcome = ReceiveSms({ u"+49 151 3", u"anyone?", std::nullopt, Minute(1), Minute(2) }, options);
+    ASSERT_EQ(outcome.result, results::Ok);
+    EXPECT_EQ(outcome.announced, AnnounceResult::NotRunning);
+    EXPECT_TRUE(outcome.queued);
+    EXPECT_EQ(TakeQueuedSms(), (std::vector<SmsBufferRecord> { { outcome.entryId, u"+49 151 3" } }));
+}
+
+TEST_F(SmsReceiveTest, TheQueueIsBoundedAndTakesOnlyWhatIsWellFormed)
+{
+    for (size_t i = 0; i < MaxQueuedSms; ++i)
+        ASSERT_TRUE(QueueUntakenSms({ std::vector<uint8_t>(36, static_cast<uint8_t>(i)), u"1" })) << i;
+    EXPECT_FALSE(QueueUntakenSms({ std::vector<uint8_t>(37, 1), u"1" })) << "one more than the queue holds";
+    EXPECT_FALSE(QueueUntakenSms({ {}, u"1" }));
+    EXPECT_FALSE(QueueUntakenSms({ std::vector<uint8_t>(SmsBufferMaxEntryId + 1, 1), u"1" }));
+    EXPECT_EQ(TakeQueuedSms().size(), MaxQueuedSms);
+    // What another program left there that names no entry id is dropped.
+    ASSERT_TRUE(RegistrySetString(RegistryRoot::CurrentUser, u"Software\\Nimbrel\\Untaken SMS", u"not hex", u"1"));
+    ASSERT_TRUE(RegistrySetDWORD(RegistryRoot::CurrentUser, u"Software\\Nimbrel\\Untaken SMS", u"0102", 5));
+    EXPECT_TRUE(TakeQueuedSms().empty());
+    EXPECT_TRUE(QueueUntakenSms({ std::vector<uint8_t>(36, 1), u"1" })) << "the queue takes new ones again";
+}
+
+TEST_F(SmsReceiveTest, NamesAnotherUserTookFirstAreNeverUsedAndTheSmsWaitsInTheQueue)
+{
+    if (!test::CanSwitchUser())
+        GTEST_SKIP() << test::CannotSwitchUser;
+    ASSERT_TRUE(Logon());
+    RegisterRule();
+    for (bool lockTaken : { false, true }) {
+        SCOPED_TRACE(lockTaken ? "the lock's name" : "the buffer's name");
+        const std::string suffix = std::to_string(getpid()) + (lockTaken ? "-lock-taken" : "-buffer-taken");
+        AnnounceOptions options;
+        options.bufferName = "SmsBuffer-test-" + suffix;
+        options.instanceName = "sms-test-" + suffix;
+        options.timeoutMs = 500;
+        const std::string taken = SharedMemory::SystemName(lockTaken ? SmsBufferLockName(options.bufferName) : options.bufferName);
+        test::AnotherUserProcess squatter([&] {
+            int descriptor = shm_open(taken.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            return descriptor >= 0 && fchmod(descriptor, 0666) == 0 && ftruncate(descriptor, SmsBufferSize) == 0;
+        });
+        ASSERT_TRUE(squatter.SetUp());
+        squatter.Finish();
+
+        std::string problem;
+        EXPECT_FALSE(SmsBufferHost::Create(options.bufferName, &problem));
+        EXPECT_NE(problem.find(taken + " belongs to another user"), std::string::npos) << problem;
+        EXPECT_FALSE(SharedMemory::Open(options.bufferName, SmsBufferSize)) << "nothing is used or left behind";
+        EXPECT_FALSE(SharedMemory::Open(SmsBufferLockName(options.bufferName), 1));
+
+        // The program runs without its names: the SMS waits in the queue for it, and nothing is sent to another user's block.
+        auto channel = InstanceChannel::TryBecomeServer(options.instanceName);
+        ASSERT_TRUE(channel);
+        std::atomic<int> told { 0 };
+        channel->SetHandler([&](const InstanceRequest&) { return ++told > 0; });
+        ReceiveOutcome outcome = ReceiveSms({ u"+49 151 9", u"still here", std::nullopt, Minute(1), Minute(2) }, options);
+        ASSERT_EQ(outcome.result, results::Ok);
+        EXPECT_EQ(outcome.announced, AnnounceResult::Failed);
+        EXPECT_TRUE(outcome.queued);
+        EXPECT_EQ(told.load(), 0);
+        EXPECT_EQ(TakeQueuedSms(), (std::vector<SmsBufferRecord> { { outcome.entryId, u"+49 151 9" } }));
+        shm_unlink(taken.c_str());
+    }
+}
+
+TEST(SmsBufferHost, TheBufferAndItsLockGoWithTheProgram)
+{
+    const std::string name = "SmsBuffer-test-host-" + std::to_string(getpid());
+    const std::string buffer = "/dev/shm" + SharedMemory::SystemName(name);
+    const std::string lock = "/dev/shm" + SharedMemory::SystemName(SmsBufferLockName(name));
+    {
+        auto host = SmsBufferHost::Create(name);
+        ASSERT_TRUE(host);
+        for (const std::string& path : { buffer, lock }) {
+            struct stat info;
+            ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    EXPECT_FALSE(std::filesystem::exists(lock)) << "no lock is left to pile up";
+    // An announcer makes nothing of its own.
+    AnnounceOptions options;
+    options.bufferName = name;
+    options.instanceName = "sms-test-host-" + std::to_string(getpid());
+    auto channel = InstanceChannel::TryBecomeServer(options.instanceName);
+    EXPECT_EQ(AnnounceNewSms({ std::vector<uint8_t>(36, 1), u"1" }, options), AnnounceResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 TEST_F(SmsReceiveTest, WithoutTheRuleTheProgramIsNotToldButTheSmsIsStoredAndCounted)
