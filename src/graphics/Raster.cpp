@@ -71,23 +71,23 @@ void CopyRunAcross(Pixel565* to, int64_t toOffset, const Pixel565* from, int64_t
         const Pixel565* s = from + (fromOffset + columns[k]);
         if constexpr (Length > 0) {
             // Four rows a turn at offsets the addressing scales itself, then the rest.
+            ptrdiff_t at = 0;
             const auto turn = [&]() __attribute__((always_inline)) {
-                d[0] = s[0];
-                d[step] = s[step];
-                d[2 * step] = s[2 * step];
-                d[3 * step] = s[3 * step];
-                d += 4 * step;
-                s += 4 * step;
+                d[at] = s[at];
+                d[at + step] = s[at + step];
+                d[at + 2 * step] = s[at + 2 * step];
+                d[at + 3 * step] = s[at + 3 * step];
+                at += 4 * step;
             };
             [&]<int... Turns>(std::integer_sequence<int, Turns...>) __attribute__((always_inline)) {
                 ((turn(), void(Turns)), ...);
             }(std::make_integer_sequence<int, Length / 4> {});
             if constexpr (Length % 4 >= 1)
-                d[0] = s[0];
+                d[at] = s[at];
             if constexpr (Length % 4 >= 2)
-                d[step] = s[step];
+                d[at + step] = s[at + step];
             if constexpr (Length % 4 >= 3)
-                d[2 * step] = s[2 * step];
+                d[at + 2 * step] = s[at + 2 * step];
         } else {
             CopyColumn(d, step, s, step, length);
         }
