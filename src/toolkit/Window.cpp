@@ -325,6 +325,10 @@ void Window::OnPaint(const Rect& dirty)
         ValidateRect(m_hwnd, nullptr);
     }
     PaintContext context(m_backBuffer);
+    // Nothing is drawn outside the area being repainted: a control that paints
+    // its ground only there would otherwise draw its text again over the old
+    // text around it, or over a control above it that does not repaint there.
+    context.target.IntersectClip(clip);
     PaintChildren(context, clip);
     PresentSurface(m_hwnd, m_backBuffer, clip);
 }
@@ -528,8 +532,14 @@ PaintContext GetBackBufferContext(WindowHandle hwnd)
 
 void PaintWindowInto(WindowHandle hwnd, PaintContext& context, const Rect& clip)
 {
-    if (Window* window = FindWindowObject(hwnd))
-        window->PaintChildren(context, clip);
+    Window* window = FindWindowObject(hwnd);
+    if (!window)
+        return;
+    // As a paint message does: nothing is drawn outside the area asked for.
+    const DrawTarget whole = context.target;
+    context.target.IntersectClip(clip);
+    window->PaintChildren(context, clip);
+    context.target = whole;
 }
 
 LightControl* InsertWindowChildFront(WindowHandle hwnd, std::unique_ptr<LightControl> control)

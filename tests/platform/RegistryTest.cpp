@@ -352,6 +352,25 @@ TEST_F(RegistryStoreTest, ThePollerFindsOutsideChangesOnItsOwn)
     EXPECT_EQ(recorder.Seen(), std::vector<std::optional<RegistryValue>> { Number(0x510000) });
 }
 
+TEST_F(RegistryStoreTest, AnotherConnectionsWriteWakesThePollerThatWouldOtherwiseLookOnlyHourly)
+{
+    RegistryStore program(DatabasePath());
+    RegistryStore tool(DatabasePath());
+    ASSERT_TRUE(tool.CreateKey(Machine, u"System\\State\\Battery"));
+    ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x100000)));
+    program.SetPollInterval(60 * 60 * 1000);
+    ChangeRecorder recorder;
+    ASSERT_NE(program.AddWatch(Machine, u"System\\State\\Battery", u"Main", std::ref(recorder)), 0u);
+    EXPECT_EQ(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"), 0x100000u);
+    ASSERT_TRUE(tool.SetValue(Machine, u"System\\State\\Battery", u"Main", Number(0x510000)));
+    // The bound only ends a failing run; the file's change notice brings the news.
+    const auto start = std::chrono::steady_clock::now();
+    while (recorder.Seen().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(recorder.Seen(), std::vector<std::optional<RegistryValue>> { Number(0x510000) });
+    EXPECT_EQ(program.GetCachedNumber(Machine, u"System\\State\\Battery", u"Main"), 0x510000u);
+}
+
 TEST_F(RegistryStoreTest, WritersOnManyThreadsLoseNothing)
 {
     RegistryStore store(DatabasePath());

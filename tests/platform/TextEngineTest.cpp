@@ -537,6 +537,38 @@ TEST(TextEngine, TheTargetsOriginAndClipApply)
     EXPECT_GE(ink.top, 5);
 }
 
+TEST(TextEngine, AnInkObserverSeesWhatTheGlyphsCoverAndTheGroundAroundThemBeforeTheyAreDrawn)
+{
+    auto face = Open(u"Arial", 16);
+    constexpr Pixel565 Grey = Rgb565(128, 128, 128);
+    Surface surface = WhiteSurface(120, 40);
+    // A grey stripe that the left glyphs stand on, and ink drawn there before.
+    DrawTarget(surface).FillRect({ 0, 0, 30, 40 }, Grey);
+    std::vector<TextInkSample> samples;
+    SetTextInkObserverForTests([&](const TextInkSample& sample) {
+        samples.push_back({ std::u16string_view(), sample.color, sample.behind, sample.around });
+    });
+    DrawTarget target(surface);
+    Rect rect { 5, 5, 115, 35 };
+    face->DrawText(&target, u"Ink", rect, 0, Black);
+    // A run the clip hides entirely shows no glyph pixels.
+    Rect hidden { 5, 38, 115, 60 };
+    face->DrawText(&target, u"Hidden", hidden, 0, Black);
+    SetTextInkObserverForTests({});
+    face->DrawText(&target, u"Unseen", rect, 0, Black);
+
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].color, Black);
+    ASSERT_FALSE(samples[0].behind.empty());
+    ASSERT_FALSE(samples[0].around.empty());
+    for (const auto* pixels : { &samples[0].behind, &samples[0].around }) {
+        for (Pixel565 pixel : *pixels)
+            EXPECT_TRUE(pixel == White || pixel == Grey) << std::hex << pixel;
+        EXPECT_NE(std::find(pixels->begin(), pixels->end(), Grey), pixels->end());
+    }
+    EXPECT_TRUE(samples[1].behind.empty());
+}
+
 TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)
 {
     auto face = Open(u"Arial", 1024);

@@ -212,6 +212,52 @@ TEST_F(ToolkitTest, PaintRepaintsAndPresentsOnlyTheDirtyRectangle)
     EXPECT_EQ(ScreenFrame().PixelAt(200, 200), Red);
 }
 
+// Fills its whole bounds whatever area it is asked to paint, as a control
+// does that draws its text without regard to that area.
+class FillsItsBounds final : public LightControl {
+public:
+    explicit FillsItsBounds(WindowHandle owner)
+        : LightControl(owner, u"fake", u"fills")
+    {
+    }
+    Pixel565 color { Red };
+    int Paint(PaintContext& context, const Rect&) override
+    {
+        context.target.FillRect(Bounds(), color);
+        return 1;
+    }
+};
+
+TEST_F(ToolkitTest, NothingIsDrawnOutsideTheAreaBeingRepaintedWhateverAControlPaints)
+{
+    GetUserSettings().Set(u"fullscreen", u"1");
+    FillsItsBounds* face = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) {
+        face = w.Add<FillsItsBounds>(w.Handle());
+        face->SetBounds({ 0, 0, 480, 640 });
+    }));
+    Pump();
+    ASSERT_EQ(window->BackBuffer().PixelAt(200, 200), Red);
+
+    // A paint message for part of the window.
+    face->color = Blue;
+    const Rect dirty { 10, 20, 30, 40 };
+    InvalidateRect(window->Handle(), &dirty);
+    Pump();
+    EXPECT_EQ(window->BackBuffer().PixelAt(10, 20), Blue);
+    EXPECT_EQ(window->BackBuffer().PixelAt(30, 39), Red);
+    EXPECT_EQ(window->BackBuffer().PixelAt(200, 200), Red);
+
+    // A paint into the back buffer for part of the window, as an animation makes.
+    face->color = Green;
+    PaintContext context = GetBackBufferContext(window->Handle());
+    PaintWindowInto(window->Handle(), context, { 100, 100, 120, 120 });
+    EXPECT_EQ(window->BackBuffer().PixelAt(100, 100), Green);
+    EXPECT_EQ(window->BackBuffer().PixelAt(200, 200), Red);
+    // The caller's target keeps its own clip.
+    EXPECT_EQ(context.target.ClipRect(), (Rect { 0, 0, 480, 640 }));
+}
+
 TEST_F(ToolkitTest, RebuiltBackBufferKeepsTheOldPictureAndRepaintsTheWholeClient)
 {
     GetUserSettings().Set(u"fullscreen", u"1");

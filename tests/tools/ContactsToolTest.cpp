@@ -302,5 +302,33 @@ TEST_F(ContactsToolNotificationTest, TheToolsChangesReachTheProgramWithinHalfASe
     program->StopWatching();
 }
 
+TEST_F(ContactsToolNotificationTest, TheToolsWriteWakesTheWatcherThatWouldOtherwiseLookOnlyHourly)
+{
+    testing::Recorder recorder;
+    WindowHandle window = testing::MakeWindow(recorder, { 0, 0, 100, 100 });
+    testing::PumpUntilIdle();
+    auto program = ContactStore::Open(m_home.Path() + "/contacts.db");
+    ASSERT_TRUE(program);
+    program->SetPollInterval(60 * 60 * 1000);
+    program->SetNotificationWindow(window);
+    program->SetFolderNotifications(NotifyRemoteChanges);
+    recorder.messages.clear();
+
+    ASSERT_EQ(RunContacts(m_home, { "add", "firstname=Ann" }).output, "1\n");
+    ASSERT_EQ(RunContacts(m_home, { "add", "firstname=Bob" }).output, "2\n");
+    // The bound only ends a failing run; the file's change notice brings the news.
+    const auto start = std::chrono::steady_clock::now();
+    while (recorder.Count(ContactItemCreatedRemotelyMessage) < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        testing::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<WParam> created;
+    for (const Message& message : recorder.messages)
+        if (message.id == ContactItemCreatedRemotelyMessage)
+            created.push_back(message.wParam);
+    EXPECT_EQ(created, (std::vector<WParam> { 1, 2 }));
+    program->StopWatching();
+}
+
 }
 }

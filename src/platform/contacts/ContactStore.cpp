@@ -127,7 +127,7 @@ void ContactStore::StartWatcherIfNeeded()
                 m_dataVersion = version.Integer(0);
             m_lastChange = LatestChange(*m_watchConnection);
         },
-        [this] { CheckForOutsideChanges(); });
+        [this] { LookForOutsideChanges(); }, m_path);
 }
 
 void ContactStore::StopWatching()
@@ -141,6 +141,11 @@ void ContactStore::SetPollInterval(uint32_t milliseconds)
 }
 
 void ContactStore::CheckForOutsideChanges()
+{
+    m_watcher.RunExclusive([this] { LookForOutsideChanges(); });
+}
+
+void ContactStore::LookForOutsideChanges()
 {
     struct Found {
         ContactOid oid;

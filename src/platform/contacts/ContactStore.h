@@ -33,7 +33,8 @@ class ContactCollection;
 // SetNotificationWindow (object id in wParam): created, deleted, changed
 // (0x8100-0x8102) for changes made through this store, and the same from
 // elsewhere (0x8105-0x8107) for changes made by other processes, found by a
-// watcher thread within a poll interval (100 ms).
+// watcher thread when the file changes (see PollingThread), or, where the file
+// cannot be watched, within a poll interval (100 ms).
 //
 // Thread-safe: each thread works on a connection of its own, so the user
 // interface and the loading thread read and write at once.
@@ -68,7 +69,8 @@ public:
     // they cannot be read.
     std::optional<std::vector<ContactOid>> ContactsWithPictures();
 
-    // Looks for changes made by other processes now, without waiting for the watcher.
+    // Looks for changes made by other processes now, without waiting for the
+    // watcher; what a look of the watcher under way finds is posted first.
     void CheckForOutsideChanges();
     void SetPollInterval(uint32_t milliseconds);
     // Ends the watcher thread; nothing is posted afterwards.
@@ -95,6 +97,7 @@ private:
     uint64_t Origin() const { return m_origin; }
     void NotifyLocal(ContactOid oid, Change change);
     void StartWatcherIfNeeded();
+    void LookForOutsideChanges();
 
     std::string m_path;
     std::unique_ptr<contactstore::ConnectionPool> m_pool;

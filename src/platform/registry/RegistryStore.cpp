@@ -403,7 +403,7 @@ uint64_t RegistryStore::AddWatch(RegistryRoot root, std::u16string_view path, st
 
 bool RegistryStore::StartPoller()
 {
-    return m_poller.Start({}, [this] { CheckForOutsideChanges(); });
+    return m_poller.Start({}, [this] { LookForOutsideChanges(); }, m_path);
 }
 
 bool RegistryStore::RemoveWatch(uint64_t id)
@@ -444,6 +444,11 @@ void RegistryStore::AfterLocalWrite()
 }
 
 void RegistryStore::CheckForOutsideChanges()
+{
+    m_poller.RunExclusive([this] { LookForOutsideChanges(); });
+}
+
+void RegistryStore::LookForOutsideChanges()
 {
     std::vector<Pending> pending;
     {

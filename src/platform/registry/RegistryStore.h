@@ -49,7 +49,7 @@ public:
     // Reads from the in-memory copy of every value, for callers that read on
     // every paint: no database access. Writes through this store show at once,
     // those of other stores and processes once the poller has seen them
-    // (within the poll interval). The first such read makes the copy and
+    // (see PollingThread). The first such read makes the copy and
     // starts the poller. Nothing when the value is missing or of the other kind.
     std::optional<uint32_t> GetCachedNumber(RegistryRoot root, std::u16string_view path, std::u16string_view name);
     std::optional<std::u16string> GetCachedString(RegistryRoot root, std::u16string_view path, std::u16string_view name);
@@ -61,15 +61,16 @@ public:
 
     // Calls the callback whenever the value changes (appears, changes kind or content,
     // disappears). Changes made through this store are seen at once, on the writer's
-    // thread; those made through other stores or processes by a polling thread, within
-    // about the poll interval. Returns an id for RemoveWatch, 0 when the path is invalid.
+    // thread; those made through other stores or processes by a polling thread, soon
+    // after the file changes (see PollingThread). Returns an id for RemoveWatch, 0 when the path is invalid.
     uint64_t AddWatch(RegistryRoot root, std::u16string_view path, std::u16string_view name, WatchCallback callback);
     bool RemoveWatch(uint64_t id);
 
     // Ends every watch and the polling thread; the store stays usable for reads and writes.
     void StopWatching();
 
-    // Looks for changes made outside this store now, without waiting for the poller.
+    // Looks for changes made outside this store now, without waiting for the
+    // poller; what a look of the poller under way finds is delivered first.
     void CheckForOutsideChanges();
     void SetPollInterval(uint32_t milliseconds);
 
@@ -105,6 +106,7 @@ private:
     // Compares every watch with the database; the caller runs the returned calls after unlocking.
     std::vector<Pending> CollectChangesLocked();
     void Deliver(std::vector<Pending> pending);
+    void LookForOutsideChanges();
     void AfterLocalWrite();
 
     std::string m_path;

@@ -5,6 +5,7 @@
 #include "platform/text/TextFlags.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +102,7 @@ private:
     struct State;
 
     int Advance(char32_t c) const;
+    void DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
     void DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
 
     std::unique_ptr<State> m_state;
@@ -125,6 +127,20 @@ std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request);
 
 // Whether any installed font has the character.
 bool InstalledFontsCover(char32_t c);
+
+// One run of text as it was drawn: its colour and, as they were before the
+// text was drawn, the pixels its glyphs cover at least half and the pixels of
+// its line that no glyph touches.
+struct TextInkSample {
+    std::u16string_view text;
+    Pixel565 color { 0 };
+    std::vector<Pixel565> behind;
+    std::vector<Pixel565> around;
+};
+// Called for every run of text drawn from now on (none when empty), on the
+// drawing thread. Tests only: they check what text stands on.
+using TextInkObserver = std::function<void(const TextInkSample&)>;
+void SetTextInkObserverForTests(TextInkObserver observer);
 
 // Forgets the application fonts and the shared faces. Tests only.
 void ResetFontsForTests();

@@ -75,6 +75,13 @@ inline char32_t CodePointAt(std::u16string_view text, size_t i, size_t& units)
     return c;
 }
 
+// Tests that check contrast watch every run of text; empty otherwise.
+TextInkObserver& InkObserver()
+{
+    static TextInkObserver observer;
+    return observer;
+}
+
 int ClampToInt(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -531,6 +538,58 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
     return lines;
 }
 
+void SetTextInkObserverForTests(TextInkObserver observer)
+{
+    InkObserver() = std::move(observer);
+}
+
+void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const
+{
+    // The run's glyphs reach at most a size above and below the line, and overhang their pens.
+    int64_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        width += Advance(CodePointAt(text, i, units));
+        i += units;
+    }
+    const int64_t reach = 2 * static_cast<int64_t>(m_pixelSize);
+    const Rect area = clip.Intersect({ ClampToInt(x - reach), ClampToInt(baseline - m_ascent - reach), ClampToInt(x + width + reach),
+        ClampToInt(static_cast<int64_t>(baseline) + m_descent + reach) });
+    if (area.IsEmpty()) {
+        DrawRun(target, x, baseline, text, color, clip);
+        return;
+    }
+    // The coverage of the run: white glyphs drawn on black, in a surface of the area alone.
+    Surface coverage(area.Width(), area.Height());
+    DrawTarget coverageTarget(coverage);
+    DrawRun(coverageTarget, x - area.left, baseline - area.top, text, 0xFFFF, coverage.Bounds());
+    TextInkSample sample;
+    sample.text = text;
+    sample.color = color;
+    const Surface& surface = *target.GetSurface();
+    auto covered = [&](int column, int y) {
+        return column >= 0 && y >= 0 && column < area.Width() && y < area.Height() && coverage.PixelAt(column, y) != 0;
+    };
+    // The run's line, from its pen to its advance: the ground around the glyphs.
+    const Rect line = Rect { ClampToInt(x), baseline - m_ascent, ClampToInt(x + width), baseline + m_descent }.Intersect(area);
+    for (int y = 0; y < area.Height(); ++y) {
+        for (int column = 0; column < area.Width(); ++column) {
+            const Pixel565 pixel = surface.PixelAt(area.left + column, area.top + y);
+            const int green = (coverage.PixelAt(column, y) >> 5) & 0x3F;
+            if (green >= 32) {
+                sample.behind.push_back(pixel);
+                continue;
+            }
+            const bool nearInk = covered(column, y) || covered(column - 1, y) || covered(column + 1, y) || covered(column, y - 1)
+                || covered(column, y + 1);
+            if (!nearInk && line.Contains({ area.left + column, area.top + y }))
+                sample.around.push_back(pixel);
+        }
+    }
+    DrawRun(target, x, baseline, text, color, clip);
+    InkObserver()(sample);
+}
+
 void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const
 {
     // x, baseline and clip are in surface coordinates; the caller holds the lock.
@@ -647,7 +706,10 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
         x += origin.x;
         if (x >= clip.right || x + line.width <= clip.left - m_pixelSize)
             continue;
-        DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+        if (InkObserver()) [[unlikely]]
+            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+        else
+            DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
     }
 }
 
@@ -662,7 +724,10 @@ void TextFace::DrawLine(DrawTarget& target, int x, int y, std::u16string_view te
     if (baseline - m_ascent >= clip.bottom || baseline + m_descent + m_pixelSize <= clip.top || left >= clip.right)
         return;
     std::lock_guard lock(m_state->mutex);
-    DrawRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
+    if (InkObserver()) [[unlikely]]
+        DrawObservedRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
+    else
+        DrawRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
 }
 
 }

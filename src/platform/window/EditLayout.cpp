@@ -9,7 +9,7 @@ namespace nimbrel {
 
 namespace {
 
-bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+bool IsParagraphEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 }
 
@@ -23,7 +23,7 @@ void EditLayout::Update(std::u16string_view text, const TextFace* face, int widt
     size_t start = 0;
     for (;;) {
         size_t end = start;
-        while (end < text.size() && !IsLineEnd(text[end]))
+        while (end < text.size() && !IsParagraphEnd(text[end]))
             ++end;
         AddParagraph(start, end, true);
         if (end >= text.size())
