@@ -6,6 +6,7 @@
 // MaxFuzzedPixelSize are folded into that range (a glyph of a thousand pixels
 // costs a megabyte to draw), face names are bounded (see Bounded) and the drawn
 // text is cut to MaxFuzzedText units.
+#include "FuzzerDefaults.h"
 #include "platform/drawing/DrawTarget.h"
 #include "platform/files/FileSystem.h"
 #include "core/TextRoutines.h"
@@ -88,6 +89,12 @@ void KeepFace(const Font& font)
     }
 }
 
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartWithoutEntropicScheduling(argc, argv);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
