@@ -91,6 +91,14 @@ void KeepFace(const Font& font)
 
 }
 
+// Freed memory waits in a quarantine of 16 MiB rather than 256: an input frees
+// far less, so a use after free is still caught, and the run no longer touches
+// fresh pages for every allocation. ASAN_OPTIONS still decides.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     StartWithoutEntropicScheduling(argc, argv);
