@@ -1,4 +1,5 @@
 #include "platform/ipc/InstanceChannel.h"
+#include "InstanceNames.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@
 
 namespace nimbrel {
 namespace {
-
-// A name no other test run shares, so parallel test processes stay apart.
-std::string UniqueName(const char* what)
-{
-    return std::string("test-") + what + "-" + std::to_string(getpid());
-}
 
 // Records the requests a server accepts.
 class Inbox {

@@ -3,6 +3,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "platform/ipc/InstanceChannel.h"
+#include "InstanceNames.h"
 #include "platform/ipc/PrivateFolder.h"
 #include "support/AnotherUser.h"
 #include "support/TempFolder.h"
@@ -52,11 +53,6 @@ mode_t ModeOf(const std::string& path)
     struct stat info {};
     lstat(path.c_str(), &info);
     return info.st_mode & 07777;
-}
-
-std::string UniqueName(const char* what)
-{
-    return std::string("test-") + what + "-" + std::to_string(getpid());
 }
 
 TEST(PrivateFolder, OnlyAFolderOfThisUserClosedToOthersIsUsed)
