@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing
-# (Ninja and the compiler cache speed the test command's builds up).
+# (Ninja, the compiler cache and lld speed the test command's builds up).
 # Besides the faces themes name, small fonts for names in other scripts: Chinese, Japanese
 # and Korean (WenQuanYi Micro Hei), Devanagari (Lohit) and Thai (Loma); DejaVu Sans already
 # has Arabic and Hebrew. The SDL window's tests drive a virtual X display with
@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build ccache lld-14 pkg-config clang libclang-rt-14-dev
     zlib1g-dev libminizip-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libgif-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
     fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf

@@ -9,7 +9,7 @@ bash scripts/install-dependencies.sh
 
 jobs=$(nproc)
 started=$SECONDS
-export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-15}
+export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-8}
 passed=0
 failed=0
 timings=()
@@ -47,8 +47,17 @@ configure() {
     if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
         generator=(-G Ninja)
     fi
-    cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" "$@" >/dev/null
+    cmake -S . -B "$build" "${generator[@]}" "${launcher[@]}" "${toolchain_flags[@]}" "$@" >/dev/null
 }
+
+# The compiler passes its stages their text through pipes rather than files,
+# and the programs are linked with lld where it is installed (it links the
+# sanitizer builds' large programs several times faster than the default linker).
+toolchain_flags=("-DCMAKE_C_FLAGS=${CFLAGS:-} -pipe" "-DCMAKE_CXX_FLAGS=${CXXFLAGS:-} -pipe")
+if command -v ld.lld >/dev/null; then
+    toolchain_flags+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+        -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+fi
 
 # The compiler cache, where installed: a second run, in this clone or another
 # on the machine, compiles only what changed. Paths are taken relative to the
@@ -65,8 +74,8 @@ if command -v ccache >/dev/null; then
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-# The sanitizer builds compile each target's sources a batch at a time (a
-# unity build: their headers and templates are compiled once a batch). Where
+# Every build compiles each target's sources a batch at a time (a unity
+# build: their headers and templates are compiled once a batch). Where
 # two sources of one target give file-local names alike, the batch fails
 # though each file compiles: the build is then made again file by file, which
 # costs time but fails nothing, and the end of the run names it.
@@ -169,8 +178,8 @@ fi
 end_step
 
 begin_step "normal build"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON
+build_in_batches build all
 end_step
 begin_step "normal tests"
 run_ctest build

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace nimbrel {
 
@@ -56,6 +57,53 @@ int ClampToInt(int64_t value)
         to += 8 * step;
         from += 8 * step;
     }
+}
+
+// Copies one run of `Length` rows into each column from kFirst to kEnd - 1: column
+// k takes source column columns[k], lifted by magnitude >> 17 rows of liftStep
+// (the magnitude grows by change each column). Both pictures share one stride.
+template <int Length>
+void CopyRunAcross(Pixel565* to, int64_t toOffset, const Pixel565* from, int64_t fromOffset, const int* columns, int kFirst,
+    int kEnd, int64_t magnitude, int64_t change, ptrdiff_t liftStep, ptrdiff_t step, int length)
+{
+    for (int k = kFirst; k < kEnd; ++k, magnitude += change) {
+        Pixel565* d = to + (toOffset + k + (magnitude >> 17) * liftStep);
+        const Pixel565* s = from + (fromOffset + columns[k]);
+        if constexpr (Length > 0) {
+            // Four rows a turn at offsets the addressing scales itself, then the rest.
+            ptrdiff_t at = 0;
+            const auto turn = [&]() __attribute__((always_inline)) {
+                d[at] = s[at];
+                d[at + step] = s[at + step];
+                d[at + 2 * step] = s[at + 2 * step];
+                d[at + 3 * step] = s[at + 3 * step];
+                at += 4 * step;
+            };
+            [&]<int... Turns>(std::integer_sequence<int, Turns...>) __attribute__((always_inline)) {
+                ((turn(), void(Turns)), ...);
+            }(std::make_integer_sequence<int, Length / 4> {});
+            if constexpr (Length % 4 >= 1)
+                d[at] = s[at];
+            if constexpr (Length % 4 >= 2)
+                d[at + step] = s[at + step];
+            if constexpr (Length % 4 >= 3)
+                d[at + 2 * step] = s[at + 2 * step];
+        } else {
+            CopyColumn(d, step, s, step, length);
+        }
+    }
+}
+
+template <int... Lengths>
+void CopyRunAcrossDispatch(std::integer_sequence<int, Lengths...>, Pixel565* to, int64_t toOffset, const Pixel565* from,
+    int64_t fromOffset, const int* columns, int kFirst, int kEnd, int64_t magnitude, int64_t change, ptrdiff_t liftStep,
+    ptrdiff_t step, int length)
+{
+    using Copy = void (*)(Pixel565*, int64_t, const Pixel565*, int64_t, const int*, int, int, int64_t, int64_t, ptrdiff_t,
+        ptrdiff_t, int);
+    static constexpr Copy copies[] = { &CopyRunAcross<Lengths>... };
+    const Copy copy = length < static_cast<int>(sizeof...(Lengths)) ? copies[length] : &CopyRunAcross<0>;
+    copy(to, toOffset, from, fromOffset, columns, kFirst, kEnd, magnitude, change, liftStep, step, length);
 }
 
 // Copies rows first to last of a source column (offset `sourceColumn` of its row
@@ -257,6 +305,68 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     // picture's first stored row, screen row bottom - 1 - n lies height - bottom + n above the screen's.
     const int64_t sourceBase = int64_t(blit.sourceBottom);
     const int64_t screenBase = int64_t(surface.Height()) - bottom;
+
+    // The usual case goes run by run across all columns, each run with its own
+    // fixed length: the columns never touch one another, and within a column
+    // the writes keep their order (beneath read first, runs upwards, then the
+    // two edges), so the picture is the same as column by column.
+    int kValidFirst = kFirst;
+    while (kValidFirst < kEnd && sourceColumns[kValidFirst] < 0)
+        ++kValidFirst;
+    int kValidEnd = kValidFirst;
+    while (kValidEnd < kEnd && sourceColumns[kValidEnd] >= 0)
+        ++kValidEnd;
+    bool acrossColumns = runsInside && sourceStep == targetStep && kValidFirst < kValidEnd;
+    for (int k = kValidEnd; acrossColumns && k < kEnd; ++k)
+        acrossColumns = sourceColumns[k] < 0;
+    // A run's lift is its position rounded towards zero; when the position keeps
+    // its sign over all columns that is a shift of its magnitude.
+    for (const Run& run : runs) {
+        if (!acrossColumns)
+            break;
+        const int64_t firstPosition = run.line.start + (int64_t(kValidFirst) + 1) * run.line.step;
+        const int64_t lastPosition = run.line.start + int64_t(kValidEnd) * run.line.step;
+        acrossColumns = (firstPosition >= 0 && lastPosition >= 0) || (firstPosition <= 0 && lastPosition <= 0);
+    }
+    if (acrossColumns) {
+        const size_t columnCount = static_cast<size_t>(kValidEnd - kValidFirst);
+        std::vector<Pixel565> beneath(columnCount);
+        const bool hasBase = lowestRow == 0;
+        if (hasBase) {
+            for (int k = kValidFirst; k < kValidEnd; ++k) {
+                const Landing base = landing(bottomRamp, 0, k);
+                if (inside(base.row))
+                    beneath[static_cast<size_t>(k - kValidFirst)] = surface.Row(static_cast<int>(base.row))[x + k];
+            }
+        }
+        for (const Run& run : runs) {
+            const int64_t firstPosition = run.line.start + (int64_t(kValidFirst) + 1) * run.line.step;
+            const bool negative = firstPosition < 0 || (firstPosition == 0 && run.line.start + int64_t(kValidEnd) * run.line.step < 0);
+            const int64_t sign = negative ? -1 : 1;
+            CopyRunAcrossDispatch(std::make_integer_sequence<int, 25> {}, surface.Pixels(),
+                (screenBase + run.first) * targetStep + x, source.Pixels(), (sourceBase + run.first) * sourceStep, sourceColumns.data(), kValidFirst, kValidEnd, sign * firstPosition,
+                sign * run.line.step, sign * targetStep, targetStep, static_cast<int>(run.last - run.first + 1));
+        }
+        for (int k = kValidFirst; k < kValidEnd; ++k) {
+            const int column = sourceColumns[k];
+            const int64_t columnX = x + k;
+            if (f >= 2 && f - 1 <= highestRow && f - 1 >= lowestRow) {
+                const Landing top = landing(topRamp, f - 1, k);
+                if (inside(top.row)) {
+                    Pixel565& d = surface.Row(static_cast<int>(top.row))[columnX];
+                    const Pixel565 pixel = sourceRow(f - 1)[column];
+                    d = topRamp.step == 0 ? pixel : BlendPixel565(d, pixel, 255 - top.f8);
+                }
+            }
+            if (hasBase) {
+                const Landing base = landing(bottomRamp, 0, k);
+                if (inside(base.row))
+                    surface.Row(static_cast<int>(base.row))[columnX]
+                        = BlendPixel565(beneath[static_cast<size_t>(k - kValidFirst)], sourceRow(0)[column], 255 - base.f8);
+            }
+        }
+        return;
+    }
     for (int k = kFirst; k < kEnd; ++k) {
         const int column = sourceColumns[k];
         if (column < 0)

@@ -18,7 +18,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int BackgroundSlot = 0;
+constexpr int PhonePadBackgroundSlot = 0;
 constexpr int DigitAreaSlot = 0;
 constexpr int KeysMapSlot = 0;
 
@@ -84,7 +84,7 @@ void PhonePad::Layout(const Rect& reference)
     SwapKeyTable(fresh);
 
     // Every picture of the background now, so the first slide does not wait for decoding.
-    GetBackground(u"background", BackgroundSlot)->Preload();
+    GetBackground(u"background", PhonePadBackgroundSlot)->Preload();
 }
 
 void PhonePad::SwapKeyTable(std::shared_ptr<const PhonePadKeys>& table)
@@ -121,7 +121,7 @@ int PhonePad::Paint(PaintContext& context, const Rect& clip)
         LayoutKeys();
     if (Bounds().Intersect(clip).IsEmpty())
         return 0;
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
+    GetBackground(u"background", PhonePadBackgroundSlot)->Paint(context.target, Bounds(), clip);
     return ContainerPanel::Paint(context, clip);
 }
 

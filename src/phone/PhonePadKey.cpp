@@ -14,7 +14,7 @@ namespace {
 // Cache slots, one key each.
 constexpr int TextSlot = 0;
 constexpr int LetterTextSlot = 1;
-constexpr int BackgroundSlot = 0;
+constexpr int PhonePadKeyBackgroundSlot = 0;
 constexpr int PressedBackgroundSlot = 1;
 constexpr int DigitBoxSlot = 0;
 constexpr int LetterBoxSlot = 1;
@@ -59,7 +59,7 @@ int PhonePadKey::Paint(PaintContext& context, const Rect& clip)
     ++context.paintedCount;
     const bool pressed = ShowsPressed();
     Background* background = pressed ? GetBackground(u"background.pressed", PressedBackgroundSlot)
-                                     : GetBackground(u"background", BackgroundSlot);
+                                     : GetBackground(u"background", PhonePadKeyBackgroundSlot);
     background->Paint(context.target, Bounds(), clip);
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip);

@@ -32,7 +32,7 @@ namespace {
 // How long the screen stays faded after the mail composer was started.
 constexpr uint32_t MailPauseMilliseconds = 2000;
 
-ContactCardHooks& Hooks()
+ContactCardHooks& CardHooks()
 {
     static ContactCardHooks hooks;
     return hooks;
@@ -63,12 +63,12 @@ SmartListControl* MainContactList()
 
 void SetContactCardHooks(ContactCardHooks hooks)
 {
-    Hooks() = std::move(hooks);
+    CardHooks() = std::move(hooks);
 }
 
 const ContactCardHooks& GetContactCardHooks()
 {
-    return Hooks();
+    return CardHooks();
 }
 
 std::vector<std::string> ClassicSmsArguments(std::u16string_view number)
@@ -135,8 +135,8 @@ void EditContactAction::Execute(intptr_t, intptr_t, intptr_t)
         return;
     // The card keeps the row alive across the editor and the refresh.
     ListItemRef hold(record);
-    if (Hooks().openEditor)
-        Hooks().openEditor(*record, MainContactList(), m_card.OwnerWindow());
+    if (CardHooks().openEditor)
+        CardHooks().openEditor(*record, MainContactList(), m_card.OwnerWindow());
     else
         LogMessage(u"The contact editor is not available yet.");
     m_card.SetContact(record);

@@ -9,7 +9,7 @@ namespace nimbrel {
 
 namespace {
 
-ContactListHooks& Hooks()
+ContactListHooks& ListHooks()
 {
     static ContactListHooks hooks;
     return hooks;
@@ -19,66 +19,66 @@ ContactListHooks& Hooks()
 
 void SetContactListHooks(ContactListHooks hooks)
 {
-    Hooks() = std::move(hooks);
+    ListHooks() = std::move(hooks);
 }
 
 const ContactListHooks& GetContactListHooks()
 {
-    return Hooks();
+    return ListHooks();
 }
 
 void HookOpenContact(WindowHandle window, IListItem* row)
 {
-    if (Hooks().openContact)
-        Hooks().openContact(window, row);
+    if (ListHooks().openContact)
+        ListHooks().openContact(window, row);
     else
         OpenContactDetail(window, row);
 }
 
 void HookOpenConversation(WindowHandle window, IListItem* row, const PhoneEntry& number)
 {
-    if (Hooks().openConversation)
-        Hooks().openConversation(window, row, number);
+    if (ListHooks().openConversation)
+        ListHooks().openConversation(window, row, number);
     else
         OpenSmsPanel(window, row, number.number, number.propertyId);
 }
 
 void HookCall(WindowHandle window, const std::u16string& number, const std::u16string& name)
 {
-    if (Hooks().call)
-        Hooks().call(window, number, name);
+    if (ListHooks().call)
+        ListHooks().call(window, number, name);
     else
         LogMessage(u"Placing calls is not available yet (%s).", number);
 }
 
 void HookSendSms(WindowHandle window, const std::u16string& number)
 {
-    if (Hooks().sendSms)
-        Hooks().sendSms(window, number);
+    if (ListHooks().sendSms)
+        ListHooks().sendSms(window, number);
     else
         LogMessage(u"Writing SMS is not available yet (%s).", number);
 }
 
 void HookAddContact(WindowHandle window, const std::u16string& number)
 {
-    if (Hooks().addContact)
-        Hooks().addContact(window, number);
+    if (ListHooks().addContact)
+        ListHooks().addContact(window, number);
     else
         LogMessage(u"Adding contacts is not available yet (%s).", number);
 }
 
 void HookEditCallNumber(WindowHandle window, ContactListItem& row, const PhoneEntry& number)
 {
-    if (Hooks().editCallNumber)
-        Hooks().editCallNumber(window, row, number);
+    if (ListHooks().editCallNumber)
+        ListHooks().editCallNumber(window, row, number);
     else
         LogMessage(u"The call dialog is not available yet (%s).", number.number);
 }
 
 std::shared_ptr<const PhonePadKeys> HookPhonePadKeys()
 {
-    if (Hooks().phonePadKeys) {
-        if (std::shared_ptr<const PhonePadKeys> keys = Hooks().phonePadKeys())
+    if (ListHooks().phonePadKeys) {
+        if (std::shared_ptr<const PhonePadKeys> keys = ListHooks().phonePadKeys())
             return keys;
     }
     return CurrentPhonePadKeys();

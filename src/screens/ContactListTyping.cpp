@@ -24,7 +24,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int LetterJumpKey = -2;
+constexpr int ContactListTypingLetterJumpKey = -2;
 
 // Keys whose press also arrives as a typed character: the character is what counts.
 bool TypesACharacter(int virtualKey)
@@ -40,7 +40,7 @@ Rect ContactSmartListControl::OnKey(int virtualKey, char16_t character)
 {
     const bool typed = virtualKey == 0 && IsPrintableChar(character);
     const bool backspace = virtualKey == static_cast<int>(VK_BACK);
-    const bool letter = virtualKey == LetterJumpKey;
+    const bool letter = virtualKey == ContactListTypingLetterJumpKey;
     if (!typed && !backspace && !letter) {
         // Control characters (the backspace among them, which arrives as a key too)
         // and the presses of typing keys are not the list's.
@@ -189,7 +189,7 @@ size_t ContactSmartListControl::SearchIndexBytes() const
 
 Rect ContactSmartListControl::JumpToLetter(int virtualKey, char16_t character, uint32_t now)
 {
-    if (virtualKey != LetterJumpKey && virtualKey != 0)
+    if (virtualKey != ContactListTypingLetterJumpKey && virtualKey != 0)
         return EmptyRect;
     if (virtualKey == 0 && !IsPrintableChar(character))
         return EmptyRect;
@@ -199,7 +199,7 @@ Rect ContactSmartListControl::JumpToLetter(int virtualKey, char16_t character, u
         m_lastKeyTick = now;
         m_hadKey = true;
         // A second key soon after starts filtering with both.
-        m_lastTypedChar = virtualKey == LetterJumpKey ? NoTypedChar : character;
+        m_lastTypedChar = virtualKey == ContactListTypingLetterJumpKey ? NoTypedChar : character;
         const std::u16string letter(1, IsDecimalDigit(character) ? u'#' : character);
         const std::string letterKey = NameCollationKey(letter);
         int64_t position = 0;

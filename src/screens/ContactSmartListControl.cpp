@@ -677,7 +677,8 @@ void ContactSmartListControl::ReapplyFilter()
     IListItem* highlighted = HighlightedRow();
     std::vector<IListItem*>& visible = MutableVisibleItems();
     // A refresh is no new filtering: the add, call and SMS rows of the typed
-    // text stay until the text changes.
+    // text stay until the text changes, and the key a jump took still starts
+    // the text of a key typed soon after.
     std::vector<IListItem*> fallback;
     std::copy_if(visible.begin(), visible.end(), std::back_inserter(fallback), [](IListItem* row) { return row->Kind() == RowKind::Plain; });
     visible.clear();
@@ -696,7 +697,6 @@ void ContactSmartListControl::ReapplyFilter()
         shown.insert(shown.end(), fallback.begin(), fallback.end());
     }
     FollowHighlight(highlighted);
-    m_lastTypedChar = NoTypedChar;
     if (fallback.empty() && dynamic_cast<AllContactsFilterItem*>(filter))
         ShownRowsArePure();
     SetScrollOffset(std::min(ScrollOffset(), GetContentHeight() - ViewHeight()));
@@ -789,9 +789,9 @@ void ContactSmartListControl::AddOrUpdateContact(ContactOid oid)
     {
         RowLock lock(*this);
         row->SetHeight(GetInt(ListSlotKeyOf(ListIntSlot::ItemHeight), -1));
-        // The rows are filtered again under the same filter; the caption stays.
+        // The rows are filtered again under the same filter; the caption and
+        // the key a jump took stay.
         SmartListControl::SetFilter(GetFilter());
-        m_lastTypedChar = NoTypedChar;
     }
     Invalidate(Bounds());
 }

@@ -26,7 +26,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int LetterJumpKey = -2;
+constexpr int FilterMenuEntriesLetterJumpKey = -2;
 
 // The distinct values of one field of every loaded contact row, in first-seen order.
 template<typename Field>
@@ -71,7 +71,7 @@ FilterSmartListControl::FilterSmartListControl(WindowHandle ownerWindow, std::u1
 
 Rect FilterSmartListControl::OnKey(int virtualKey, char16_t character)
 {
-    if (virtualKey != LetterJumpKey)
+    if (virtualKey != FilterMenuEntriesLetterJumpKey)
         return SmartListControl::OnKey(virtualKey, character);
     const std::u16string letter(1, IsDecimalDigit(character) ? u'#' : character);
     int target = 0;

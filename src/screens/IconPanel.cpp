@@ -18,7 +18,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int BackgroundSlot = 0;
+constexpr int IconPanelBackgroundSlot = 0;
 constexpr int CounterBackgroundSlot = 1;
 constexpr int CounterBoxSlot = 0;
 constexpr int CounterFontSlot = 0;
@@ -46,7 +46,7 @@ int IconPanel::Paint(PaintContext& context, const Rect& clip)
     const Rect bar = Bounds();
     if (bar.Intersect(clip).IsEmpty())
         return 0;
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, bar, clip);
+    GetBackground(u"background", IconPanelBackgroundSlot)->Paint(context.target, bar, clip);
     ContainerPanel::Paint(context, clip);
 
     const int unread = HostUnreadSmsCount();

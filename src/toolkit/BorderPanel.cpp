@@ -23,7 +23,7 @@ constexpr int MarginSlot = 0;
 constexpr int ButtonWidthSlot = 1;
 constexpr int ButtonHeightSlot = 2;
 constexpr int ColumnSlot = 3;
-constexpr int BackgroundSlot = 0;
+constexpr int BorderPanelBackgroundSlot = 0;
 
 // A slide shorter than this is a jump.
 constexpr int SmallestSlide = 6;
@@ -154,7 +154,7 @@ void BorderPanel::Layout(const Rect& reference)
 
 int BorderPanel::Paint(PaintContext& context, const Rect& clip)
 {
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
+    GetBackground(u"background", BorderPanelBackgroundSlot)->Paint(context.target, Bounds(), clip);
     ContainerPanel::Paint(context, clip);
     return 1;
 }

@@ -16,19 +16,19 @@ namespace nimbrel {
 namespace {
 
 // Cache slots, one key each.
-constexpr int TextSlot = 0;
-constexpr int FontSlot = 0;
-constexpr int PressedFontSlot = 1;
-constexpr int BackgroundSlot = 0;
-constexpr int PressedBackgroundSlot = 1;
-constexpr int HitBoxSlot = 2;
-constexpr int TextBoxSlot = 8;
+constexpr int ButtonTextSlot = 0;
+constexpr int ButtonFontSlot = 0;
+constexpr int ButtonPressedFontSlot = 1;
+constexpr int ButtonBackgroundSlot = 0;
+constexpr int ButtonPressedBackgroundSlot = 1;
+constexpr int ButtonHitBoxSlot = 2;
+constexpr int ButtonTextBoxSlot = 8;
 constexpr int LongPressDelaySlot = 2;
 
 // Sideways travel that turns a held press into no long press.
 constexpr int LongPressDrift = 8;
 
-constexpr uint32_t TextFormatFlags = TextFlags::Center | TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
+constexpr uint32_t ButtonTextFormatFlags = TextFlags::Center | TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
 
 }
 
@@ -76,14 +76,14 @@ void Button::Reformat()
 
 void Button::Layout(const Rect& reference)
 {
-    SetTextFormat(GetString(u"text", TextSlot));
+    SetTextFormat(GetString(u"text", ButtonTextSlot));
     if (!GetBox(u"box", BoxSlot)->IsAuto()) {
         LightControl::Layout(reference);
         return;
     }
     Rect r = reference;
-    GetFont(u"font", FontSlot)->MeasureText(m_text, r);
-    const Box* insets = GetBox(u"text.box", TextBoxSlot);
+    GetFont(u"font", ButtonFontSlot)->MeasureText(m_text, r);
+    const Box* insets = GetBox(u"text.box", ButtonTextBoxSlot);
     const int x1 = insets->X1(), y1 = insets->Y1(), x2 = insets->X2(), y2 = insets->Y2();
     int right = r.right;
     if (x2 < 0)
@@ -108,14 +108,14 @@ int Button::Paint(PaintContext& context, const Rect& clip)
         return 0;
     ++context.paintedCount;
     const bool pressed = ShowsPressed();
-    Background* background = pressed ? GetBackground(u"background.pressed", PressedBackgroundSlot)
-                                     : GetBackground(u"background", BackgroundSlot);
-    const Font* font = pressed ? GetFont(u"font.pressed", PressedFontSlot) : GetFont(u"font", FontSlot);
+    Background* background = pressed ? GetBackground(u"background.pressed", ButtonPressedBackgroundSlot)
+                                     : GetBackground(u"background", ButtonBackgroundSlot);
+    const Font* font = pressed ? GetFont(u"font.pressed", ButtonPressedFontSlot) : GetFont(u"font", ButtonFontSlot);
     background->Paint(context.target, Bounds(), clip);
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip);
     Rect textRect = Bounds();
-    font->DrawText(clipped, m_text, textRect, TextFormatFlags);
+    font->DrawText(clipped, m_text, textRect, ButtonTextFormatFlags);
     return 1;
 }
 
@@ -136,7 +136,7 @@ void Button::Click(intptr_t a, intptr_t b, intptr_t c)
 
 Rect Button::HitBox() const
 {
-    return GetBox(u"hit.box", HitBoxSlot)->Resolve(Bounds());
+    return GetBox(u"hit.box", ButtonHitBoxSlot)->Resolve(Bounds());
 }
 
 Rect Button::OnPointerDown(int x, int y)

@@ -12,21 +12,21 @@ namespace nimbrel {
 namespace {
 
 // Cache slots of the check button's own look, one key each.
-constexpr int PressedBackgroundSlot = 1;
-constexpr int BackgroundSlot = 9;
+constexpr int CheckButtonPressedBackgroundSlot = 1;
+constexpr int CheckButtonBackgroundSlot = 9;
 constexpr int CheckedPressedCheckSlot = 2;
 constexpr int PressedCheckSlot = 3;
 constexpr int CheckedCheckSlot = 4;
 constexpr int CheckSlot = 5;
 constexpr int PressedTextBoxSlot = 1;
-constexpr int TextBoxSlot = 3;
+constexpr int CheckButtonTextBoxSlot = 3;
 constexpr int PressedCheckBoxSlot = 9;
 constexpr int CheckBoxSlot = 4;
-constexpr int PressedFontSlot = 1;
-constexpr int FontSlot = 0;
+constexpr int CheckButtonPressedFontSlot = 1;
+constexpr int CheckButtonFontSlot = 0;
 
 // Left-aligned, unlike a plain button.
-constexpr uint32_t TextFormatFlags = TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
+constexpr uint32_t CheckButtonTextFormatFlags = TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
 
 }
 
@@ -42,11 +42,11 @@ int CheckButton::Paint(PaintContext& context, const Rect& clip)
     if (Bounds().Intersect(clip).IsEmpty())
         return 0;
     const bool pressed = ShowsPressed();
-    Background* background = pressed ? GetBackground(u"background.pressed", PressedBackgroundSlot)
-                                      : GetBackground(u"background", BackgroundSlot);
+    Background* background = pressed ? GetBackground(u"background.pressed", CheckButtonPressedBackgroundSlot)
+                                      : GetBackground(u"background", CheckButtonBackgroundSlot);
     Rect textRect = pressed ? GetBox(u"text.box.pressed", PressedTextBoxSlot)->Resolve(Bounds())
-                            : GetBox(u"text.box", TextBoxSlot)->Resolve(Bounds());
-    const Font* font = pressed ? GetFont(u"font.pressed", PressedFontSlot) : GetFont(u"font", FontSlot);
+                            : GetBox(u"text.box", CheckButtonTextBoxSlot)->Resolve(Bounds());
+    const Font* font = pressed ? GetFont(u"font.pressed", CheckButtonPressedFontSlot) : GetFont(u"font", CheckButtonFontSlot);
     const Rect checkRect = pressed ? GetBox(u"check.box.pressed", PressedCheckBoxSlot)->Resolve(Bounds())
                                    : GetBox(u"check.box", CheckBoxSlot)->Resolve(Bounds());
     Background* check;
@@ -60,7 +60,7 @@ int CheckButton::Paint(PaintContext& context, const Rect& clip)
     background->Paint(context.target, Bounds(), clip);
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip);
-    font->DrawText(clipped, Text(), textRect, TextFormatFlags);
+    font->DrawText(clipped, Text(), textRect, CheckButtonTextFormatFlags);
     check->Paint(context.target, checkRect, clip);
     return 1;
 }

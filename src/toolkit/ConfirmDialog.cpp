@@ -18,7 +18,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int BackgroundSlot = 0;
+constexpr int ConfirmDialogBackgroundSlot = 0;
 
 // A button whose text is the one the sheet gave it, whatever the settings say.
 class SheetButton : public Button {
@@ -120,7 +120,7 @@ Rect ConfirmDialog::Band() const
 int ConfirmDialog::Paint(PaintContext& context, const Rect& clip)
 {
     context.target.Blit({ clip.left, clip.top }, m_snapshot, clip);
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
+    GetBackground(u"background", ConfirmDialogBackgroundSlot)->Paint(context.target, Bounds(), clip);
     ContainerPanel::Paint(context, clip);
     return 1;
 }

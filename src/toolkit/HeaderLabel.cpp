@@ -24,8 +24,8 @@ namespace {
 constexpr int TitleTextSlot = 0;
 constexpr int NoNetworkTextSlot = 1;
 
-constexpr int HitBoxSlot = 1;
-constexpr int TextBoxSlot = 8;
+constexpr int HeaderLabelHitBoxSlot = 1;
+constexpr int HeaderLabelTextBoxSlot = 8;
 constexpr int TimeBoxSlot = 13;
 constexpr int NetworkBoxSlot = 14;
 constexpr int BatteryBoxSlot = 15;
@@ -43,7 +43,7 @@ constexpr int BatteryBackgroundSlot = 15;
 constexpr int SignalForegroundSlot = 16;
 constexpr int SignalBackgroundSlot = 17;
 constexpr int InfoBackgroundSlot = 18;
-constexpr int BackgroundSlot = 19;
+constexpr int HeaderLabelBackgroundSlot = 19;
 
 // The operator name is read into a buffer of 255 characters, its end included.
 constexpr size_t MaxOperatorNameLength = 254;
@@ -129,10 +129,10 @@ int HeaderLabel::Paint(PaintContext& context, const Rect& clip)
     const Rect background = GetBox(u"background.box", BackgroundBoxSlot)->Resolve(bounds);
     if (!Intersects(background, clip))
         return 0;
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, background, clip);
+    GetBackground(u"background", HeaderLabelBackgroundSlot)->Paint(context.target, background, clip);
 
     if (Intersects(bounds, clip)) {
-        Rect text = GetBox(u"text.box", TextBoxSlot)->Resolve(bounds);
+        Rect text = GetBox(u"text.box", HeaderLabelTextBoxSlot)->Resolve(bounds);
         if (Intersects(text, clip))
             GetFont(u"font", TitleFontSlot)->DrawText(context.target, m_title, text, 0);
     }
@@ -202,7 +202,7 @@ Rect HeaderLabel::OnPointerUp(int x, int y)
     const Rect taken = ContainerPanel::OnPointerUp(x, y);
     if (!IsVisible() || taken.right > 0)
         return taken;
-    const Rect hit = GetBox(u"hit.box", HitBoxSlot)->Resolve(Bounds());
+    const Rect hit = GetBox(u"hit.box", HeaderLabelHitBoxSlot)->Resolve(Bounds());
     if (!hit.Contains({ x, y }) || !m_pressedInHitBox) {
         m_pressedInHitBox = false;
         return taken;

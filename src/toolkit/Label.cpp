@@ -11,10 +11,10 @@ namespace nimbrel {
 namespace {
 
 // Cache slots of the label's settings.
-constexpr int TextSlot = 0;
-constexpr int FontSlot = 0;
-constexpr int TextBoxSlot = 8;
-constexpr int BackgroundSlot = 0;
+constexpr int LabelTextSlot = 0;
+constexpr int LabelFontSlot = 0;
+constexpr int LabelTextBoxSlot = 8;
+constexpr int LabelBackgroundSlot = 0;
 
 }
 
@@ -32,7 +32,7 @@ Label::~Label() = default;
 
 void Label::Layout(const Rect& reference)
 {
-    m_text = GetString(u"text", TextSlot);
+    m_text = GetString(u"text", LabelTextSlot);
     // An all-zero reference is none: the text is read, nothing is placed.
     if (reference == Rect {})
         return;
@@ -41,9 +41,9 @@ void Label::Layout(const Rect& reference)
         return;
     }
     Rect bounds = reference;
-    GetFont(u"font", FontSlot)->MeasureText(m_text, bounds);
+    GetFont(u"font", LabelFontSlot)->MeasureText(m_text, bounds);
     // Negative far edges of "text.box" are insets: the label grows by them around its text.
-    const Box* textBox = GetBox(u"text.box", TextBoxSlot);
+    const Box* textBox = GetBox(u"text.box", LabelTextBoxSlot);
     if (textBox->X2() < 0)
         bounds.right += textBox->X1() - textBox->X2();
     if (textBox->Y2() < 0)
@@ -55,11 +55,11 @@ int Label::Paint(PaintContext& context, const Rect& clip)
 {
     if (Bounds().Intersect(clip).IsEmpty())
         return 0;
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
-    Rect textRect = GetBox(u"text.box", TextBoxSlot)->Resolve(Bounds());
+    GetBackground(u"background", LabelBackgroundSlot)->Paint(context.target, Bounds(), clip);
+    Rect textRect = GetBox(u"text.box", LabelTextBoxSlot)->Resolve(Bounds());
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip);
-    GetFont(u"font", FontSlot)->DrawText(clipped, m_text, textRect, TextFlags::WordBreak);
+    GetFont(u"font", LabelFontSlot)->DrawText(clipped, m_text, textRect, TextFlags::WordBreak);
     return 1;
 }
 

@@ -10,7 +10,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int BackgroundSlot = 0;
+constexpr int PanelBackgroundSlot = 0;
 
 }
 
@@ -39,7 +39,7 @@ void Panel::Layout(const Rect& reference)
 
 int Panel::Paint(PaintContext& context, const Rect& clip)
 {
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
+    GetBackground(u"background", PanelBackgroundSlot)->Paint(context.target, Bounds(), clip);
     ContainerPanel::Paint(context, clip);
     return 1;
 }

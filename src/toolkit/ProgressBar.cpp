@@ -10,7 +10,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int BackgroundSlot = 0;
+constexpr int ProgressBarBackgroundSlot = 0;
 constexpr int StripBackgroundSlot = 1;
 constexpr int DoneBackgroundSlot = 2;
 constexpr int StripBoxSlot = 1;
@@ -61,7 +61,7 @@ int ProgressBar::Paint(PaintContext& context, const Rect& clip)
 {
     if (m_maximum == m_minimum || m_value < m_minimum || m_value > m_maximum)
         return 0;
-    GetBackground(u"background", BackgroundSlot)->Paint(context.target, Bounds(), clip);
+    GetBackground(u"background", ProgressBarBackgroundSlot)->Paint(context.target, Bounds(), clip);
     const Rect strip = GetBox(u"progress.box", StripBoxSlot)->Resolve(Bounds());
     Rect filled = strip;
     filled.right = strip.left + static_cast<int>(int64_t(strip.Width()) * m_value / (int64_t(m_maximum) - m_minimum));

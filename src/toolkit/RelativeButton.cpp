@@ -4,14 +4,14 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int TextSlot = 0;
+constexpr int RelativeButtonTextSlot = 0;
 
 }
 
 RelativeButton::RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect)
     : RelativeButton(anchor, ownerWindow, name, rect, NoText {})
 {
-    SetTextFormat(GetString(u"text", TextSlot));
+    SetTextFormat(GetString(u"text", RelativeButtonTextSlot));
 }
 
 RelativeButton::RelativeButton(LightControl* anchor, WindowHandle ownerWindow, std::u16string_view name, const Rect& rect, NoText)

@@ -15,9 +15,9 @@ namespace nimbrel {
 namespace {
 
 // Cache slots of the input's settings.
-constexpr int TextBoxSlot = 8;
-constexpr int FontSlot = 0;
-constexpr int BackgroundSlot = 0;
+constexpr int TextInputControlTextBoxSlot = 8;
+constexpr int TextInputControlFontSlot = 0;
+constexpr int TextInputControlBackgroundSlot = 0;
 constexpr int UnfocusedBackgroundSlot = 1;
 
 }
@@ -62,7 +62,7 @@ void TextInputControl::OnOwnerThread(Work work)
 
 Rect TextInputControl::EditRect() const
 {
-    return GetBox(u"text.box", TextBoxSlot)->Resolve(Bounds());
+    return GetBox(u"text.box", TextInputControlTextBoxSlot)->Resolve(Bounds());
 }
 
 void TextInputControl::Layout(const Rect& reference)
@@ -108,7 +108,7 @@ int TextInputControl::Paint(PaintContext& context, const Rect& clip)
 {
     if (Bounds().Intersect(clip).IsEmpty())
         return 0;
-    Background* background = m_editing ? GetBackground(u"background", BackgroundSlot)
+    Background* background = m_editing ? GetBackground(u"background", TextInputControlBackgroundSlot)
                                         : GetBackground(u"unfocused.background", UnfocusedBackgroundSlot);
     background->Paint(context.target, Bounds(), clip);
     // While editing the edit box lies over this text. A text longer than the
@@ -116,7 +116,7 @@ int TextInputControl::Paint(PaintContext& context, const Rect& clip)
     Rect textRect = EditRect();
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip.Intersect(textRect).Intersect(Bounds()));
-    GetFont(u"font", FontSlot)->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak);
+    GetFont(u"font", TextInputControlFontSlot)->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak);
     return 1;
 }
 
@@ -169,7 +169,7 @@ void TextInputControl::SetEditing(bool editing)
         return;
     m_editing = editing;
     if (editing) {
-        SetEditFont(m_editWindow, GetFont(u"font", FontSlot)->SharedHandle());
+        SetEditFont(m_editWindow, GetFont(u"font", TextInputControlFontSlot)->SharedHandle());
         PlaceEditWindow();
         ShowWindow(m_editWindow, ShowCommand::Show);
     } else {
@@ -186,13 +186,13 @@ void TextInputControl::BeginEdit()
 
 ColorRef TextInputControl::GetTextColor()
 {
-    const ColorRef color = GetFont(u"font", FontSlot)->Color();
+    const ColorRef color = GetFont(u"font", TextInputControlFontSlot)->Color();
     return color == NoColor ? 0 : color;
 }
 
 const Surface* TextInputControl::GetEditBrush()
 {
-    return GetBackground(u"background", BackgroundSlot)->GetPatternBrush(EditRect(), Bounds());
+    return GetBackground(u"background", TextInputControlBackgroundSlot)->GetPatternBrush(EditRect(), Bounds());
 }
 
 PropertyTextInputControl::PropertyTextInputControl(WindowHandle ownerWindow, std::u16string_view name)

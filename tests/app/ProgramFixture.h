@@ -84,9 +84,9 @@ protected:
         ResetVgaScreenForTests();
     }
 
-    // The program's window, created and painted once, its contact list loaded:
-    // the loading thread's last re-filter (which forgets a key typed just
-    // before it) lands before the test acts, however busy the machine is.
+    // The program's window, created and painted once, its contact list loaded,
+    // so the rows a test finds and the screen it checks are the same however
+    // busy the machine is.
     ContactWindow& Open(std::u16string_view commandLine = u"")
     {
         ContactWindow& window = Create(commandLine);

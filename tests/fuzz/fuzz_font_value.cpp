@@ -6,6 +6,7 @@
 // MaxFuzzedPixelSize are folded into that range (a glyph of a thousand pixels
 // costs a megabyte to draw), face names are bounded (see Bounded) and the drawn
 // text is cut to MaxFuzzedText units.
+#include "FuzzerDefaults.h"
 #include "platform/drawing/DrawTarget.h"
 #include "platform/files/FileSystem.h"
 #include "core/TextRoutines.h"
@@ -88,6 +89,20 @@ void KeepFace(const Font& font)
     }
 }
 
+}
+
+// Freed memory waits in a quarantine of 16 MiB rather than 256: an input frees
+// far less, so a use after free is still caught, and the run no longer touches
+// fresh pages for every allocation. ASAN_OPTIONS still decides.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartWithoutEntropicScheduling(argc, argv);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

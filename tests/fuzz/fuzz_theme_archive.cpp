@@ -16,6 +16,7 @@
 // up for every member), and the keys looked up are those the input's lines
 // name (at most MaxLookedUp), not every built-in default.
 
+#include "FuzzerDefaults.h"
 #include "core/DiagnosticLog.h"
 #include "core/TextRoutines.h"
 #include "platform/files/FileSystem.h"
@@ -26,7 +27,7 @@
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
 
-#include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -117,27 +118,85 @@ std::vector<Member> SplitMembers(std::string_view input)
     return members;
 }
 
+void PutLittleEndian(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Raw deflate of the whole member at once.
+std::string Deflated(const std::string& content)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, SmallWindowBits, SmallMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, static_cast<uLong>(content.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The archive is packed here rather than through a zip writer, whose every
+// archive sets up a 64 KiB buffer: that cost more than the rest of a small input.
 void WriteArchive(const std::string& path, const std::vector<Member>& members)
 {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return;
+    std::string local;
+    std::string central;
+    uint16_t count = 0;
     for (const Member& member : members) {
         std::string name = member.name;
         bool stored = !name.empty() && name.back() == '!';
         if (stored)
             name.pop_back();
-        if (name.starts_with("/"))
+        if (name.starts_with("/") || name.size() > 0xFFFF)
             continue;
-        zip_fileinfo info {};
-        if (zipOpenNewFileInZip3(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED, stored ? 0 : 1, 0,
-                SmallWindowBits, SmallMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0)
-            != ZIP_OK)
-            continue;
-        zipWriteInFileInZip(zip, member.content.data(), static_cast<unsigned>(member.content.size()));
-        zipCloseFileInZip(zip);
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(member.content.data()), static_cast<uInt>(member.content.size())));
+        const std::string packed = stored ? member.content : Deflated(member.content);
+        const uint32_t method = stored ? 0 : Z_DEFLATED;
+        const uint32_t offset = static_cast<uint32_t>(local.size());
+        // The fields a local header and a central directory entry share, from "version needed" on.
+        std::string common;
+        PutLittleEndian(common, 20, 2);
+        PutLittleEndian(common, 0, 2);
+        PutLittleEndian(common, method, 2);
+        PutLittleEndian(common, 0, 2);
+        PutLittleEndian(common, 0x21, 2);
+        PutLittleEndian(common, crc, 4);
+        PutLittleEndian(common, static_cast<uint32_t>(packed.size()), 4);
+        PutLittleEndian(common, static_cast<uint32_t>(member.content.size()), 4);
+        PutLittleEndian(common, static_cast<uint32_t>(name.size()), 2);
+        PutLittleEndian(common, 0, 2);
+
+        PutLittleEndian(local, 0x04034b50, 4);
+        local += common;
+        local += name;
+        local += packed;
+
+        PutLittleEndian(central, 0x02014b50, 4);
+        PutLittleEndian(central, 20, 2);
+        central += common;
+        PutLittleEndian(central, 0, 2);
+        PutLittleEndian(central, 0, 2);
+        PutLittleEndian(central, 0, 2);
+        PutLittleEndian(central, 0, 4);
+        PutLittleEndian(central, offset, 4);
+        central += name;
+        ++count;
     }
-    zipClose(zip, nullptr);
+    std::string end;
+    PutLittleEndian(end, 0x06054b50, 4);
+    PutLittleEndian(end, 0, 4);
+    PutLittleEndian(end, count, 2);
+    PutLittleEndian(end, count, 2);
+    PutLittleEndian(end, static_cast<uint32_t>(central.size()), 4);
+    PutLittleEndian(end, static_cast<uint32_t>(local.size()), 4);
+    PutLittleEndian(end, 0, 2);
+    WriteFile(path, local + central + end);
 }
 
 // The keys the input's lines name ("key=value"), each once, in the order they come.
@@ -186,6 +245,20 @@ void LookUp(SettingsStore& store, const std::vector<std::u16string>& keys)
     }
 }
 
+}
+
+// Freed memory waits in a quarantine of 16 MiB rather than 256: an input frees
+// far less, so a use after free is still caught, and the run no longer touches
+// fresh pages for every allocation. ASAN_OPTIONS still decides.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    StartWithoutEntropicScheduling(argc, argv);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

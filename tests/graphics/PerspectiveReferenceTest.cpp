@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
@@ -191,9 +192,10 @@ TEST(PerspectiveColumns, EveryPixelIsTheRowByRowOneOrASourcePixelItBlended)
     const int depths[] = { 0, -1, 1, -75, 75, -150, 150, -250, 250, -499, 499, -500, 500, -750, 750, -900, 900, -1799, 1800, -1000000, 1000000 };
     int differing = 0;
     int drawn = 0;
+    // A screen as wide as the picture shares its stride, which takes the run-by-run copy.
     for (int depth : depths) {
         for (int anchor : { 0, 1, 2 }) {
-            for (int sourceX : { 0, 37 }) {
+            for (auto [sourceX, screenWidth] : { std::pair { 0, 130 }, std::pair { 37, 130 }, std::pair { 0, 120 }, std::pair { 37, 120 } }) {
                 PerspectiveBlit blit;
                 blit.sourceX = sourceX;
                 blit.visibleWidth = 120 - sourceX;
@@ -202,8 +204,9 @@ TEST(PerspectiveColumns, EveryPixelIsTheRowByRowOneOrASourcePixelItBlended)
                 blit.destinationBottom = 150;
                 blit.depth = depth;
                 blit.anchor = anchor;
-                const std::string what = "depth " + std::to_string(depth) + " anchor " + std::to_string(anchor) + " x " + std::to_string(sourceX);
-                const Checked checked = Check(picture, blit, 130, 150, what.c_str());
+                const std::string what = "depth " + std::to_string(depth) + " anchor " + std::to_string(anchor) + " x " + std::to_string(sourceX)
+                    + " screen " + std::to_string(screenWidth);
+                const Checked checked = Check(picture, blit, screenWidth, 150, what.c_str());
                 differing += checked.differing;
                 drawn += checked.drawn;
             }

@@ -1,6 +1,7 @@
 #include "PhoneFixture.h"
 
 #include "app/AppMessages.h"
+#include "screens/ContactListFilters.h"
 #include "screens/IconButton.h"
 #include "screens/IconPanel.h"
 #include "screens/PhonePadKeys.h"
@@ -103,6 +104,28 @@ TEST_F(PhonePadTest, TheMainPadTypesIntoTheListFilterAndCDeletesOneDigit)
     EXPECT_EQ(HeaderTitle(), u"> 5") << "one backspace removes exactly one digit";
     EXPECT_EQ(GetFocus(), m_handle) << "taps on the pad leave the focus where it was";
     EXPECT_TRUE(Pad().IsVisible());
+}
+
+TEST_F(PhonePadTest, AKeyTappedJustBeforeTheListIsFilteredAgainStartsTheText)
+{
+    Open();
+    DisplayClock()->Advance(10000);
+    m_window->TogglePhonePad(m_handle);
+    Pump();
+    ContactSmartListControl& list = *Container().ContactList();
+
+    TapControl(KeyOf(Pad(), u'5'));
+    // What the loading thread's last pass and the counters do between two taps.
+    list.ReapplyFilter();
+    Pump();
+    TapControl(KeyOf(Pad(), u'3'));
+    EXPECT_EQ(HeaderTitle(), u"> 53");
+    ASSERT_NE(list.TypedFilter(), nullptr);
+    EXPECT_EQ(list.TypedFilter()->Text(), u"53");
+    list.ReapplyFilter();
+    Pump();
+    TapControl(KeyOf(Pad(), u'C'));
+    EXPECT_EQ(HeaderTitle(), u"> 5");
 }
 
 TEST_F(PhonePadTest, ThePhoneButtonAndTheDialpadSwitchShowThePad)

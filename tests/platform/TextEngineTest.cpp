@@ -13,8 +13,8 @@
 namespace nimbrel {
 namespace {
 
-constexpr Pixel565 White = 0xFFFF;
-constexpr Pixel565 Black = 0x0000;
+constexpr Pixel565 Paper = 0xFFFF;
+constexpr Pixel565 BlackInk = 0x0000;
 
 std::shared_ptr<TextFace> Open(std::u16string face, int size, int weight = 400, bool italic = false)
 {
@@ -24,7 +24,7 @@ std::shared_ptr<TextFace> Open(std::u16string face, int size, int weight = 400, 
 }
 
 // The smallest rectangle holding every pixel that is not the background; empty when none.
-Rect InkBounds(const Surface& surface, Pixel565 background = White)
+Rect InkBounds(const Surface& surface, Pixel565 background = Paper)
 {
     Rect ink {};
     for (int y = 0; y < surface.Height(); ++y) {
@@ -39,7 +39,7 @@ Rect InkBounds(const Surface& surface, Pixel565 background = White)
 Surface WhiteSurface(int width, int height)
 {
     Surface surface(width, height);
-    DrawTarget(surface).FillRect(surface.Bounds(), White);
+    DrawTarget(surface).FillRect(surface.Bounds(), Paper);
     return surface;
 }
 
@@ -161,7 +161,7 @@ TEST(TextEngine, CharactersTheFaceLacksAreDrawnFromTheFallbackFace)
     EXPECT_GT(face->TextWidth(u"\u2318"), 0);
     Surface surface = WhiteSurface(40, 30);
     DrawTarget target(surface);
-    face->DrawLine(target, 2, 2, u"\u2318", Black);
+    face->DrawLine(target, 2, 2, u"\u2318", BlackInk);
     EXPECT_FALSE(InkBounds(surface).IsEmpty());
 }
 
@@ -188,7 +188,7 @@ std::vector<Pixel565> DrawnAlone(const TextFace& face, char32_t c)
     } else {
         text.push_back(static_cast<char16_t>(c));
     }
-    face.DrawLine(target, face.PixelSize() / 2, face.LineHeight() / 2, text, Black);
+    face.DrawLine(target, face.PixelSize() / 2, face.LineHeight() / 2, text, BlackInk);
     std::vector<Pixel565> pixels;
     for (int y = 0; y < surface.Height(); ++y) {
         for (int x = 0; x < surface.Width(); ++x)
@@ -252,7 +252,7 @@ TEST(TextEngine, InvisibleFormatCharactersDrawNoBox)
         EXPECT_TRUE(face->HasGlyph(c)) << std::hex << int(c);
         EXPECT_EQ(face->TextWidth(std::u16string(1, static_cast<char16_t>(c))), 0) << std::hex << int(c);
         auto pixels = DrawnAlone(*face, c);
-        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](Pixel565 p) { return p == White; })) << std::hex << int(c);
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](Pixel565 p) { return p == Paper; })) << std::hex << int(c);
     }
 }
 
@@ -271,7 +271,7 @@ TEST(TextEngine, FallbackLookupsFromManyThreadsAgreeWithOneThread)
             extents[t] = faces[t]->CumulativeExtents(names);
             Surface surface = WhiteSurface(400, 60);
             DrawTarget target(surface);
-            faces[t]->DrawLine(target, 0, 0, names, Black);
+            faces[t]->DrawLine(target, 0, 0, names, BlackInk);
         });
     }
     for (auto& thread : threads)
@@ -321,7 +321,7 @@ TEST(TextEngine, DrawnGlyphsMatchAPlainPixelByPixelBlend)
         bool italic;
     };
     const FaceCase faces[] = { { u"Arial", 400, false }, { u"Times New Roman", 400, true }, { u"Verdana", 700, false }, { u"Courier New", 400, false } };
-    const Pixel565 colors[] = { Black, White, Rgb565(200, 40, 90), 0x1234 };
+    const Pixel565 colors[] = { BlackInk, Paper, Rgb565(200, 40, 90), 0x1234 };
     // Clips, in surface coordinates, that cut glyphs on every side (the line is drawn at 3, 4).
     const Rect clips[] = { { 0, 0, 331, 80 }, { 9, 0, 331, 80 }, { 0, 0, 70, 80 }, { 0, 9, 331, 80 }, { 0, 0, 331, 12 }, { 13, 7, 57, 14 }, { 0, 0, 4, 5 } };
     const std::u16string text = u"Quick \u00c9t\u00e9 fjord WAVE gypsy 0123 \u00c5ngstr\u00f6m \u4e2d\u6587 \u0416\u0416 ~@#";
@@ -365,8 +365,8 @@ TEST(TextEngine, ALineDrawsRightWhileTheGlyphCacheStartsOver)
     face->TextWidth(u"Hello \u00c9mile again");
     Surface drawn = WhiteSurface(100, 12), expected = WhiteSurface(100, 12);
     DrawTarget target(drawn);
-    face->DrawLine(target, 2, 2, line, Black);
-    ReferenceDrawLine(*face, expected, expected.Bounds(), 2, 2, line, Black);
+    face->DrawLine(target, 2, 2, line, BlackInk);
+    ReferenceDrawLine(*face, expected, expected.Bounds(), 2, 2, line, BlackInk);
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ(drawn.PixelAt(x, y), expected.PixelAt(x, y)) << x << "," << y;
@@ -385,8 +385,8 @@ TEST(TextEngine, TheLineBoxHoldsAccentedCapitalsAndDescenders)
                 DrawTarget clippedTarget(clipped), unclippedTarget(unclipped);
                 Rect line { 2, size, size * 16, size + face->LineHeight() };
                 Rect same = line;
-                face->DrawText(&clippedTarget, text, line, 0, Black);
-                face->DrawText(&unclippedTarget, text, same, TextFlags::NoClip, Black);
+                face->DrawText(&clippedTarget, text, line, 0, BlackInk);
+                face->DrawText(&unclippedTarget, text, same, TextFlags::NoClip, BlackInk);
                 Rect ink = InkBounds(unclipped);
                 EXPECT_GE(ink.top, size) << face->Family() << " " << weight << " at " << size << ": cut at the top";
                 EXPECT_LE(ink.bottom, size + face->LineHeight()) << face->Family() << " " << weight << " at " << size << ": cut at the bottom";
@@ -447,10 +447,10 @@ TEST(TextEngine, CalcRectEnclosesTheWrappedText)
     auto face = Open(u"Courier New", 10);
     int w = face->TextWidth(u"x");
     Rect rect { 5, 7, 5 + 8 * w, 9 };
-    face->DrawText(nullptr, u"one two three", rect, TextFlags::CalcRect | TextFlags::WordBreak, Black);
+    face->DrawText(nullptr, u"one two three", rect, TextFlags::CalcRect | TextFlags::WordBreak, BlackInk);
     EXPECT_EQ(rect, (Rect { 5, 7, 5 + 7 * w, 7 + 2 * face->LineHeight() }));
     Rect empty { 1, 1, 50, 50 };
-    face->DrawText(nullptr, u"", empty, TextFlags::CalcRect, Black);
+    face->DrawText(nullptr, u"", empty, TextFlags::CalcRect, BlackInk);
     EXPECT_EQ(empty, (Rect { 1, 1, 1, 1 }));
 }
 
@@ -476,7 +476,7 @@ TEST(TextEngine, AlignmentFlagsPlaceSingleAndMultiLineText)
             Surface surface = WhiteSurface(120, 100);
             DrawTarget target(surface);
             Rect rect { 10, 10, 110, 90 };
-            face->DrawText(&target, text, rect, c.flags, Black);
+            face->DrawText(&target, text, rect, c.flags, BlackInk);
             Rect ink = InkBounds(surface);
             ASSERT_FALSE(ink.IsEmpty());
             int inkCenterX = (ink.left + ink.right) / 2, inkCenterY = (ink.top + ink.bottom) / 2;
@@ -509,7 +509,7 @@ TEST(TextEngine, DrawingStaysInTheRectangleUnlessNoClip)
     Surface clipped = WhiteSurface(100, 40);
     DrawTarget target(clipped);
     Rect rect { 10, 10, 30, 40 };
-    face->DrawText(&target, u"Clipped text", rect, 0, Black);
+    face->DrawText(&target, u"Clipped text", rect, 0, BlackInk);
     Rect ink = InkBounds(clipped);
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 30);
@@ -517,7 +517,7 @@ TEST(TextEngine, DrawingStaysInTheRectangleUnlessNoClip)
     Surface unclipped = WhiteSurface(100, 40);
     DrawTarget second(unclipped);
     Rect same { 10, 10, 30, 40 };
-    face->DrawText(&second, u"Clipped text", same, TextFlags::NoClip, Black);
+    face->DrawText(&second, u"Clipped text", same, TextFlags::NoClip, BlackInk);
     EXPECT_GT(InkBounds(unclipped).right, 30);
 }
 
@@ -529,7 +529,7 @@ TEST(TextEngine, TheTargetsOriginAndClipApply)
     target.SetOrigin({ 50, 30 });
     target.SetClip({ -50, -30, 0, 30 }); // the left half of the surface
     Rect rect { -45, -25, 45, 25 };
-    face->DrawText(&target, u"MMMMMMMMMMMM", rect, TextFlags::NoClip, Black);
+    face->DrawText(&target, u"MMMMMMMMMMMM", rect, TextFlags::NoClip, BlackInk);
     Rect ink = InkBounds(surface);
     ASSERT_FALSE(ink.IsEmpty());
     EXPECT_GE(ink.left, 5);
@@ -550,20 +550,20 @@ TEST(TextEngine, AnInkObserverSeesWhatTheGlyphsCoverAndTheGroundAroundThemBefore
     });
     DrawTarget target(surface);
     Rect rect { 5, 5, 115, 35 };
-    face->DrawText(&target, u"Ink", rect, 0, Black);
+    face->DrawText(&target, u"Ink", rect, 0, BlackInk);
     // A run the clip hides entirely shows no glyph pixels.
     Rect hidden { 5, 38, 115, 60 };
-    face->DrawText(&target, u"Hidden", hidden, 0, Black);
+    face->DrawText(&target, u"Hidden", hidden, 0, BlackInk);
     SetTextInkObserverForTests({});
-    face->DrawText(&target, u"Unseen", rect, 0, Black);
+    face->DrawText(&target, u"Unseen", rect, 0, BlackInk);
 
     ASSERT_EQ(samples.size(), 2u);
-    EXPECT_EQ(samples[0].color, Black);
+    EXPECT_EQ(samples[0].color, BlackInk);
     ASSERT_FALSE(samples[0].behind.empty());
     ASSERT_FALSE(samples[0].around.empty());
     for (const auto* pixels : { &samples[0].behind, &samples[0].around }) {
         for (Pixel565 pixel : *pixels)
-            EXPECT_TRUE(pixel == White || pixel == Grey) << std::hex << pixel;
+            EXPECT_TRUE(pixel == Paper || pixel == Grey) << std::hex << pixel;
         EXPECT_NE(std::find(pixels->begin(), pixels->end(), Grey), pixels->end());
     }
     EXPECT_TRUE(samples[1].behind.empty());
@@ -586,11 +586,11 @@ TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)
     for (uint32_t flags : { 0u, TextFlags::NoClip, TextFlags::Center | TextFlags::VCenter | TextFlags::WordBreak,
                             TextFlags::Right | TextFlags::Bottom | TextFlags::NoClip, TextFlags::CalcRect }) {
         for (Rect rect : rects)
-            face->DrawText(&target, u"Big text\r\nwith lines", rect, flags, Black);
+            face->DrawText(&target, u"Big text\r\nwith lines", rect, flags, BlackInk);
     }
-    face->DrawLine(target, INT32_MAX, INT32_MAX, u"x", Black);
-    face->DrawLine(target, INT32_MIN, INT32_MIN, u"x", Black);
-    face->DrawLine(target, -300, -300, u"WWW", Black);
+    face->DrawLine(target, INT32_MAX, INT32_MAX, u"x", BlackInk);
+    face->DrawLine(target, INT32_MIN, INT32_MIN, u"x", BlackInk);
+    face->DrawLine(target, -300, -300, u"WWW", BlackInk);
     EXPECT_TRUE(test::PaddingHolds(surface, 0x1234));
 }
 
@@ -598,9 +598,9 @@ TEST(TextEngine, PrefixMarksAreHiddenUnlessNoPrefixIsGiven)
 {
     auto face = Open(u"Courier New", 10);
     Rect a { 0, 0, 1000, 100 };
-    face->DrawText(nullptr, u"&File &&", a, TextFlags::CalcRect, Black);
+    face->DrawText(nullptr, u"&File &&", a, TextFlags::CalcRect, BlackInk);
     Rect b { 0, 0, 1000, 100 };
-    face->DrawText(nullptr, u"&File &&", b, TextFlags::CalcRect | TextFlags::NoPrefix, Black);
+    face->DrawText(nullptr, u"&File &&", b, TextFlags::CalcRect | TextFlags::NoPrefix, BlackInk);
     int w = face->TextWidth(u"x");
     EXPECT_EQ(a.right, 6 * w);
     EXPECT_EQ(b.right, 8 * w);

@@ -257,7 +257,8 @@ public:
     }
     void Left(IListItem* row) { std::erase(m_shown, row); }
     // The rows read again by a counter refresh: every row the filter takes,
-    // within its limit; the add, call and SMS rows of a typed text stay.
+    // within its limit; the add, call and SMS rows of a typed text stay, and
+    // so does the key a jump took.
     void Refreshed()
     {
         std::vector<IListItem*> rows;
@@ -271,7 +272,6 @@ public:
                 break;
         }
         m_shown = rows;
-        m_jumpKey.reset();
     }
     void Resort() { m_shown = Sorted(m_shown); }
 

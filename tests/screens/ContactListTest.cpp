@@ -258,7 +258,7 @@ TEST_F(ContactListTest, ANewContactArrivesInOrderAndATypedFilterStaysWithItsLimi
     EXPECT_NE(List().TypedFilter(), nullptr) << "the typed filter stays";
     EXPECT_EQ(Shown().size(), static_cast<size_t>(LettersFilterItem::MaxCount + 1));
     EXPECT_EQ(All().back(), "Jo Zz");
-    EXPECT_EQ(List().LastTypedChar(), ContactSmartListControl::NoTypedChar);
+    EXPECT_EQ(List().LastTypedChar(), u'o') << "a store change is no new typing";
 }
 
 TEST_F(ContactListTest, ATapOpensWhatTheRowStandsFor)

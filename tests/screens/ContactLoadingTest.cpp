@@ -115,6 +115,41 @@ TEST_F(ContactLoadingTest, TypingFindsACachedRowByWhatTheStoreHoldsOnceTheStoreC
     }
 }
 
+TEST_F(ContactLoadingTest, WhatTheUserTypesWhileTheListLoadsSurvivesEveryPass)
+{
+    for (const char16_t* name : { u"Dora", u"Jeff", u"Kevin", u"Lars" })
+        AddContact(name, { { ContactProperty::MobilePhone, u"0170 1" } });
+    // A first run writes the cache, so a start goes through every pass.
+    Load(Params());
+    struct Case {
+        const char16_t* before; // typed while the list is still empty
+        const char16_t* after; // typed once every pass has run
+        std::u16string text;
+        Names shown;
+    };
+    const Case cases[] = {
+        { u"5", u"3", u"53", { "Jeff", "Kevin" } },
+        { u"53", u"", u"53", { "Jeff", "Kevin", "(Add 53)", "(Call 53)", "(SMS 53)" } },
+        { u"98989", u"", u"98989", { "(Add 98989)", "(Call 98989)", "(SMS 98989)" } },
+        { u"9898", u"9", u"98989", { "(Add 98989)", "(Call 98989)", "(SMS 98989)" } },
+    };
+    for (const Case& c : cases) {
+        Restart();
+        List().ClearFilter();
+        DisplayClock()->Advance(5000);
+        LoadContactsParams params = Params();
+        // The counters filter the rows again after the cache pass and at the end.
+        params.recountSmsAndCalls = [](ContactSmartListControl& list) { list.ReapplyFilter(); };
+        Type(c.before);
+        const ContactLoadingReport report = Load(params);
+        ASSERT_TRUE(report.cacheRead);
+        Type(c.after);
+        ASSERT_NE(List().TypedFilter(), nullptr) << ToUtf8(c.before);
+        EXPECT_EQ(List().TypedFilter()->Text(), c.text) << ToUtf8(c.before);
+        EXPECT_EQ(Shown(), c.shown) << ToUtf8(c.before);
+    }
+}
+
 TEST_F(ContactLoadingTest, WithoutAStoreTheCachedRowsStayAndTheCacheFileIsLeftAsItWas)
 {
     AddContact(u"Anna", { { ContactProperty::MobilePhone, u"0170 1" } });

@@ -74,6 +74,41 @@ TEST_F(ContactTypingTest, AKeyAfterAPauseJumpsAndASecondKeySoonAfterFiltersWithB
     EXPECT_EQ(List().TypedFilter()->Text(), u"ad") << "exactly 4000 ms goes on with the text";
 }
 
+TEST_F(ContactTypingTest, TheKeyAJumpTookStartsTheTextWhateverRefreshedTheRowsBeforeTheNextKey)
+{
+    const ContactOid kerstin = AddContact(u"Kerstin", { { ContactProperty::MobilePhone, u"0170 9" } });
+    struct Case {
+        const char* between;
+        std::function<void()> apply;
+        Names shown;
+    };
+    const Case cases[] = {
+        { "nothing", [] { }, { "Jeff", "Kevin" } },
+        // The loading thread after its cache pass, and the counters after counting.
+        { "the rows filtered again", [this] { List().ReapplyFilter(); }, { "Jeff", "Kevin" } },
+        { "rows handed over by the loading thread", [this] {
+             SmartListControl::RowLock lock(List());
+             List().AddItem(MakeRow({ u"Lena", { u"0170 5" } }));
+         }, { "Jeff", "Kevin", "Lena" } },
+        { "a contact saved in the store", [&] { List().AddOrUpdateContact(kerstin); }, { "Jeff", "Kerstin", "Kevin" } },
+    };
+    for (const Case& c : cases) {
+        List().RemoveAllItems();
+        List().ClearFilter();
+        for (const char16_t* name : { u"Dora", u"Jeff", u"Kevin", u"Lars" })
+            Add({ name, { u"0170 1" } });
+        Advance(5000);
+        Type(u"5");
+        ASSERT_EQ(List().TypedFilter(), nullptr) << "a first key after a pause jumps";
+        c.apply();
+        Pump();
+        Type(u"3");
+        ASSERT_NE(List().TypedFilter(), nullptr) << c.between;
+        EXPECT_EQ(List().TypedFilter()->Text(), u"53") << c.between;
+        EXPECT_EQ(Shown(), c.shown) << c.between;
+    }
+}
+
 TEST_F(ContactTypingTest, AJumpFindsItsLetterInAnyAlphabetAndDigitsGoToTheHashRows)
 {
     for (const char16_t* name : { u"Émile", u"emma", u"Иван", u"Борис", u"7 Eleven", u"Zoë" })

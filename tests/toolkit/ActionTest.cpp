@@ -10,13 +10,13 @@
 namespace nimbrel::test {
 namespace {
 
-class CountingAction : public Action {
+class ObservedAction : public Action {
 public:
-    explicit CountingAction(bool* destroyed = nullptr)
+    explicit ObservedAction(bool* destroyed = nullptr)
         : m_destroyed(destroyed)
     {
     }
-    ~CountingAction() override
+    ~ObservedAction() override
     {
         if (m_destroyed)
             *m_destroyed = true;
@@ -38,7 +38,7 @@ private:
 TEST_F(ToolkitTest, ActionThreadRunsTheActionOnceWithEmptyWordsAndLeavesItAlive)
 {
     bool destroyed = false;
-    CountingAction action(&destroyed);
+    ObservedAction action(&destroyed);
     WorkerThread worker = RunActionOnThread(&action);
     ASSERT_TRUE(worker.Wait(10000));
     EXPECT_FALSE(worker.IsRunning());

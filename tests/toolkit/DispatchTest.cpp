@@ -292,7 +292,7 @@ TEST_F(ToolkitTest, RepaintRequestTakesItsRectangleFromTheQueueEntryNeverFromWPa
     EXPECT_EQ(UpdateRect(window->Handle()), GetClientRect(window->Handle()));
 }
 
-class FakeTextInput : public ITextInputOwner {
+class ColouredTextInput : public ITextInputOwner {
 public:
     ColorRef GetTextColor() override { return 0x123456; }
     const Surface* GetEditBrush() override { return &brush; }
@@ -307,7 +307,7 @@ TEST_F(ToolkitTest, EditColourMessageAnswersOnlyForEditBoxesRegisteredByThisWind
 {
     std::unique_ptr<TestWindow> window(MakeWindow([](TestWindow&) { }));
     std::unique_ptr<TestWindow> other(MakeWindow([](TestWindow&) { }, u"other"));
-    FakeTextInput input;
+    ColouredTextInput input;
     const WindowHandle editBox = other->Handle();
     EditBoxColors colors;
     const WParam record = reinterpret_cast<WParam>(&colors);

@@ -15,15 +15,15 @@ namespace nimbrel::test {
 namespace {
 
 // Counts its runs and its destruction.
-class CountingAction : public Action {
+class MenuItemAction : public Action {
 public:
-    CountingAction(int* runs, int* destroyed, std::function<void()> check = {})
+    MenuItemAction(int* runs, int* destroyed, std::function<void()> check = {})
         : m_runs(runs)
         , m_destroyed(destroyed)
         , m_check(std::move(check))
     {
     }
-    ~CountingAction() override { ++*m_destroyed; }
+    ~MenuItemAction() override { ++*m_destroyed; }
     void Execute(intptr_t, intptr_t, intptr_t) override
     {
         ++*m_runs;
@@ -43,7 +43,7 @@ std::unique_ptr<MenuNode> Numbered(int count, int* runs = nullptr, int* destroye
     for (int i = 1; i <= count; ++i) {
         std::unique_ptr<Action> action;
         if (runs)
-            action = std::make_unique<CountingAction>(runs, destroyed);
+            action = std::make_unique<MenuItemAction>(runs, destroyed);
         root->AddLiteral(u"Entry " + std::u16string(i >= 10 ? 1 : 0, u'0' + i / 10) + std::u16string(1, u'0' + i % 10),
             std::move(action));
     }
@@ -202,7 +202,7 @@ TEST_F(MenuTest, EveryEntryIsFreedOnceWithTheMenuAndTheMoreEntriesToo)
 TEST_F(MenuTest, TheMenuIsModalAndATapBesideItsButtonsCancelsIt)
 {
     int cancels = 0, destroyed = 0;
-    BorderPanel::ShowMenu(*m_screen, Numbered(3), std::make_unique<CountingAction>(&cancels, &destroyed));
+    BorderPanel::ShowMenu(*m_screen, Numbered(3), std::make_unique<MenuItemAction>(&cancels, &destroyed));
     BorderPanel* menu = Menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->Bounds().top, 0) << "slid in";
@@ -224,9 +224,9 @@ TEST_F(MenuTest, ALeafRunsItsActionWithTheMenuAlreadyGone)
     int runs = 0, destroyed = 0;
     bool menuGone = false;
     auto root = std::make_unique<MenuNode>(u"root");
-    root->Add(u"first", std::make_unique<CountingAction>(&runs, &destroyed, [&] { menuGone = Menu() == nullptr; }));
+    root->Add(u"first", std::make_unique<MenuItemAction>(&runs, &destroyed, [&] { menuGone = Menu() == nullptr; }));
     // An entry with an action and children acts as a leaf.
-    MenuNode* both = root->Add(u"second", std::make_unique<CountingAction>(&runs, &destroyed));
+    MenuNode* both = root->Add(u"second", std::make_unique<MenuItemAction>(&runs, &destroyed));
     both->Add(u"child");
     BorderPanel::ShowMenu(*m_screen, std::move(root));
     Tap(240, ButtonY(0));
@@ -236,7 +236,7 @@ TEST_F(MenuTest, ALeafRunsItsActionWithTheMenuAlreadyGone)
     EXPECT_EQ(m_window->PendingDeleteCount(), 0u);
 
     root = std::make_unique<MenuNode>(u"root");
-    both = root->Add(u"second", std::make_unique<CountingAction>(&runs, &destroyed));
+    both = root->Add(u"second", std::make_unique<MenuItemAction>(&runs, &destroyed));
     both->Add(u"child");
     BorderPanel::ShowMenu(*m_screen, std::move(root));
     Tap(240, ButtonY(0));
@@ -250,9 +250,9 @@ TEST_F(MenuTest, AnEntryWithChildrenSlidesThemInAndKeepsTheOldPageUntilTheMenuGo
     auto root = std::make_unique<MenuNode>(u"root");
     root->AddLiteral(u"Plain");
     MenuNode* sub = root->AddLiteral(u"Sub");
-    sub->AddLiteral(u"Sub 1", std::make_unique<CountingAction>(&runs, &destroyed));
-    sub->AddLiteral(u"Sub 2", std::make_unique<CountingAction>(&runs, &destroyed));
-    sub->AddLiteral(u"Sub 3", std::make_unique<CountingAction>(&runs, &destroyed));
+    sub->AddLiteral(u"Sub 1", std::make_unique<MenuItemAction>(&runs, &destroyed));
+    sub->AddLiteral(u"Sub 2", std::make_unique<MenuItemAction>(&runs, &destroyed));
+    sub->AddLiteral(u"Sub 3", std::make_unique<MenuItemAction>(&runs, &destroyed));
     BorderPanel::ShowMenu(*m_screen, std::move(root));
     std::vector<Rect> areas;
     SetScreenAnimationObserver([&](const ScreenAnimationFrame& frame) { areas.push_back(frame.area); });

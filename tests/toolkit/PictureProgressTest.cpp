@@ -13,11 +13,6 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr Pixel565 Red = 0xF800;
-constexpr Pixel565 Green = 0x07E0;
-constexpr Pixel565 Blue = 0x001F;
-constexpr Pixel565 White = 0xFFFF;
-
 // A progress bar ticked by hand on a clock of the test's own.
 class ProgressTest : public ::testing::Test {
 protected:

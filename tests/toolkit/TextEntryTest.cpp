@@ -21,10 +21,6 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr Pixel565 Green = Rgb565(0, 255, 0);
-constexpr Pixel565 Blue = Rgb565(0, 0, 255);
-constexpr Pixel565 Red = Rgb565(255, 0, 0);
-
 constexpr uint32_t NameId = (0x3A06u << 16) | PropertyTypeText;
 constexpr uint32_t BirthdayId = (0x4001u << 16) | PropertyTypeTime;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/drawing/Surface.h"
 #include "platform/window/Display.h"
 #include "platform/window/Shell.h"
 #include "platform/files/Screen.h"
@@ -24,6 +25,13 @@
 #include <vector>
 
 namespace nimbrel::test {
+
+// Pure colours that painted pixels are compared with.
+inline constexpr Pixel565 Red = Rgb565(255, 0, 0);
+inline constexpr Pixel565 Green = Rgb565(0, 255, 0);
+inline constexpr Pixel565 Blue = Rgb565(0, 0, 255);
+inline constexpr Pixel565 White = Rgb565(255, 255, 255);
+inline constexpr Pixel565 Black = Rgb565(0, 0, 0);
 
 inline Message Msg(WindowHandle window, MessageId id, WParam wParam, LParam lParam)
 {

@@ -10,10 +10,6 @@
 namespace nimbrel::test {
 namespace {
 
-constexpr Pixel565 Red = Rgb565(255, 0, 0);
-constexpr Pixel565 Blue = Rgb565(0, 0, 255);
-constexpr Pixel565 Green = Rgb565(0, 255, 0);
-
 TEST_F(ToolkitTest, MainWindowSizeReadsZeroWithoutAMainWindow)
 {
     EXPECT_EQ(GetMainWindow(), nullptr);

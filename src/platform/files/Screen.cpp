@@ -1,5 +1,6 @@
 #include "platform/files/Screen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,11 @@ Size ScreenSize()
         g_known = true;
     }
     return g_size;
+}
+
+bool IsVgaScreen(Size screen)
+{
+    return std::min(screen.width, screen.height) >= 480;
 }
 
 void SetScreenSize(Size size)

@@ -8,6 +8,10 @@ namespace nimbrel {
 // gives its portrait size; rotation swaps the sides.
 Size ScreenSize();
 
+// Whether a screen of this size is the large kind (480 pixels or more on its
+// short side), whose shell bars and input panel are twice as high.
+bool IsVgaScreen(Size screen);
+
 // Sets the current screen size (the window layer calls it when the screen rotates).
 void SetScreenSize(Size size);
 

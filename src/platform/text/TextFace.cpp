@@ -12,13 +12,11 @@
 
 namespace nimbrel {
 
-namespace {
-
 // One glyph ready to draw: its advance, and the blend weights of its inked box placed
 // relative to the pen position on the baseline, cut into pieces of MaskPieceWidth pixels
 // that cover the inked span of every row, so that the drawing kernel works in whole vectors
 // and never visits the empty rows and columns around the ink.
-struct Glyph {
+struct TextFaceGlyph {
     int advance { 0 };
     int left { 0 };
     int top { 0 };
@@ -33,6 +31,8 @@ struct Glyph {
     // No font has the character: the face's missing-character box stands for it.
     bool missing { false };
 };
+
+namespace {
 
 // A face at a huge size could fill memory with glyphs; past this the cache starts over.
 constexpr size_t MaxCacheBytes = 8u << 20;
@@ -109,7 +109,7 @@ std::u16string StripPrefixes(std::u16string_view text)
 // (coverage + 4) / 8 thirty-seconds, kept in 256ths for the blend kernels.
 uint16_t WeightOf(uint8_t coverage) { return static_cast<uint16_t>((coverage + 4u) & ~7u); }
 
-void Prepare(Glyph& glyph, const GlyphBitmap& bitmap)
+void Prepare(TextFaceGlyph& glyph, const GlyphBitmap& bitmap)
 {
     glyph.advance = bitmap.advance;
     // The inked box: rows and columns without ink are cut from every side.
@@ -157,9 +157,9 @@ void Prepare(Glyph& glyph, const GlyphBitmap& bitmap)
     }
 }
 
-size_t CacheBytes(const Glyph& glyph)
+size_t CacheBytes(const TextFaceGlyph& glyph)
 {
-    return glyph.weights.size() * sizeof(uint16_t) + glyph.pieces.size() * sizeof(MaskPiece) + sizeof(Glyph);
+    return glyph.weights.size() * sizeof(uint16_t) + glyph.pieces.size() * sizeof(MaskPiece) + sizeof(TextFaceGlyph);
 }
 
 }
@@ -171,8 +171,8 @@ struct TextFace::State {
     std::string path;
     bool embolden { false };
     bool oblique { false };
-    std::array<Glyph, 256> latin {};
-    std::unordered_map<char32_t, Glyph> other;
+    std::array<TextFaceGlyph, 256> latin {};
+    std::unordered_map<char32_t, TextFaceGlyph> other;
     size_t cacheBytes { 0 };
     // Faces that drew characters this face lacks, by block of 256 characters, so that the
     // next character of a block is looked up without asking the font registry.
@@ -184,22 +184,22 @@ struct TextFace::State {
     bool italic { false };
     int pixelSize { 12 };
 
-    const Glyph& GetGlyph(char32_t c)
+    const TextFaceGlyph& GetGlyph(char32_t c)
     {
         if (c < latin.size() && latin[c].ready) [[likely]]
             return latin[c];
         return GetUncachedGlyph(c);
     }
     // The glyph when it is in the cache, else null; unlike loading one, this never starts the cache over.
-    const Glyph* FindGlyph(char32_t c) const
+    const TextFaceGlyph* FindGlyph(char32_t c) const
     {
         if (c < latin.size())
             return latin[c].ready ? &latin[c] : nullptr;
         auto it = other.find(c);
         return it != other.end() ? &it->second : nullptr;
     }
-    const Glyph& GetUncachedGlyph(char32_t c);
-    void Load(Glyph& glyph, char32_t c);
+    const TextFaceGlyph& GetUncachedGlyph(char32_t c);
+    void Load(TextFaceGlyph& glyph, char32_t c);
     bool HasOwnGlyph(char32_t c) const { return face && FT_Get_Char_Index(face, c) != 0; }
     // The face's own rendering of a glyph index; false when the rasteriser fails.
     bool Rasterize(FT_UInt index, GlyphBitmap& bitmap) const;
@@ -211,16 +211,16 @@ struct TextFace::State {
     void ClearCache()
     {
         for (auto& glyph : latin)
-            glyph = Glyph {};
+            glyph = TextFaceGlyph {};
         other.clear();
         cacheBytes = 0;
     }
 };
 
-const Glyph& TextFace::State::GetUncachedGlyph(char32_t c)
+const TextFaceGlyph& TextFace::State::GetUncachedGlyph(char32_t c)
 {
     if (c < latin.size()) {
-        Glyph& glyph = latin[c];
+        TextFaceGlyph& glyph = latin[c];
         if (!glyph.ready) {
             if (cacheBytes > MaxCacheBytes)
                 ClearCache();
@@ -233,7 +233,7 @@ const Glyph& TextFace::State::GetUncachedGlyph(char32_t c)
         return it->second;
     if (other.size() > 4096 || cacheBytes > MaxCacheBytes)
         ClearCache();
-    Glyph& glyph = other[c];
+    TextFaceGlyph& glyph = other[c];
     Load(glyph, c);
     return glyph;
 }
@@ -305,9 +305,9 @@ TextFace* TextFace::State::FallbackFor(char32_t c)
     return found.get();
 }
 
-void TextFace::State::Load(Glyph& glyph, char32_t c)
+void TextFace::State::Load(TextFaceGlyph& glyph, char32_t c)
 {
-    glyph = Glyph {};
+    glyph = TextFaceGlyph {};
     glyph.ready = true;
     // Control characters take no room and show nothing, as line ends and tabs do on the
     // phone; nor do format characters, whatever a face draws for them.
@@ -611,14 +611,14 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
         size_t units = 1;
         char32_t c = CodePointAt(text, i, units);
         i += units;
-        const Glyph* found = m_state->FindGlyph(c);
+        const TextFaceGlyph* found = m_state->FindGlyph(c);
         if (!found) {
             // Loading may start the cache over, which frees the glyphs the batch points into.
             if (batched)
                 flush();
             found = &m_state->GetGlyph(c);
         }
-        const Glyph& glyph = *found;
+        const TextFaceGlyph& glyph = *found;
         const int64_t left = pen + glyph.left;
         const int64_t top = static_cast<int64_t>(baseline) - glyph.top;
         pen += glyph.advance;

@@ -34,17 +34,12 @@ PanelState& Panel()
     return *state;
 }
 
-bool IsVga(Size screen)
-{
-    return std::min(screen.width, screen.height) >= 480;
-}
-
 // The panel's usual place: docked above the menu bar at the bottom of the screen.
 Rect DockedRect()
 {
     Size screen = ScreenSize();
     int menuBar = MenuBarHeight();
-    int height = IsVga(screen) ? 160 : 80;
+    int height = IsVgaScreen(screen) ? 160 : 80;
     return { 0, screen.height - menuBar - height, screen.width, screen.height - menuBar };
 }
 

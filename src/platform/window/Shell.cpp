@@ -26,11 +26,6 @@ ShellState& Shell()
     return *state;
 }
 
-bool IsVga(Size screen)
-{
-    return std::min(screen.width, screen.height) >= 480;
-}
-
 void TellTopLevelWindows(MessageId id, WParam wParam, LParam lParam)
 {
     for (WindowHandle window : detail::TopLevelWindows())
@@ -41,7 +36,7 @@ void TellTopLevelWindows(MessageId id, WParam wParam, LParam lParam)
 
 int TaskBarHeight()
 {
-    return IsVga(ScreenSize()) ? 52 : 26;
+    return IsVgaScreen(ScreenSize()) ? 52 : 26;
 }
 
 Rect WorkArea()

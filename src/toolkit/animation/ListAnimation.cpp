@@ -10,7 +10,7 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int SampleMilliseconds = 10;
+constexpr int ListAnimationSampleMilliseconds = 10;
 
 int ScrollDuration(int from, int to, int maximum)
 {
@@ -24,13 +24,13 @@ ListAnimation::ListAnimation(SmartListControl& list, int targetOffset, int maxim
     : Animation(ScrollDuration(list.ScrollOffset(), targetOffset, maximumMilliseconds))
     , m_list(list)
 {
-    m_offsets = BuildEasingTable(list.ScrollOffset(), std::max(targetOffset, 0), Duration() / SampleMilliseconds + 1);
+    m_offsets = BuildEasingTable(list.ScrollOffset(), std::max(targetOffset, 0), Duration() / ListAnimationSampleMilliseconds + 1);
 }
 
 Rect ListAnimation::Step(bool& done, int elapsed)
 {
     const int at = CapElapsed(done, elapsed);
-    m_list.SetScrollOffset(m_offsets[static_cast<size_t>(at / SampleMilliseconds)]);
+    m_list.SetScrollOffset(m_offsets[static_cast<size_t>(at / ListAnimationSampleMilliseconds)]);
     return m_list.Bounds();
 }
 

@@ -9,14 +9,14 @@ namespace nimbrel {
 
 namespace {
 
-constexpr int SampleMilliseconds = 5;
+constexpr int SlideFadeInOutAnimationSampleMilliseconds = 5;
 
 }
 
 SlideFadeInOutAnimation::SlideFadeInOutAnimation(int duration, int areaHeight)
     : ScreenAnimation(duration)
 {
-    m_heights = BuildEasingTable(0, areaHeight, Duration() / SampleMilliseconds + 1);
+    m_heights = BuildEasingTable(0, areaHeight, Duration() / SlideFadeInOutAnimationSampleMilliseconds + 1);
 }
 
 void SlideFadeInOutAnimation::RenderFrame(bool& done, int elapsed, Surface& from, Surface& to, Surface& out, const Rect& area)
@@ -24,7 +24,7 @@ void SlideFadeInOutAnimation::RenderFrame(bool& done, int elapsed, Surface& from
     bool last = false;
     const int at = CapElapsed(last, elapsed);
     done = done || last;
-    const int sample = std::min(at / SampleMilliseconds, static_cast<int>(m_heights.size()) - 1);
+    const int sample = std::min(at / SlideFadeInOutAnimationSampleMilliseconds, static_cast<int>(m_heights.size()) - 1);
     int band = m_heights[static_cast<size_t>(sample)];
     // The weight reaches 256 (the new screen exactly) only once the time is up.
     const int weight = last ? 256 : std::min(256, static_cast<int>(static_cast<int64_t>(at) * 256 / Duration()));

@@ -20,7 +20,7 @@ namespace {
 constexpr int LettersSlot = 0;
 constexpr int IndexBoxSlot = 0;
 constexpr int FeedbackBoxSlot = 1;
-constexpr int BackgroundSlot = 0;
+constexpr int LeftSearchPanelBackgroundSlot = 0;
 constexpr int MarkerBackgroundSlot = 1;
 constexpr int MarkerFontSlot = 0;
 constexpr int LeftBorderSlot = 0;
@@ -29,7 +29,7 @@ constexpr int RightBorderSlot = 1;
 // Letters centred in their cells, unclipped, without prefix processing.
 constexpr uint32_t LetterFormat = TextFlags::Center | TextFlags::VCenter | TextFlags::NoClip | TextFlags::NoPrefix;
 constexpr uint32_t BubbleLetterFormat = TextFlags::Center | TextFlags::VCenter;
-constexpr int LetterJumpKey = -2;
+constexpr int LeftSearchPanelLetterJumpKey = -2;
 
 Rect Cell(int left, int width, float top, float height)
 {
@@ -170,7 +170,7 @@ void LeftSearchPanel::MakeStripImage()
         return;
     DrawTarget target(m_stripImage);
     const Rect all = m_stripImage.Bounds();
-    GetBackground(u"background", BackgroundSlot)->Paint(target, all, all);
+    GetBackground(u"background", LeftSearchPanelBackgroundSlot)->Paint(target, all, all);
     if (!HasLetters())
         return;
     const Font* font = GetFont(u"indexletter.font", -1);
@@ -265,7 +265,7 @@ Rect LeftSearchPanel::OnPointerUp(int, int)
     if (!m_tracking)
         return EmptyRect;
     m_tracking = false;
-    DispatchKey(OwnerWindow(), LetterJumpKey, m_currentLetter);
+    DispatchKey(OwnerWindow(), LeftSearchPanelLetterJumpKey, m_currentLetter);
     return PlaceFeedback(m_pointerY);
 }
 

@@ -37,7 +37,7 @@ constexpr int LetterJumpMilliseconds = 750;
 constexpr int ImmediateScrollDistance = 100;
 constexpr float DefaultFriction = 1.01f;
 
-constexpr int LetterJumpKey = -2;
+constexpr int SmartListScrollingLetterJumpKey = -2;
 // The phone's action key; the layer's keyboard sends it as Return.
 constexpr int ActionKey = 0x86;
 
@@ -407,7 +407,7 @@ Rect SmartListControl::OnKey(int virtualKey, char16_t character)
         m_bigPageSize = GetListInt(*this, ListIntSlot::BigPageSize);
         m_sliding = false;
     }
-    if (virtualKey == LetterJumpKey) {
+    if (virtualKey == SmartListScrollingLetterJumpKey) {
         StartLetterJump(character);
         return EmptyRect;
     }

@@ -12,11 +12,6 @@ namespace {
 
 class ListPaintingTest : public ToolkitTest { };
 
-constexpr Pixel565 Red = 0xF800;
-constexpr Pixel565 Green = 0x07E0;
-constexpr Pixel565 Blue = 0x001F;
-constexpr Pixel565 White = 0xFFFF;
-
 TEST_F(ListPaintingTest, OnlyTheRowsInsideTheClipArePainted)
 {
     RecordingList list({}, { 0, 20, 240, 320 });

@@ -14,12 +14,6 @@ namespace {
 
 class ListRowsTest : public ToolkitTest { };
 
-constexpr Pixel565 Red = 0xF800;
-constexpr Pixel565 Green = 0x07E0;
-constexpr Pixel565 Blue = 0x001F;
-constexpr Pixel565 White = 0xFFFF;
-constexpr Pixel565 Black = 0x0000;
-
 struct BackgroundCase {
     const char* name;
     bool highlighted;
