@@ -7,6 +7,7 @@
 #include "theme/SettingsStore.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace nimbrel {
 
@@ -105,6 +106,16 @@ std::u16string NormalizePhoneNumber(std::u16string_view text)
 std::u16string MakePhoneMatchKey(std::u16string_view text)
 {
     return std::u16string(MatchKey(text).View());
+}
+
+uint64_t HashPhoneMatchKey(std::u16string_view key)
+{
+    return std::hash<std::u16string_view> {}(key);
+}
+
+uint64_t HashNumberMatchKey(std::u16string_view number)
+{
+    return HashPhoneMatchKey(MatchKey(number).View());
 }
 
 bool MatchesAnyPhone(std::span<const PhoneEntry> phones, std::u16string_view query, bool acceptEmptyQuery)

@@ -30,6 +30,11 @@ std::u16string NormalizePhoneNumber(std::u16string_view text);
 // The normalised number, of which only the last 8 characters when longer.
 std::u16string MakePhoneMatchKey(std::u16string_view text);
 
+// The hash of a match key, and of the match key of a number (the same for
+// a number and its key), by which a list files its rows' numbers.
+uint64_t HashPhoneMatchKey(std::u16string_view key);
+uint64_t HashNumberMatchKey(std::u16string_view number);
+
 // Whether a query number ties to one of the phones: with k the entry's match
 // key and q the query's, an entry is a candidate when (k is longer than 5 and
 // q longer than 3) or they have the same length, and a candidate matches when
@@ -50,6 +55,8 @@ public:
     explicit PhoneQuery(std::u16string_view number);
     PhoneTie Tie(std::span<const PhoneEntry> phones, bool acceptEmptyQuery = false) const;
     const std::u16string& Normal() const { return m_normal; }
+    // The match key of the number: its normalised form's last 8 characters.
+    const std::u16string& Key() const { return m_key; }
 
 private:
     std::u16string m_normal;

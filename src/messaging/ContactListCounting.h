@@ -10,7 +10,7 @@ namespace nimbrel {
 class ContactSmartListControl;
 
 // The main contact list as the counters count into it: rows found by their
-// phone numbers through the list's phone cache, the call cut-off kept by the
+// phone numbers through the list's file of numbers, the call cut-off kept by the
 // list, and after each pass the rows filtered and sorted again and a repaint
 // of the list asked for (the rectangle copied into the request).
 class ContactListCounting final : public ICountedContactList {

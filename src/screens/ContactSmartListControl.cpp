@@ -80,6 +80,8 @@ ContactSmartListControl::~ContactSmartListControl()
     // The fallback rows may be shown: they leave the shown rows before they go.
     std::erase_if(MutableVisibleItems(), [this](IListItem* row) { return IsFallbackRow(row); });
     m_phoneCache.clear();
+    m_byPhoneKey.clear();
+    m_phoneKeysOf.clear();
     m_byOid.clear();
 }
 
@@ -156,6 +158,7 @@ void ContactSmartListControl::AddItems(const std::vector<IListItem*>& rows)
     }
     for (IListItem* row : taken) {
         Index(row);
+        FilePhones(row);
         ForgetNumbersTiedTo(row);
     }
     PlaceRows(std::move(taken), shown);
@@ -253,14 +256,18 @@ size_t ContactSmartListControl::RefreshRows(const std::vector<std::pair<ContactL
         ++changed;
         // The order reads the sort key, its collation bytes and the id.
         if (row->Text() == loaded->Text() && row->SortBytes() == loaded->SortBytes() && row->oid == loaded->oid) {
+            const bool filed = UnfilePhones(row);
             row->TakeLoadedFields(*loaded);
+            if (filed)
+                FilePhones(row);
             continue;
         }
         moving.push_back(row);
         loadedFor.push_back(loaded);
     }
+    // The file of numbers follows each row as it takes its fields.
     if (changed > 0)
-        PhoneNumbersChanged();
+        m_phoneCache.clear();
     if (moving.empty())
         return changed;
     // Out of both vectors while their keys are the ones they are placed by, then back in at their new places.
@@ -287,7 +294,10 @@ size_t ContactSmartListControl::RefreshRows(const std::vector<std::pair<ContactL
     for (size_t i = 0; i < moving.size(); ++i) {
         if (shown[i])
             shownHeight -= moving[i]->Height();
+        const bool filed = UnfilePhones(moving[i]);
         static_cast<ContactListItem*>(moving[i])->TakeLoadedFields(*loadedFor[i]);
+        if (filed)
+            FilePhones(moving[i]);
         // A row that left the list meanwhile (its contact deleted) stays out.
         if (listed[i]) {
             placed.push_back(moving[i]);
@@ -327,9 +337,15 @@ void ContactSmartListControl::OnItemRemoved(IListItem* row)
             m_byOid.clear();
             m_byOidBuilt = false;
         }
+        if (m_phoneIndexBuilt) {
+            m_byPhoneKey.clear();
+            m_phoneKeysOf.clear();
+            m_phoneIndexBuilt = false;
+        }
         m_phoneCache.clear();
         return;
     }
+    UnfilePhones(row);
     if (auto* contact = dynamic_cast<ContactListItem*>(row); contact && m_byOidBuilt) {
         auto [first, last] = m_byOid.equal_range(contact->oid);
         auto filed = std::find_if(first, last, [contact](const auto& entry) { return entry.second == contact; });
@@ -351,6 +367,89 @@ void ContactSmartListControl::ForgetNumbersTiedTo(IListItem* row)
     if (!contact)
         return;
     std::erase_if(m_phoneCache, [contact](const auto& entry) { return contact->TiePhoneNumber(entry.second.query) != PhoneTie::None; });
+}
+
+void ContactSmartListControl::FilePhones(IListItem* item)
+{
+    if (!m_phoneIndexBuilt)
+        return;
+    auto* row = dynamic_cast<ContactListItem*>(item);
+    if (!row)
+        return;
+    // A row without numbers is on record too: it may take some later.
+    std::vector<uint64_t> hashes;
+    hashes.reserve(row->phones.size());
+    for (const PhoneEntry& entry : row->phones) {
+        const uint64_t hash = HashNumberMatchKey(entry.number);
+        if (std::find(hashes.begin(), hashes.end(), hash) != hashes.end())
+            continue;
+        hashes.push_back(hash);
+        m_byPhoneKey.emplace(hash, row);
+    }
+    m_phoneKeysOf[row] = std::move(hashes);
+}
+
+bool ContactSmartListControl::UnfilePhones(IListItem* item)
+{
+    if (!m_phoneIndexBuilt)
+        return false;
+    auto* row = dynamic_cast<ContactListItem*>(item);
+    if (!row)
+        return false;
+    auto filed = m_phoneKeysOf.find(row);
+    if (filed == m_phoneKeysOf.end())
+        return false;
+    for (uint64_t hash : filed->second) {
+        auto [first, last] = m_byPhoneKey.equal_range(hash);
+        for (auto at = first; at != last; ++at) {
+            if (at->second == row) {
+                m_byPhoneKey.erase(at);
+                break;
+            }
+        }
+    }
+    m_phoneKeysOf.erase(filed);
+    return true;
+}
+
+void ContactSmartListControl::BuildPhoneIndex()
+{
+    m_byPhoneKey.clear();
+    m_phoneKeysOf.clear();
+    m_byPhoneKey.reserve(AllItems().size() * 2);
+    m_phoneKeysOf.reserve(AllItems().size());
+    m_phoneIndexBuilt = true;
+    for (IListItem* row : AllItems())
+        FilePhones(row);
+}
+
+void ContactSmartListControl::PhoneCandidates(const PhoneQuery& query, std::vector<ContactListItem*>& candidates) const
+{
+    // Keys tie when equal, or when a key of 6 or 7 characters lies inside a longer query key.
+    const std::u16string_view key = query.Key();
+    auto collect = [&](std::u16string_view part) {
+        auto [first, last] = m_byPhoneKey.equal_range(HashPhoneMatchKey(part));
+        for (auto at = first; at != last; ++at)
+            if (std::find(candidates.begin(), candidates.end(), at->second) == candidates.end())
+                candidates.push_back(at->second);
+    };
+    collect(key);
+    for (size_t length = 6; length < key.size(); ++length)
+        for (size_t at = 0; at + length <= key.size(); ++at)
+            collect(key.substr(at, length));
+}
+
+size_t ContactSmartListControl::PlaceOf(IListItem* row) const
+{
+    const auto& all = AllItems();
+    auto less = [this](IListItem* a, IListItem* b) { return RowLess(a, b); };
+    // Found by its key among its equals; a row out of its place is looked for everywhere.
+    size_t place = SortedPlaceOf(all, 0, all.size(), row, less);
+    while (place > 0 && all[place - 1] != row && !less(all[place - 1], row))
+        --place;
+    if (place > 0 && all[place - 1] == row)
+        return place - 1;
+    return static_cast<size_t>(std::find(all.begin(), all.end(), row) - all.begin());
 }
 
 ContactListItem* ContactSmartListControl::FindByOid(ContactOid oid)
@@ -382,6 +481,32 @@ ContactListItem* ContactSmartListControl::FindByPhoneNumber(std::u16string_view 
 {
     RowLock lock(*this);
     const PhoneQuery query(number);
+    // Only a query key of 4 to 7 characters ties to keys it lies inside, which no file finds.
+    const size_t keyLength = query.Key().size();
+    if (keyLength < 4 || keyLength > 7) {
+        if (!m_phoneIndexBuilt)
+            BuildPhoneIndex();
+        std::vector<ContactListItem*> candidates;
+        PhoneCandidates(query, candidates);
+        ContactListItem* found = nullptr;
+        PhoneTie foundTie = PhoneTie::None;
+        size_t foundPlace = 0;
+        for (ContactListItem* row : candidates) {
+            if (row == excluded)
+                continue;
+            const PhoneTie tie = row->TiePhoneNumber(query);
+            if (tie == PhoneTie::None || tie < foundTie)
+                continue;
+            // Of rows that tie alike, the first in list order.
+            const size_t place = candidates.size() > 1 ? PlaceOf(row) : 0;
+            if (tie > foundTie || place < foundPlace) {
+                found = row;
+                foundTie = tie;
+                foundPlace = place;
+            }
+        }
+        return found;
+    }
     if (auto cached = m_phoneCache.find(query.Normal()); cached != m_phoneCache.end())
         return cached->second.row == excluded ? nullptr : cached->second.row;
     ContactListItem* matched = nullptr;
@@ -410,6 +535,8 @@ void ContactSmartListControl::PhoneNumbersChanged()
     RowLock lock(*this);
     if (!m_phoneCache.empty())
         m_phoneCache.clear();
+    if (m_phoneIndexBuilt)
+        BuildPhoneIndex();
 }
 
 int ContactSmartListControl::ShownContactCount() const

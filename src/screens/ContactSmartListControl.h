@@ -95,11 +95,14 @@ public:
     ContactListItem* FindByOid(ContactOid oid);
     // The row the number belongs to, skipping `excluded`: the first in list
     // order that holds the number exactly (PhoneQuery), else the first the
-    // match test ties to it. A full search is remembered per normalised number
-    // until its row leaves, a row that ties to the number comes, or a row's
-    // numbers change; a number remembered for `excluded` itself finds nothing.
+    // match test ties to it. The rows' numbers are filed by match key, so a
+    // number looks only at the rows that may tie to it; a short number that
+    // longer ones may contain (4 to 7 digits) is looked for in every row, and
+    // that search is remembered per normalised number until its row leaves, a
+    // row that ties to the number comes, or a row's numbers change; a number
+    // remembered for `excluded` itself finds nothing.
     ContactListItem* FindByPhoneNumber(std::u16string_view number, const IListItem* excluded);
-    // A listed row's numbers changed: what FindByPhoneNumber remembered may be wrong now.
+    // A listed row's numbers changed by hand: the numbers are filed again.
     void PhoneNumbersChanged();
     // The store reported a contact created or changed: its row is read again
     // (or added), SMS rows of its numbers fold into it, it grows into view.
@@ -170,6 +173,15 @@ private:
     void Index(IListItem* row);
     // A row came: the numbers it ties to may be its own now.
     void ForgetNumbersTiedTo(IListItem* row);
+    // Files a listed row's numbers by their match keys, once the file is built.
+    void FilePhones(IListItem* row);
+    // Takes the row's numbers out of the file; false when none were filed.
+    bool UnfilePhones(IListItem* row);
+    void BuildPhoneIndex();
+    // The rows whose numbers may tie to the query, each once.
+    void PhoneCandidates(const PhoneQuery& query, std::vector<ContactListItem*>& candidates) const;
+    // The place of a row in all rows; the size when it is not there.
+    size_t PlaceOf(IListItem* row) const;
     void BuildOidIndex();
     void SortRows(std::vector<IListItem*>& rows);
     bool RowLess(IListItem* a, IListItem* b) const;
@@ -207,7 +219,14 @@ private:
     // dialog's, never pays for it) and kept up to date from then on.
     std::unordered_multimap<ContactOid, ContactListItem*> m_byOid;
     bool m_byOidBuilt { false };
-    // Normalised number -> the row it belongs to, as a full search found it.
+    // The rows' numbers by the hash of their match keys, and per row the
+    // hashes filed for it (so a row leaves the file whole even if its numbers
+    // changed meanwhile); built at the first look-up of a number and kept up
+    // to date from then on.
+    std::unordered_multimap<uint64_t, ContactListItem*> m_byPhoneKey;
+    std::unordered_map<const ContactListItem*, std::vector<uint64_t>> m_phoneKeysOf;
+    bool m_phoneIndexBuilt { false };
+    // Normalised short number -> the row it belongs to, as a full search found it.
     struct PhoneOwner {
         PhoneQuery query;
         ContactListItem* row { nullptr };

@@ -3,6 +3,8 @@
 #include "contacts/NameCollation.h"
 #include "screens/ContactItemOrder.h"
 
+#include <random>
+
 namespace nimbrel::test {
 namespace {
 
@@ -80,8 +82,8 @@ TEST_F(ContactListTest, ThePhoneCacheNeverHandsOutARowThatLeftTheList)
     ContactListItem* bert = Add({ u"Bert", { u"0170 1234567" } });
     // Neither holds the number as looked up: both tie to it by its last digits.
     EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", nullptr), anna);
-    // Cached for the excluded row: nothing, even though Bert would match.
-    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", anna), nullptr);
+    // Without Anna the number is Bert's, whatever was looked up before.
+    EXPECT_EQ(List().FindByPhoneNumber(u"0049 170 1234567", anna), bert);
     EXPECT_EQ(List().FindByPhoneNumber(u"999", nullptr), nullptr);
 
     // Every way out of the list forgets the cache entry.
@@ -314,4 +316,94 @@ TEST_F(ContactListTest, TypingThatLeavesNothingOffersTheThreeRowsAndTheirButtons
 }
 
 }
+// The list finds a number's row among the few filed under its key: over any
+// mix of rows coming, leaving and changing their numbers it answers as a
+// search of every row in list order would.
+TEST_F(ContactListTest, FindingANumberAnswersAsASearchOfEveryRowWouldWhateverTheRowsDo)
+{
+    // Numbers sharing their last eight digits, written alike or not, keys of
+    // 6 and 7 digits inside longer ones, short numbers and none.
+    const std::vector<std::u16string> numbers = {
+        u"+49 171 12345678", u"0171 12345678", u"+1 555 12345678", u"12345678", u"+4917112345678", u"2345678", u"345678",
+        u"+49 30 5551234", u"030 5551234", u"5551234", u"12345", u"1234", u"123", u"+44 20 7946 0958", u"07946 0958", u"ACME", u"",
+    };
+    std::mt19937 random(11);
+    auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    auto someNumbers = [&] {
+        std::vector<std::u16string> chosen;
+        for (size_t i = pick(4); i > 0; --i)
+            chosen.push_back(numbers[pick(numbers.size())]);
+        return chosen;
+    };
+    auto scan = [&](std::u16string_view number, const IListItem* excluded) -> ContactListItem* {
+        SmartListControl::RowLock lock(List());
+        const PhoneQuery query(number);
+        ContactListItem* matched = nullptr;
+        for (IListItem* item : List().AllItems()) {
+            auto* row = dynamic_cast<ContactListItem*>(item);
+            if (!row || item == excluded)
+                continue;
+            const PhoneTie tie = row->TiePhoneNumber(query);
+            if (tie == PhoneTie::Exact)
+                return row;
+            if (tie == PhoneTie::Matched && !matched)
+                matched = row;
+        }
+        return matched;
+    };
+    auto listed = [&] {
+        SmartListControl::RowLock lock(List());
+        std::vector<ContactListItem*> rows;
+        for (IListItem* item : List().AllItems())
+            if (auto* row = dynamic_cast<ContactListItem*>(item))
+                rows.push_back(row);
+        return rows;
+    };
+    const std::u16string names[] = { u"Anna", u"Bert", u"Carl", u"Dora" };
+    for (int step = 0; step < 400; ++step) {
+        const std::vector<ContactListItem*> rows = listed();
+        const size_t action = rows.empty() ? 0 : pick(5);
+        if (action == 0) {
+            if (pick(15) == 0) {
+                List().RemoveAllItems();
+            } else {
+                Add({ names[pick(4)], someNumbers(), {}, {}, {}, false, static_cast<ContactOid>(pick(5) + 1) });
+            }
+        } else if (action == 1) {
+            List().AddItem(new SmsContactListItem(nullptr, u"", numbers[pick(numbers.size())], false));
+        } else if (action == 2) {
+            ContactListItem* row = rows[pick(rows.size())];
+            ASSERT_TRUE(List().RemoveItem(row));
+            row->Dispose();
+        } else if (action == 3) {
+            // Read again from the store: in place, or moving under another name.
+            ContactListItem* row = rows[pick(rows.size())];
+            if (dynamic_cast<SmsContactListItem*>(row))
+                continue;
+            std::unique_ptr<ContactListItem> loaded(MakeRow({ pick(2) ? row->firstLine : names[pick(4)], someNumbers(), {}, {}, {}, false, row->oid }));
+            List().RefreshRows({ { row, loaded.get() } });
+        } else {
+            // Changed by hand, then told.
+            ContactListItem* row = rows[pick(rows.size())];
+            {
+                SmartListControl::RowLock lock(List());
+                row->phones.clear();
+                for (const std::u16string& number : someNumbers())
+                    row->phones.push_back({ number, ContactProperty::HomePhone });
+            }
+            List().PhoneNumbersChanged();
+        }
+        const std::vector<ContactListItem*> now = listed();
+        for (const std::u16string& number : numbers) {
+            EXPECT_EQ(List().FindByPhoneNumber(number, nullptr), scan(number, nullptr)) << ToUtf8(number) << ", step " << step;
+            // Not for a number of 4 to 7 digits: what is remembered for the excluded row finds nothing.
+            const size_t keyLength = PhoneQuery(number).Key().size();
+            if (!now.empty() && (keyLength < 4 || keyLength > 7)) {
+                ContactListItem* excluded = now[pick(now.size())];
+                EXPECT_EQ(List().FindByPhoneNumber(number, excluded), scan(number, excluded)) << ToUtf8(number) << " but a row, step " << step;
+            }
+        }
+    }
+}
+
 }
