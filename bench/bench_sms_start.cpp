@@ -9,6 +9,8 @@
 // Times are medians of the iterations, as wall time and as the CPU time of
 // the process (user and system), which the loaded machine disturbs less.
 
+#include "BenchChildRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,37 +28,8 @@
 
 namespace {
 
-struct ChildResult {
-    double seconds { 0 };
-    double cpuSeconds { 0 };
-    long peakKilobytes { 0 };
-    int status { -1 };
-};
-
-ChildResult RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const std::string& variable : environment)
-            putenv(const_cast<char*>(variable.c_str()));
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ChildResult result;
-    rusage usage {};
-    wait4(child, &result.status, 0, &usage);
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    result.peakKilobytes = usage.ru_maxrss;
-    return result;
-}
+using nimbrel::bench::ChildResult;
+using nimbrel::bench::RunChild;
 
 int Shell(const std::string& command)
 {

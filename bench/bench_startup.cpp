@@ -7,6 +7,8 @@
 // each with the peak memory of the process. Baseline in the same run: exec
 // of a program that does nothing (/bin/true).
 
+#include "BenchChildRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,34 +23,8 @@
 
 namespace {
 
-struct ChildResult {
-    double seconds { 0 };
-    long peakKilobytes { 0 };
-    int status { -1 };
-};
-
-ChildResult RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const std::string& variable : environment)
-            putenv(const_cast<char*>(variable.c_str()));
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ChildResult result;
-    rusage usage {};
-    wait4(child, &result.status, 0, &usage);
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakKilobytes = usage.ru_maxrss;
-    return result;
-}
+using nimbrel::bench::ChildResult;
+using nimbrel::bench::RunChild;
 
 // Runs the program with tracing on and reads its standard output: the time
 // from exec to its "rows N" line (the first paint that shows contacts), then
