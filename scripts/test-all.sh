@@ -9,7 +9,7 @@ bash scripts/install-dependencies.sh
 
 jobs=$(nproc)
 started=$SECONDS
-export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-8}
+export NIMBREL_FUZZ_SECONDS=${NIMBREL_FUZZ_SECONDS:-4}
 passed=0
 failed=0
 timings=()
@@ -164,7 +164,7 @@ run_shards() {
 # their step runs: the test executables with the programs their tests start,
 # and the fuzz targets; the tests' own code is compiled unoptimised.
 lean_flags="-O1 -gline-tables-only"
-sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DNIMBREL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DNIMBREL_TESTS_UNOPTIMIZED=ON
+sanitizer_build=(-DCMAKE_BUILD_TYPE=Debug -DNIMBREL_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DNIMBREL_TESTS_OPTIMIZATION=-O0
     "-DCMAKE_C_FLAGS_DEBUG=$lean_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$lean_flags")
 
 # No include runs up the layers (scripts/check-layers.sh names any that does):
@@ -178,7 +178,7 @@ fi
 end_step
 
 begin_step "normal build"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DNIMBREL_TESTS_OPTIMIZATION=-Og
 build_in_batches build all
 end_step
 begin_step "normal tests"

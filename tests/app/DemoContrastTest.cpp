@@ -30,7 +30,7 @@ namespace nimbrel::test {
 namespace {
 
 // The relative luminance of a colour (sRGB, as the screen shows it).
-double Luminance(Pixel565 pixel)
+double ComputeLuminance(Pixel565 pixel)
 {
     auto channel = [](int value, int bits) {
         const int max = (1 << bits) - 1;
@@ -38,6 +38,18 @@ double Luminance(Pixel565 pixel)
         return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
     return 0.2126 * channel(pixel >> 11, 5) + 0.7152 * channel((pixel >> 5) & 0x3F, 6) + 0.0722 * channel(pixel & 0x1F, 5);
+}
+
+// Every colour's, worked out once: the tours measure millions of pixels.
+double Luminance(Pixel565 pixel)
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> values(1 << 16);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = ComputeLuminance(static_cast<Pixel565>(i));
+        return values;
+    }();
+    return table[pixel];
 }
 
 double Contrast(Pixel565 a, Pixel565 b)
@@ -70,13 +82,32 @@ std::pair<double, Pixel565> MostPixelsContrast(const std::vector<Pixel565>& pixe
 {
     if (pixels.empty())
         return { 0, 0 };
-    std::vector<std::pair<double, Pixel565>> contrasts;
-    contrasts.reserve(pixels.size());
+    // The pixels counted by colour, as a run of text has few: the tours measure
+    // millions of pixels, and sorting each one's contrast cost most of the test.
+    static std::vector<uint32_t> counts(1 << 16);
+    std::vector<Pixel565> colors;
     for (Pixel565 pixel : pixels)
+        if (counts[pixel]++ == 0)
+            colors.push_back(pixel);
+    std::vector<std::pair<double, Pixel565>> contrasts;
+    contrasts.reserve(colors.size());
+    for (Pixel565 pixel : colors)
         contrasts.emplace_back(Contrast(color, pixel), pixel);
-    const auto at = contrasts.begin() + static_cast<ptrdiff_t>(contrasts.size() / 10);
-    std::nth_element(contrasts.begin(), at, contrasts.end());
-    return *at;
+    std::sort(contrasts.begin(), contrasts.end());
+    // The pixel that sorts at a tenth of all of them.
+    const size_t at = pixels.size() / 10;
+    size_t seen = 0;
+    std::pair<double, Pixel565> found = contrasts.back();
+    for (const auto& entry : contrasts) {
+        seen += counts[entry.second];
+        if (seen > at) {
+            found = entry;
+            break;
+        }
+    }
+    for (Pixel565 pixel : colors)
+        counts[pixel] = 0;
+    return found;
 }
 
 // How a run of text stands out: against the pixels under its glyphs, or
@@ -146,7 +177,8 @@ protected:
             // A text found nowhere shows its own key, "type.name.key".
             static const std::regex key("^[a-z_]+\\.[a-z_*.]+\\.[a-z_.]+\\b.*");
             const std::string text = ToUtf8(sample.text);
-            if (std::regex_match(text, key) && text.find(' ') > text.find('.'))
+            if (!text.empty() && text[0] >= 'a' && text[0] <= 'z' && text.find('.') != std::string::npos && std::regex_match(text, key)
+                && text.find(' ') > text.find('.'))
                 m_keysShown.insert(text);
             Finding finding = Measure(sample);
             if (finding.contrast >= MinimumContrast)

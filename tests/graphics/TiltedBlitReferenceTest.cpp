@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -26,9 +26,29 @@ using test::Sentinel;
 // the column-wise blit takes); an edge blended over the pixel beneath it
 // allows that blend over any value allowed beneath.
 struct Allowed {
-    std::vector<std::set<Pixel565>> values;
+    // The few values one pixel may take (at most three), kept in place: the
+    // reference test checks every pixel of hundreds of blits.
+    struct Values {
+        std::array<Pixel565, 4> items {};
+        uint8_t count { 0 };
+        Values() = default;
+        Values(std::initializer_list<Pixel565> values)
+        {
+            for (Pixel565 value : values)
+                insert(value);
+        }
+        void insert(Pixel565 value)
+        {
+            if (!contains(value) && count < items.size())
+                items[count++] = value;
+        }
+        bool contains(Pixel565 value) const { return std::find(items.begin(), items.begin() + count, value) != items.begin() + count; }
+        const Pixel565* begin() const { return items.data(); }
+        const Pixel565* end() const { return items.data() + count; }
+    };
+    std::vector<Values> values;
     int width { 0 };
-    std::set<Pixel565>& At(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
+    Values& At(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
 };
 
 void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& blit, Allowed& allowed)
@@ -110,13 +130,13 @@ void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& 
             Pixel565* d = landing(line, r, k, f8, y);
             if (!d || column < 0)
                 continue;
-            std::set<Pixel565>& values = allowed.At(static_cast<int>(x + k), y);
+            Allowed::Values& values = allowed.At(static_cast<int>(x + k), y);
             const Pixel565 pixel = row[column];
             if (flat) {
                 *d = pixel;
                 values = { pixel };
             } else if (r == f - 1) {
-                std::set<Pixel565> over;
+                Allowed::Values over;
                 for (Pixel565 beneath : values)
                     over.insert(ReferenceBlend(beneath, pixel, 255 - f8));
                 *d = ReferenceBlend(*d, pixel, 255 - f8);
@@ -172,16 +192,20 @@ Checked Check(const Surface& picture, const PerspectiveBlit& blit, int width, in
     DrawTarget target(columnWise);
     RasterBlitPerspective(target, picture, blit);
     Checked checked;
+    int wrong = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Pixel565 pixel = columnWise.PixelAt(x, y);
-            EXPECT_TRUE(allowed.At(x, y).contains(pixel)) << what << " at " << x << "," << y;
+            // The first few pixels a blit got wrong are named; the count says how many more.
+            if (!allowed.At(x, y).contains(pixel) && ++wrong <= 5)
+                ADD_FAILURE() << what << " at " << x << "," << y;
             if (pixel != reference.PixelAt(x, y))
                 ++checked.differing;
             if (reference.PixelAt(x, y) != Sentinel)
                 ++checked.drawn;
         }
     }
+    EXPECT_EQ(wrong, 0) << what;
     EXPECT_TRUE(test::PaddingHolds(columnWise, Sentinel)) << what;
     return checked;
 }

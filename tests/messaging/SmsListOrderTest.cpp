@@ -41,15 +41,28 @@ class ReferenceOrder {
 public:
     void AddAtTop(IListItem* row)
     {
+        auto earlier = [](IListItem* a, IListItem* b) { return a->OrderTime() < b->OrderTime(); };
+        // Into rows still in order, the sort puts the row before those of its
+        // time: found at once, since the test checks after each of thousands.
+        if (m_sorted) {
+            m_rows.insert(std::lower_bound(m_rows.begin(), m_rows.end(), row, earlier), row);
+            return;
+        }
         m_rows.insert(m_rows.begin(), row);
-        std::stable_sort(m_rows.begin(), m_rows.end(), [](IListItem* a, IListItem* b) { return a->OrderTime() < b->OrderTime(); });
+        std::stable_sort(m_rows.begin(), m_rows.end(), earlier);
+        m_sorted = true;
     }
-    void Append(IListItem* row) { m_rows.push_back(row); }
+    void Append(IListItem* row)
+    {
+        m_sorted = m_rows.empty() || m_rows.back()->OrderTime() <= row->OrderTime() ? m_sorted : false;
+        m_rows.push_back(row);
+    }
     void Remove(IListItem* row) { std::erase(m_rows, row); }
     const std::vector<IListItem*>& Rows() const { return m_rows; }
 
 private:
     std::vector<IListItem*> m_rows;
+    bool m_sorted { true };
 };
 
 std::vector<int> Ids(const std::vector<IListItem*>& rows)

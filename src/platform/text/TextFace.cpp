@@ -567,22 +567,32 @@ void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16
     sample.text = text;
     sample.color = color;
     const Surface& surface = *target.GetSurface();
-    auto covered = [&](int column, int y) {
-        return column >= 0 && y >= 0 && column < area.Width() && y < area.Height() && coverage.PixelAt(column, y) != 0;
-    };
-    // The run's line, from its pen to its advance: the ground around the glyphs.
+    // Row by row through raw rows: the observer runs for every text of whole
+    // program runs, under the sanitizers too, where every call costs.
+    const int columns = area.Width();
+    const int rows = area.Height();
     const Rect line = Rect { ClampToInt(x), baseline - m_ascent, ClampToInt(x + width), baseline + m_descent }.Intersect(area);
-    for (int y = 0; y < area.Height(); ++y) {
-        for (int column = 0; column < area.Width(); ++column) {
-            const Pixel565 pixel = surface.PixelAt(area.left + column, area.top + y);
-            const int green = (coverage.PixelAt(column, y) >> 5) & 0x3F;
-            if (green >= 32) {
+    const int lineLeft = line.left - area.left;
+    const int lineRight = line.right - area.left;
+    sample.behind.reserve(static_cast<size_t>(columns) * rows);
+    sample.around.reserve(static_cast<size_t>(std::max(0, line.Width())) * std::max(0, line.Height()));
+    for (int y = 0; y < rows; ++y) {
+        const Pixel565* pixels = surface.Row(area.top + y) + area.left;
+        const Pixel565* ink = coverage.Row(y);
+        const Pixel565* inkAbove = y > 0 ? coverage.Row(y - 1) : nullptr;
+        const Pixel565* inkBelow = y + 1 < rows ? coverage.Row(y + 1) : nullptr;
+        const bool onLine = area.top + y >= line.top && area.top + y < line.bottom;
+        for (int column = 0; column < columns; ++column) {
+            const Pixel565 pixel = pixels[column];
+            if (((ink[column] >> 5) & 0x3F) >= 32) {
                 sample.behind.push_back(pixel);
                 continue;
             }
-            const bool nearInk = covered(column, y) || covered(column - 1, y) || covered(column + 1, y) || covered(column, y - 1)
-                || covered(column, y + 1);
-            if (!nearInk && line.Contains({ area.left + column, area.top + y }))
+            if (!onLine || column < lineLeft || column >= lineRight)
+                continue;
+            const bool nearInk = ink[column] != 0 || (column > 0 && ink[column - 1] != 0) || (column + 1 < columns && ink[column + 1] != 0)
+                || (inkAbove && inkAbove[column] != 0) || (inkBelow && inkBelow[column] != 0);
+            if (!nearInk)
                 sample.around.push_back(pixel);
         }
     }
