@@ -22,6 +22,7 @@
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
 #include "toolkit/Panel.h"
+#include "support/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,8 +62,8 @@ public:
     {
         m_path = (std::filesystem::temp_directory_path() / ("nimbrel-bench-options-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(m_path);
-        const std::string source = NIMBREL_SOURCE_DIR;
-        const std::string maker = std::string(NIMBREL_BINARY_DIR) + "/tools/make-theme/make-theme";
+        const std::string source = test::SourceDir();
+        const std::string maker = test::BinaryDir() + "/tools/make-theme/make-theme";
         for (const char* file : { "english.lang.ini", "german.lang.ini", "usersetting.ini" })
             std::filesystem::copy_file(source + "/demo/" + file, m_path + "/" + file, std::filesystem::copy_options::overwrite_existing);
         std::system(("'" + maker + "' '" + source + "/demo/theme' '" + m_path + "/Dream.zip' >/dev/null").c_str());

@@ -10,6 +10,7 @@
 // the process (user and system), which the loaded machine disturbs less.
 
 #include "BenchChildRun.h"
+#include "support/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,8 +45,8 @@ struct StartFolder {
 
     StartFolder(int contactCount, bool withSms)
     {
-        const std::string build = NIMBREL_BINARY_DIR;
-        const std::string source = NIMBREL_SOURCE_DIR;
+        const std::string build = nimbrel::test::BinaryDir();
+        const std::string source = nimbrel::test::SourceDir();
         path = (std::filesystem::temp_directory_path()
             / ("nimbrel-bench-smsstart-" + std::to_string(getpid()) + "-" + std::to_string(contactCount) + (withSms ? "-sms" : "")))
                    .string();
@@ -88,7 +89,7 @@ struct StartFolder {
 
     ChildResult Run() const
     {
-        return RunChild({ std::string(NIMBREL_BINARY_DIR) + "/nimbrel" },
+        return RunChild({ nimbrel::test::BinaryDir() + "/nimbrel" },
             { "NIMBREL_HOME=" + path, "NIMBREL_BACKEND=headless", "NIMBREL_SCREEN=480x640", "NIMBREL_SCRIPT=" + path + "/quit.script" });
     }
 };

@@ -8,6 +8,7 @@
 // of a program that does nothing (/bin/true).
 
 #include "BenchChildRun.h"
+#include "support/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +82,8 @@ struct StartupFolder {
     {
         path = (std::filesystem::temp_directory_path() / ("nimbrel-bench-startup-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(path);
-        const std::string build = NIMBREL_BINARY_DIR;
-        const std::string source = NIMBREL_SOURCE_DIR;
+        const std::string build = nimbrel::test::BinaryDir();
+        const std::string source = nimbrel::test::SourceDir();
         for (const char* file : { "english.lang.ini", "settings.ini", "usersetting.ini" })
             std::filesystem::copy_file(source + "/demo/" + file, path + "/" + file, std::filesystem::copy_options::overwrite_existing);
         std::system(("'" + build + "/tools/make-theme/make-theme' '" + source + "/demo/theme' '" + path + "/Dream.zip' >/dev/null").c_str());
@@ -100,13 +101,13 @@ struct StartupFolder {
 
     RowsResult RunToRows() const
     {
-        return RunChildToRows({ std::string(NIMBREL_BINARY_DIR) + "/nimbrel" },
+        return RunChildToRows({ nimbrel::test::BinaryDir() + "/nimbrel" },
             { "NIMBREL_HOME=" + path, "NIMBREL_BACKEND=headless", "NIMBREL_SCREEN=480x640", "NIMBREL_SCRIPT=" + script, "NIMBREL_TRACE=1" });
     }
 
     ChildResult Run() const
     {
-        return RunChild({ std::string(NIMBREL_BINARY_DIR) + "/nimbrel" },
+        return RunChild({ nimbrel::test::BinaryDir() + "/nimbrel" },
             { "NIMBREL_HOME=" + path, "NIMBREL_BACKEND=headless", "NIMBREL_SCREEN=480x640", "NIMBREL_SCRIPT=" + script });
     }
 };

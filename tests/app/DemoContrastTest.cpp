@@ -10,6 +10,7 @@
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "theme/ValueGrammar.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ protected:
     // measured and tagged with the screenshot it leads to.
     void PlayTour(const std::string& tour)
     {
-        std::ifstream in(std::string(NIMBREL_SOURCE_DIR "/demo/scripts/") + tour + ".script");
+        std::ifstream in((SourceDir() + "/demo/scripts/") + tour + ".script");
         ASSERT_TRUE(in) << tour;
         std::vector<std::string> shots;
         std::ostringstream script;
@@ -203,7 +204,7 @@ protected:
 
     void SetUp() override
     {
-        const std::string command = "bash '" NIMBREL_SOURCE_DIR "/scripts/make-demo-home.sh' '" NIMBREL_BINARY_DIR "' '"
+        const std::string command = "bash '" + SourceDir() + "/scripts/make-demo-home.sh' '" + BinaryDir() + "' '"
             + m_folder.Path() + "' 30";
         ASSERT_EQ(std::system(command.c_str()), 0);
         m_folder.Write("usersetting.ini", GetParam().userSettings);

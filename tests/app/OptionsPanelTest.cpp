@@ -4,6 +4,7 @@
 #include "core/DiagnosticLog.h"
 #include "platform/files/FileSystem.h"
 #include "toolkit/Button.h"
+#include "support/BuildPaths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -208,7 +209,7 @@ TEST_F(OptionsTest, TheAboutAndWebLinesFitTheirRows)
         { "240x320 demo in German", { 240, 320 }, true, "german.lang.ini" },
     };
     std::vector<std::pair<std::string, std::string>> demoTheme;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(NIMBREL_SOURCE_DIR) + "/demo/theme"))
+    for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/demo/theme"))
         demoTheme.emplace_back(entry.path().filename().string(), ReadFileBytes(entry.path().string()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +218,7 @@ TEST_F(OptionsTest, TheAboutAndWebLinesFitTheirRows)
         ResetVgaScreenForTests();
         if (c.demo) {
             WriteTheme("Dream.zip", demoTheme);
-            m_folder.Write(c.language, ReadFileBytes(std::string(NIMBREL_SOURCE_DIR) + "/demo/" + c.language));
+            m_folder.Write(c.language, ReadFileBytes(SourceDir() + "/demo/" + c.language));
             m_folder.Write("usersetting.ini", std::string("theme=Dream.zip\r\nlanguage=") + c.language + "\r\ncolors=colors-dark.ini\r\n");
         }
         Start();

@@ -1,6 +1,7 @@
 #include "ProgramRunSupport.h"
 
 #include "support/PngReader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ bool SameRightOfTheStrip(const std::string& a, const std::string& b)
 TEST(ProgramOnContacts, TenThousandGeneratedContactsLoadFromTheStoreThenFromTheCacheToTheSameList)
 {
     TempFolder home;
-    const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
+    const std::string tool = BinaryDir() + "/tools/contacts/contacts";
     ASSERT_EQ(std::system(("NIMBREL_HOME='" + home.Path() + "' '" + tool + "' generate " + std::to_string(GeneratedContacts) + " --seed 3 > /dev/null").c_str()), 0);
     const std::string script = "shot all.png\n"
                                "text \"mü\"\n"

@@ -2,6 +2,7 @@
 
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +26,14 @@ inline ProgramRun RunProgramProcess(const TempFolder& home, const std::string& a
     }
     command += LeakCheckerEnvironment(home) + "NIMBREL_BACKEND=headless "
         "NIMBREL_TRACE=1 NIMBREL_SCREEN=240x320 NIMBREL_CLOCK=09:41 NIMBREL_HOME='" + home.Path() + "' " + environment
-        + " " + launcher + " '" NIMBREL_BINARY_DIR "/nimbrel' " + arguments;
+        + " " + launcher + " '" + BinaryDir() + "/nimbrel' " + arguments;
     return RunCapturingOutput(home, command);
 }
 
 // Runs the contacts tool on the program folder and returns its output, errors included.
 inline std::string Contacts(const TempFolder& home, const std::string& arguments)
 {
-    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/contacts/contacts' --home '" + home.Path() + "' " + arguments + " 2>&1";
+    const std::string command = "'" + BinaryDir() + "/tools/contacts/contacts' --home '" + home.Path() + "' " + arguments + " 2>&1";
     std::string output;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)

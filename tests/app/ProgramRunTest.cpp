@@ -2,6 +2,7 @@
 
 #include "support/AnotherUser.h"
 #include "support/PngReader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ TEST(ProgramRun, AnUnusableProgramFolderIsNamedInABoxAndTheProgramEndsWithOne)
         EXPECT_EQ(run.lines, std::vector<std::string> { "messagebox Error: " + c.message }) << c.what << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.what << ": " << run.errors;
         // The tools name the store they cannot open and fail as well.
-        const std::string contacts = RunCapturingOutput(home, "NIMBREL_HOME='" + c.folder + "' " + c.launcher + " '" NIMBREL_BINARY_DIR "/tools/contacts/contacts' list").errors;
+        const std::string contacts = RunCapturingOutput(home,
+            "NIMBREL_HOME='" + c.folder + "' " + c.launcher + " '" + BinaryDir() + "/tools/contacts/contacts' list").errors;
         EXPECT_TRUE(contacts.starts_with("contacts: cannot open " + c.folder + "/contacts.db")) << c.what << ": " << contacts;
     }
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/planted.db")) << "nothing was made where the link points";

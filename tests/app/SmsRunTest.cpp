@@ -6,6 +6,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 #include "support/AnotherUser.h"
 #include "support/PngReader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 std::string ModemCommand(const TempFolder& home, const std::string& arguments)
 {
-    return "NIMBREL_HOME='" + home.Path() + "' '" NIMBREL_BINARY_DIR "/tools/modem/modem' " + arguments + " > '" + home.Path()
+    return "NIMBREL_HOME='" + home.Path() + "' '" + BinaryDir() + "/tools/modem/modem' " + arguments + " > '" + home.Path()
         + "/modem.txt' 2>&1";
 }
 
@@ -53,7 +54,7 @@ int Count(const Surface& picture, int top, int bottom, Pixel565 color)
 TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoadedAndMarkedRead)
 {
     TempFolder home;
-    std::filesystem::copy_file(NIMBREL_BINARY_DIR "/smsintercept.so", home.Path() + "/smsintercept.so");
+    std::filesystem::copy_file(BinaryDir() + "/smsintercept.so", home.Path() + "/smsintercept.so");
     // The SMS arrives while the program pauses; then its row is opened and, its
     // history loaded on its own thread meanwhile, left.
     // The first shot says the program has started and registered for SMS.
@@ -98,7 +99,7 @@ TEST(SmsRun, AnSmsFromTheModemReachesTheRunningProgramAndItsConversationIsLoaded
 // has started: `act` gets the program's process id.
 ProgramRun RunWithModem(const TempFolder& home, const std::string& script, const std::function<void(pid_t program)>& act)
 {
-    std::filesystem::copy_file(NIMBREL_BINARY_DIR "/smsintercept.so", home.Path() + "/smsintercept.so");
+    std::filesystem::copy_file(BinaryDir() + "/smsintercept.so", home.Path() + "/smsintercept.so");
     const std::string pidFile = home.Path() + "/program.pid";
     std::thread modem([&] {
         for (int i = 0; i < 1000 && !std::filesystem::exists(home.Path() + "/started.png"); ++i)

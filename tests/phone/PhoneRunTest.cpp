@@ -4,6 +4,7 @@
 // and from the number-editing dialog.
 
 #include "app/ProgramRunSupport.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 // A tool of the build run on the program folder; its standard output.
 std::string Tool(const TempFolder& home, const std::string& tool, const std::string& arguments)
 {
-    const std::string command = "'" NIMBREL_BINARY_DIR "/tools/" + tool + "/" + tool + "' --home '" + home.Path() + "' " + arguments
+    const std::string command = "'" + BinaryDir() + "/tools/" + tool + "/" + tool + "' --home '" + home.Path() + "' " + arguments
         + " > '" + home.Path() + "/tool.txt' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return home.Read("tool.txt");

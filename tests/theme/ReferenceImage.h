@@ -3,6 +3,7 @@
 #include "platform/drawing/PngWriter.h"
 #include "platform/drawing/Surface.h"
 #include "support/PngReader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,14 @@ namespace nimbrel::test {
 // NIMBREL_UPDATE_REFERENCES=1 to write them anew, then look at them.
 inline void ExpectMatchesReference(const Surface& surface, const std::string& name)
 {
-    const std::string path = std::string(NIMBREL_SOURCE_DIR) + "/tests/reference/" + name + ".png";
+    const std::string path = SourceDir() + "/tests/reference/" + name + ".png";
     if (const char* update = std::getenv("NIMBREL_UPDATE_REFERENCES"); update && std::string(update) == "1") {
         ASSERT_TRUE(SavePng(surface, path)) << path;
         return;
     }
     Surface reference = LoadPng(path);
     ASSERT_TRUE(reference.IsValid()) << "missing reference " << path << " (NIMBREL_UPDATE_REFERENCES=1 writes it)";
-    const std::string actual = std::string(NIMBREL_BINARY_DIR) + "/" + name + ".actual.png";
+    const std::string actual = BinaryDir() + "/" + name + ".actual.png";
     int different = CountDifferentPixels(surface, reference, 0);
     if (different != 0)
         SavePng(surface, actual);

@@ -2,6 +2,7 @@
 #include "platform/contacts/ContactStore.h"
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct ToolRun {
 // Runs the contacts tool on a program folder, its output captured.
 ToolRun RunContacts(const test::TempFolder& home, std::vector<std::string> arguments)
 {
-    std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
+    std::string tool = test::BinaryDir() + "/tools/contacts/contacts";
     arguments.insert(arguments.begin(), { tool, "--home", home.Path() });
     std::vector<char*> argv;
     for (auto& argument : arguments)

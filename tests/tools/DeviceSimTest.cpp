@@ -1,6 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "platform/registry/RegistryStore.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ constexpr auto User = RegistryRoot::CurrentUser;
 // Runs the device simulator on a program folder and returns its exit code.
 int RunDeviceSim(const std::string& home, std::vector<std::string> arguments)
 {
-    std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/device-sim/device-sim";
+    std::string tool = test::BinaryDir() + "/tools/device-sim/device-sim";
     arguments.insert(arguments.begin(), { tool, "--home", home });
     std::vector<char*> argv;
     for (auto& argument : arguments)

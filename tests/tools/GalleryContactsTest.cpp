@@ -1,4 +1,5 @@
 #include "GalleryTestSupport.h"
+#include "support/BuildPaths.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace {
 TEST(GalleryContacts, TheListLoadsNarrowsAsTypedFiltersByCategoryAndOpensARow)
 {
     TempFolder home;
-    const std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
+    const std::string tool = BinaryDir() + "/tools/contacts/contacts";
     ASSERT_EQ(std::system(("NIMBREL_HOME='" + home.Path() + "' '" + tool + "' generate 300 --seed 5 > /dev/null").c_str()), 0);
     const GalleryRun run = RunGallery(home, "contacts",
         "shot all.png\n"
@@ -64,8 +65,8 @@ TEST(GalleryContacts, TheListLoadsNarrowsAsTypedFiltersByCategoryAndOpensARow)
 TEST(GalleryContacts, TheListCountsSmsAndFollowsTheStoresChanges)
 {
     TempFolder home;
-    const std::string contacts = std::string(NIMBREL_BINARY_DIR) + "/tools/contacts/contacts";
-    const std::string modem = std::string(NIMBREL_BINARY_DIR) + "/tools/modem/modem";
+    const std::string contacts = BinaryDir() + "/tools/contacts/contacts";
+    const std::string modem = BinaryDir() + "/tools/modem/modem";
     const std::string inHome = "NIMBREL_HOME='" + home.Path() + "' ";
     ASSERT_EQ(std::system((inHome + "'" + contacts + "' add firstname=Anna lastname=Berg mobilephone=+491511234567 > /dev/null").c_str()), 0);
     ASSERT_EQ(std::system((inHome + "'" + contacts + "' add firstname=Bob lastname=Cole mobilephone=0612 > /dev/null").c_str()), 0);

@@ -1,4 +1,5 @@
 #include "GalleryTestSupport.h"
+#include "support/BuildPaths.h"
 
 namespace nimbrel::test {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(GalleryEdit, TheSameTypingWorksInARealWindowUnderXvfb)
     // SDL's video start-up keeps system buffers to the end of the process: no leak check for this run.
     const std::string command = "cd '" + m_home.Path() + "' && LSAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "
         "NIMBREL_BACKEND=sdl NIMBREL_SCREEN=480x640 NIMBREL_HOME='" + m_home.Path() + "' NIMBREL_SCRIPT='" + m_home.Path()
-        + "/gallery.script' xvfb-run -a '" NIMBREL_BINARY_DIR "/tools/gallery/gallery' edit > '" + m_home.Path()
+        + "/gallery.script' xvfb-run -a '" + BinaryDir() + "/tools/gallery/gallery' edit > '" + m_home.Path()
         + "/out.txt' 2> '" + m_home.Path() + "/err.txt'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_home.Read("err.txt");

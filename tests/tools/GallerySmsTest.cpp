@@ -1,11 +1,12 @@
 #include "GalleryTestSupport.h"
+#include "support/BuildPaths.h"
 
 namespace nimbrel::test {
 namespace {
 
 void Modem(const TempFolder& home, const std::string& arguments)
 {
-    const std::string command = "NIMBREL_HOME='" + home.Path() + "' '" NIMBREL_BINARY_DIR "/tools/modem/modem' " + arguments + " > /dev/null";
+    const std::string command = "NIMBREL_HOME='" + home.Path() + "' '" + BinaryDir() + "/tools/modem/modem' " + arguments + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << arguments;
 }
 
@@ -29,7 +30,7 @@ TEST(GallerySms, TheConversationLoadsFromTheStoreAndALongPressTurnsTheNewestBubb
                                "wait 300\n"
                                "quit\n";
     home.Write("usersetting.ini", "");
-    const std::string markRead = "NIMBREL_HOME='" + home.Path() + "' '" NIMBREL_BINARY_DIR "/tools/modem/modem' list inbox | cut -f1";
+    const std::string markRead = "NIMBREL_HOME='" + home.Path() + "' '" + BinaryDir() + "/tools/modem/modem' list inbox | cut -f1";
     std::string ids;
     {
         FILE* pipe = popen(markRead.c_str(), "r");

@@ -7,6 +7,7 @@
 #include "support/PngReader.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ inline GalleryRun RunGallery(const TempFolder& home, const std::string& page, co
     home.Write("gallery.script", script);
     const std::string command = "cd '" + home.Path() + "' && " + LeakCheckerEnvironment(home)
         + "NIMBREL_SCREEN=480x640 NIMBREL_CLOCK=09:41 NIMBREL_HOME='"
-        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/gallery.script' " + launcher + " '" NIMBREL_BINARY_DIR
-        "/tools/gallery/gallery' " + page + " " + arguments;
+        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/gallery.script' " + launcher + " '" + BinaryDir()
+        + "/tools/gallery/gallery' " + page + " " + arguments;
     return RunCapturingOutput(home, command);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/messaging/SmsLibrary.h"
 #include "toolkit/Window.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ struct ToolRun {
 // Runs tools/modem on a program folder, as another process.
 ToolRun RunModem(const std::string& home, std::vector<std::string> arguments)
 {
-    std::string tool = std::string(NIMBREL_BINARY_DIR) + "/tools/modem/modem";
+    std::string tool = test::BinaryDir() + "/tools/modem/modem";
     if (!home.empty())
         arguments.insert(arguments.begin(), { "--home", home });
     arguments.insert(arguments.begin(), tool);

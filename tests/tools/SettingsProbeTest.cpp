@@ -1,5 +1,6 @@
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ protected:
     std::string Run(const std::string& queries, const std::string& options = "", const char* screen = "480x640")
     {
         m_home.Write("queries.txt", queries);
-        std::string command = "NIMBREL_HOME='" + m_home.Path() + "' NIMBREL_SCREEN=" + screen + " '" NIMBREL_BINARY_DIR
-                              "/tools/settings-probe/settings-probe' "
+        std::string command = "NIMBREL_HOME='" + m_home.Path() + "' NIMBREL_SCREEN=" + screen + " '" + BinaryDir()
+            + "/tools/settings-probe/settings-probe' "
             + options + " < '" + m_home.Path() + "/queries.txt' 2>/dev/null";
         std::string output;
         if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -4,6 +4,7 @@
 #include "support/PictureFixtures.h"
 #include "support/TempFolder.h"
 #include "support/ZipWriter.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 // Runs themeview with the folder as NIMBREL_HOME; its standard output, or "failed".
 std::string RunThemeView(const test::TempFolder& home, const std::string& arguments)
 {
-    std::string command = "NIMBREL_HOME='" + home.Path() + "' NIMBREL_CARD= '" NIMBREL_BINARY_DIR "/tools/themeview/themeview' " + arguments;
+    std::string command = "NIMBREL_HOME='" + home.Path() + "' NIMBREL_CARD= '" + test::BinaryDir() + "/tools/themeview/themeview' " + arguments;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return "failed";

@@ -1,5 +1,6 @@
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 // Runs the tool with NIMBREL_HOME at the folder and gives what it printed and its exit status.
 std::string RunThemeview(const test::TempFolder& home, const std::string& arguments, int& status)
 {
-    std::string command = "NIMBREL_HOME='" + home.Path() + "' NIMBREL_SCREEN=480x640 '" + std::string(NIMBREL_BINARY_DIR)
+    std::string command = "NIMBREL_HOME='" + home.Path() + "' NIMBREL_SCREEN=480x640 '" + test::BinaryDir()
         + "/tools/themeview/themeview' " + arguments + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string output;

@@ -1,4 +1,5 @@
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -65,8 +66,8 @@ int RunDemo(const TempFolder& home, const std::string& script)
     home.Write("lsan.supp", "leak:libfontconfig\n");
     const std::string command = "cd '" + home.Path() + "' && LSAN_OPTIONS=suppressions='" + home.Path()
         + "/lsan.supp':print_suppressions=0 NIMBREL_BACKEND=headless NIMBREL_SCREEN=480x640 NIMBREL_HOME='"
-        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/demo.script' '" NIMBREL_BINARY_DIR
-        "/tools/toolkit-demo/toolkit-demo' > '" + home.Path() + "/out.txt' 2>&1";
+        + home.Path() + "' NIMBREL_SCRIPT='" + home.Path() + "/demo.script' '" + BinaryDir()
+        + "/tools/toolkit-demo/toolkit-demo' > '" + home.Path() + "/out.txt' 2>&1";
     return std::system(command.c_str());
 }
 

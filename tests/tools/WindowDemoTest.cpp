@@ -1,6 +1,7 @@
 #include "support/TempFolder.h"
 
 #include "platform/drawing/Surface.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -97,7 +98,7 @@ bool OnPath(const std::string& program)
     return false;
 }
 
-const std::string DemoProgram = std::string(NIMBREL_BINARY_DIR) + "/tools/window-demo/window-demo";
+const std::string DemoProgram = test::BinaryDir() + "/tools/window-demo/window-demo";
 
 constexpr Pixel565 Background = Rgb565(0x20, 0x20, 0x20);
 constexpr Pixel565 White = Rgb565(0xFF, 0xFF, 0xFF);

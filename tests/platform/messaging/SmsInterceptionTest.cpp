@@ -9,6 +9,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/messaging/SmsReceiver.h"
 #include "platform/system/Plugin.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -458,7 +459,7 @@ TEST_F(SmsReceiveTest, WithoutTheRuleTheProgramIsNotToldButTheSmsIsStoredAndCoun
 
 TEST_F(SmsReceiveTest, ThePlugInOfTheProgramFolderRegistersAndRemovesTheRule)
 {
-    const std::string built = std::string(NIMBREL_BINARY_DIR) + "/smsintercept.so";
+    const std::string built = test::BinaryDir() + "/smsintercept.so";
     ASSERT_TRUE(std::filesystem::exists(built)) << built;
     const std::string installed = m_folder.Path() + "/smsintercept.so";
     std::filesystem::copy_file(built, installed);
