@@ -9,6 +9,7 @@
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/files/FileSystem.h"
+#include "support/BuildPaths.h"
 #include "platform/system/Plugin.h"
 #include "platform/files/TextEncoding.h"
 #include "screens/GestureControl.h"
@@ -21,6 +22,12 @@
 
 namespace nimbrel::test {
 namespace {
+
+// The stand-in interception plug-in the test build makes beside the test programs.
+std::string TestPlugin()
+{
+    return BinaryDir() + "/tests/libnimbrel_test_sms_plugin.so";
+}
 
 struct CommandLineCase {
     const char16_t* line;
@@ -185,7 +192,7 @@ TEST_F(ProgramTest, SmsQueuedBeforeTheProgramStartedAreLeftToItsFirstCount)
 
 TEST_F(ProgramTest, TheInterceptionPluginRegistersOnlyWhileTheRuleIsMissing)
 {
-    std::filesystem::copy_file(NIMBREL_TEST_PLUGIN, m_folder.Path() + "/smsintercept.so");
+    std::filesystem::copy_file(TestPlugin(), m_folder.Path() + "/smsintercept.so");
     Open();
     EXPECT_EQ(m_folder.Read("plugin-calls.txt"), "DllRegisterServer\n");
     CloseWindow();
@@ -198,7 +205,7 @@ TEST_F(ProgramTest, TheInterceptionPluginRegistersOnlyWhileTheRuleIsMissing)
 TEST(Plugin, OnlyAnAbsolutePathToAModuleIsLoaded)
 {
     TempFolder folder;
-    std::filesystem::copy_file(NIMBREL_TEST_PLUGIN, folder.Path() + "/smsintercept.so");
+    std::filesystem::copy_file(TestPlugin(), folder.Path() + "/smsintercept.so");
     folder.Write("notamodule.so", "plain text");
     const std::u16string base = FromLinuxPath(folder.Path());
     // A bare name would be searched along the library path, where another file could wait.
