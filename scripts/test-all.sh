@@ -132,8 +132,10 @@ run_ctest() {
 }
 
 # Under a sanitizer, starting a process costs more than most tests: every test
-# executable runs whole, split into one shard a core, the shards side by side,
-# the largest executables first so that no long shard starts last.
+# executable runs whole, split into one shard a core, the largest executables
+# first so that no long shard starts last. Twice as many shards run side by
+# side as there are cores, as a shard waiting on a program it started or on a
+# timeout leaves its core idle.
 run_shards() {
     local build=$1 results executable index
     results=$(mktemp)
@@ -141,7 +143,7 @@ run_shards() {
         for ((index = 0; index < jobs; index++)); do
             echo "$executable $index $jobs"
         done
-    done | xargs -P "$jobs" -n 3 bash scripts/run-test-shard.sh | tee "$results"
+    done | xargs -P "$((jobs * 2))" -n 3 bash scripts/run-test-shard.sh | tee "$results"
     local counts
     counts=$(awk '/ shard [0-9]+\/[0-9]+: [0-9]+ passed, [0-9]+ failed$/ { p += $(NF - 3); f += $(NF - 1); n++ }
         END { print p + 0, f + 0, n + 0 }' "$results")
