@@ -8,8 +8,9 @@ namespace nimbrel {
 void DefaultSettingProvider::AddDefaults(SettingsStore& store)
 {
     GetUserSettings().Load();
-    for (std::u16string_view line : ApplicationDefaultLines())
-        store.ParseLine(line);
+    // The lines are read once for the process; every load stores them as read.
+    static const SettingsStore::PreparedLines application(ApplicationDefaultLines());
+    store.AddLines(application);
     // The texts go to the store being loaded, so a second store (a test, a
     // tool) gets them too rather than the process-wide one.
     AddBuiltInEnglishTexts(store);
@@ -17,8 +18,8 @@ void DefaultSettingProvider::AddDefaults(SettingsStore& store)
 
 void AddBuiltInEnglishTexts(SettingsStore& store)
 {
-    for (std::u16string_view line : BuiltInEnglishTextLines())
-        store.ParseLine(line);
+    static const SettingsStore::PreparedLines texts(BuiltInEnglishTextLines());
+    store.AddLines(texts);
 }
 
 void AddBuiltInEnglishTexts()

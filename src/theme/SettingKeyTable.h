@@ -127,9 +127,11 @@ public:
     }
 
     // The entry of the key, created with an empty value when absent.
-    Entry& FindOrAdd(std::u16string_view key)
+    Entry& FindOrAdd(std::u16string_view key) { return FindOrAdd(key, HashedText::Of(key).Scrambled()); }
+
+    // The same with the key's scrambled hash, computed beforehand.
+    Entry& FindOrAdd(std::u16string_view key, uint64_t hash)
     {
-        uint64_t hash = HashedText::Of(key).Scrambled();
         size_t emptySlot;
         if (Entry* existing = Search(hash, key.size(), [key](std::u16string_view candidate) { return SameText(candidate, key); }, emptySlot))
             return *existing;

@@ -205,6 +205,49 @@ bool SettingsStore::ParseLine(std::u16string_view line)
     return true;
 }
 
+SettingsStore::PreparedLines::PreparedLines(std::span<const std::u16string_view> lines)
+{
+    m_lines.reserve(lines.size());
+    for (std::u16string_view whole : lines) {
+        // The same reading as ParseLine's; the lines it would not use are left out.
+        std::u16string_view line = TrimWhiteSpace(whole);
+        size_t equals = line.find(u'=');
+        if (line.empty() || line.front() == u'#' || equals == std::u16string_view::npos || equals == 0)
+            continue;
+        Line& prepared = m_lines.emplace_back();
+        std::u16string_view key = line.substr(0, equals);
+        std::u16string_view value = line.substr(equals + 1);
+        if (key.front() == u'$' || value.find(u'$') != std::u16string_view::npos || key.starts_with(OptionPrefix)) {
+            prepared.key = line;
+            prepared.parse = true;
+            continue;
+        }
+        prepared.orientation = TakeOrientation(key, LandscapePrefix, PortraitPrefix);
+        prepared.key = key;
+        prepared.value = value;
+        prepared.hash = HashedText::Of(key).Scrambled();
+        size_t mark = value.find(PreloadMark);
+        prepared.preloadMarked = mark != std::u16string_view::npos && mark >= 1;
+    }
+}
+
+void SettingsStore::AddLines(const PreparedLines& prepared)
+{
+    WriteLock lock(*this);
+    m_table.Reserve(m_table.Size() + prepared.m_lines.size());
+    for (const PreparedLines::Line& line : prepared.m_lines) {
+        if (line.parse) {
+            ParseLine(line.key);
+            continue;
+        }
+        // As Store does, from the split and hashed line.
+        char16_t* text = m_table.Allocate(line.value.size());
+        std::copy(line.value.begin(), line.value.end(), text);
+        StoredSetting& setting = SettingFor(m_table.FindOrAdd(line.key, line.hash), line.orientation, line.value.size(), text);
+        PreloadIfMarked(setting, line.preloadMarked && m_preloadFactory && m_archive);
+    }
+}
+
 void SettingsStore::Store(std::u16string_view key, std::u16string_view value)
 {
     Orientation orientation = TakeOrientation(key, LandscapePrefix, PortraitPrefix);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -143,6 +144,28 @@ public:
     // mark, if any), each line read as UTF-8 when it is valid UTF-8 and as
     // Windows-1252 otherwise. A line ends at CR, LF or CR LF.
     void LoadSettingsBytes(std::string_view bytes);
+    // Lines that never change (built-in defaults), split and hashed once, so
+    // that every load stores them without reading them again. The lines'
+    // characters must outlive every store (static storage).
+    class PreparedLines {
+    public:
+        explicit PreparedLines(std::span<const std::u16string_view> lines);
+
+    private:
+        friend class SettingsStore;
+        struct Line {
+            std::u16string_view key; // without its orientation prefix; the whole line when `parse`
+            std::u16string_view value;
+            uint64_t hash { 0 };
+            Orientation orientation { Orientation::Common };
+            // Variables and options depend on the load: such a line goes through ParseLine.
+            bool parse { false };
+            bool preloadMarked { false };
+        };
+        std::vector<Line> m_lines;
+    };
+    // Stores prepared lines, each as ParseLine would.
+    void AddLines(const PreparedLines& lines);
     // The toolkit's built-in lines, then the provider's AddDefaults when a provider is set.
     void AddToolkitDefaults();
     static size_t ToolkitDefaultCount();

@@ -146,8 +146,9 @@ constexpr std::u16string_view ToolkitDefaultLines[] = {
 void SettingsStore::AddToolkitDefaults()
 {
     WriteLock lock(*this);
-    for (std::u16string_view line : ToolkitDefaultLines)
-        ParseLine(line);
+    // Read once for the process (the first load, on whichever thread); every store shares it unchanged.
+    static const PreparedLines toolkit(ToolkitDefaultLines);
+    AddLines(toolkit);
     if (m_provider)
         m_provider->AddDefaults(*this);
 }

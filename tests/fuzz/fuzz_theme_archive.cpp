@@ -124,11 +124,13 @@ void PutLittleEndian(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// Raw deflate of the whole member at once.
+// Raw deflate of the whole member at once. One compressor serves the whole
+// run, reset for each member: setting one up allocates several buffers.
 std::string Deflated(const std::string& content)
 {
-    z_stream stream {};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, SmallWindowBits, SmallMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    static z_stream stream {};
+    static const bool ready = deflateInit2(&stream, 1, Z_DEFLATED, SmallWindowBits, SmallMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    if (!ready || deflateReset(&stream) != Z_OK)
         return {};
     std::string out(deflateBound(&stream, static_cast<uLong>(content.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
@@ -137,7 +139,6 @@ std::string Deflated(const std::string& content)
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
-    deflateEnd(&stream);
     return out;
 }
 
@@ -265,8 +266,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& folder = ProgramFolderForRuns();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (const char* name : PlainFiles)
-        std::remove((folder + "/" + name).c_str());
+    // Only the files the previous input wrote are there to remove.
+    static bool written[std::size(PlainFiles)] = {};
+    for (size_t i = 0; i < std::size(PlainFiles); ++i) {
+        if (written[i])
+            std::remove((folder + "/" + PlainFiles[i]).c_str());
+        written[i] = false;
+    }
     std::string archive = folder + "/Dream.zip";
     std::vector<Member> members;
     // The program folder's own files the input gives; a file that is missing is not
@@ -282,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (member.name == std::string("/") + PlainFiles[i]) {
                     WriteFile(folder + "/" + PlainFiles[i], member.content);
                     given[i] = true;
+                    written[i] = true;
                 }
             }
         }

@@ -26,6 +26,29 @@ TEST(FileSystem, NamesDifferingOnlyInCaseFallBackToTheUniqueMatch)
     EXPECT_EQ(MapPath(wanted), folder.Path() + "/Themes/Dream.ZIP");
 }
 
+TEST(FileSystem, AMissingNameMapsToTheSamePathWhereverItsFolderStands)
+{
+    test::TempFolder folder;
+    folder.Write("Themes/Dream.ZIP", "x");
+    folder.Write("Plain/file.ini", "x");
+    const std::string root = folder.Path();
+    struct Case {
+        std::string wanted;
+        std::string mapped;
+    };
+    const Case cases[] = {
+        { root + "/Themes/dream.zip", root + "/Themes/Dream.ZIP" },
+        { root + "//Themes/./dream.zip", root + "/Themes/./Dream.ZIP" },
+        { root + "/themes/dream.zip", root + "/Themes/Dream.ZIP" },
+        { root + "/Themes/new.zip", root + "/Themes/new.zip" },
+        { root + "//Themes/new.zip", root + "//Themes/new.zip" },
+        { root + "/Plain/file.ini/x", root + "/Plain/file.ini/x" },
+        { root + "/Missing/dream.zip", root + "/Missing/dream.zip" },
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(MapPath(FromUtf8(test.wanted)), test.mapped) << test.wanted;
+}
+
 TEST(FileSystem, AnAmbiguousCaseMatchIsNotGuessed)
 {
     test::TempFolder folder;

@@ -167,6 +167,14 @@ std::string MapPath(std::u16string_view systemPath)
     if (path.empty() || Exists(path))
         return path;
 
+    // Mostly the folder exists as named and only the file is missing (not yet
+    // made, or named in another case): every folder on the way then exists,
+    // and only the last component is looked for.
+    const size_t lastSlash = path.rfind('/');
+    struct stat info;
+    const bool folderExists = lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size()
+        && ::stat(path.substr(0, lastSlash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+
     // Walk the components, replacing each missing one by its unique case-insensitive match.
     std::string resolved = path[0] == '/' ? "" : ".";
     size_t start = path[0] == '/' ? 1 : 0;
@@ -177,7 +185,8 @@ std::string MapPath(std::u16string_view systemPath)
         std::string component = path.substr(start, end - start);
         if (!component.empty()) {
             std::string candidate = resolved + "/" + component;
-            if (!Exists(candidate)) {
+            const bool onTheWay = folderExists && end < path.size();
+            if (!onTheWay && !Exists(candidate)) {
                 auto match = UniqueCaseInsensitiveMatch(resolved.empty() ? "/" : resolved, component);
                 if (!match)
                     return path;
