@@ -25,10 +25,11 @@ bool Eventually(Condition condition)
 
 TEST(PollingThread, PollsUntilStoppedAndNeverStartsAgain)
 {
-    PollingThread poller;
-    poller.SetInterval(1);
+    // What the thread's calls touch outlives the thread, which ends with the poller.
     std::atomic<int> polls { 0 };
     int prepared = 0;
+    PollingThread poller;
+    poller.SetInterval(1);
     EXPECT_TRUE(poller.Start([&] { ++prepared; }, [&] { ++polls; }));
     EXPECT_TRUE(poller.IsRunning());
     // A second start while it runs prepares nothing and starts nothing more.
@@ -47,9 +48,9 @@ TEST(PollingThread, PollsUntilStoppedAndNeverStartsAgain)
 
 TEST(PollingThread, AShorterIntervalWakesAWaitingThreadAndStopDoesNotWaitForTheInterval)
 {
+    std::atomic<int> polls { 0 };
     PollingThread poller;
     poller.SetInterval(60 * 60 * 1000);
-    std::atomic<int> polls { 0 };
     ASSERT_TRUE(poller.Start({}, [&] { ++polls; }));
     poller.SetInterval(0); // taken as 1 ms
     EXPECT_TRUE(Eventually([&] { return polls.load() >= 2; }));
@@ -119,9 +120,9 @@ TEST(PollingThread, AnotherConnectionsCommitWakesAPollerThatWouldOtherwiseSleepA
 TEST(PollingThread, AFileThatCannotBeWatchedIsPolledEveryInterval)
 {
     test::TempFolder folder;
+    std::atomic<int> polls { 0 };
     PollingThread poller;
     poller.SetInterval(1);
-    std::atomic<int> polls { 0 };
     ASSERT_TRUE(poller.Start({}, [&] { ++polls; }, folder.Path() + "/missing/store.db"));
     EXPECT_FALSE(poller.IsWatchingFile());
     EXPECT_TRUE(Eventually([&] { return polls.load() >= 3; }));
@@ -131,9 +132,9 @@ TEST(PollingThread, WhenTheWatchEndsThePollerFallsBackToItsInterval)
 {
     test::TempFolder folder;
     folder.Write("inner/store.db", "");
+    std::atomic<int> polls { 0 };
     PollingThread poller;
     poller.SetInterval(1);
-    std::atomic<int> polls { 0 };
     ASSERT_TRUE(poller.Start({}, [&] { ++polls; }, folder.Path() + "/inner/store.db"));
     ASSERT_TRUE(poller.IsWatchingFile());
     std::filesystem::remove_all(folder.Path() + "/inner");
@@ -148,11 +149,11 @@ TEST(PollingThread, WhenTheWatchEndsThePollerFallsBackToItsInterval)
 
 TEST(PollingThread, ALookOfTheCallerNeverRunsDuringOneOfTheThread)
 {
-    PollingThread poller;
-    poller.SetInterval(1);
     std::atomic<bool> inPoll { false };
     std::atomic<bool> overlapped { false };
     std::atomic<int> polls { 0 };
+    PollingThread poller;
+    poller.SetInterval(1);
     ASSERT_TRUE(poller.Start({}, [&] {
         inPoll = true;
         // The thread's own look may ask for one too.
