@@ -106,7 +106,11 @@ ProgramRun RunWithModem(const TempFolder& home, const std::string& script, const
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         act(static_cast<pid_t>(std::stol("0" + home.Read("program.pid"))));
     });
-    const ProgramRun run = RunProgramProcess(home, "", script, "", "sh -c 'echo $$ > \"" + pidFile + "\"; exec \"$0\" \"$@\"'");
+    // The program runs in a session of its own: a test may stop it, and a stopped
+    // process whose group is left without a parent in its session gets a hangup
+    // from the system, which would end it.
+    const ProgramRun run
+        = RunProgramProcess(home, "", script, "", "setsid -w sh -c 'echo $$ > \"" + pidFile + "\"; exec \"$0\" \"$@\"'");
     modem.join();
     return run;
 }
