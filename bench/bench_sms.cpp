@@ -14,6 +14,7 @@
 // The store paths run beside a session held open, as the program's window holds one.
 
 #include "BenchFrames.h"
+#include "BenchTraffic.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "mapi/MAPIFolder.h"
@@ -62,19 +63,13 @@ std::u16string NumberOf(int i)
 }
 
 // A program folder with made-up traffic among the contacts' numbers.
-struct Traffic {
-    std::string folder;
-
+struct Traffic : bench::TrafficFolder {
     Traffic(uint32_t inbox, uint32_t sent, uint32_t calls, int contacts = Contacts)
+        : TrafficFolder(Plan(inbox, sent, calls, contacts))
     {
-        char pattern[] = "/tmp/nimbrel-bench-sms-XXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        folder = pattern;
-        Use();
-        std::unique_ptr<MessageSession> session;
-        if (!MapiLogon(session))
-            std::abort();
+    }
+    static TrafficPlan Plan(uint32_t inbox, uint32_t sent, uint32_t calls, int contacts)
+    {
         TrafficPlan plan;
         plan.inbox = inbox;
         plan.sent = sent;
@@ -82,33 +77,11 @@ struct Traffic {
         for (int i = 0; i < contacts; ++i)
             plan.numbers.push_back(NumberOf(i));
         plan.end = FileTime { 134'221'032'000'000'000LL };
-        if (!GenerateTraffic(*session, plan))
-            std::abort();
+        return plan;
     }
-    ~Traffic()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    // Makes this folder the program folder the store is found in.
-    void Use() const
-    {
-        setenv("NIMBREL_HOME", folder.c_str(), 1);
-        ResetFoldersForTests();
-    }
-    std::string DatabasePath() const { return folder + "/messages.db"; }
 };
 
-// The session the program's window holds open while it runs (so that the many
-// short sessions find the store's log set up): the benchmarks run beside one too.
-struct HeldSession {
-    std::unique_ptr<MessageSession> session;
-    explicit HeldSession(const Traffic& traffic)
-    {
-        traffic.Use();
-        MapiLogon(session);
-    }
-};
+using bench::HeldSession;
 
 // A plain connection to a traffic folder's store, with the address indexes the
 // plain queries use (made here when the store is of a version without them).

@@ -11,6 +11,7 @@
 //   time), against one plain query of the same messages' texts and times.
 // The program's paths run beside a session held open, as the program's window holds one.
 
+#include "BenchTraffic.h"
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactListItem.h"
 #include "graphics/Image.h"
@@ -45,19 +46,13 @@ using namespace nimbrel;
 constexpr char16_t Number[] = u"+491511234567";
 
 // A program folder whose store holds one number's traffic.
-struct Conversation {
-    std::string folder;
-
+struct Conversation : bench::TrafficFolder {
     Conversation(uint32_t inbox, uint32_t sent, uint32_t calls, uint32_t unreadPercent)
+        : TrafficFolder(Plan(inbox, sent, calls, unreadPercent))
     {
-        char pattern[] = "/tmp/nimbrel-bench-smsscale-XXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        folder = pattern;
-        Use();
-        std::unique_ptr<MessageSession> session;
-        if (!MapiLogon(session))
-            std::abort();
+    }
+    static TrafficPlan Plan(uint32_t inbox, uint32_t sent, uint32_t calls, uint32_t unreadPercent)
+    {
         TrafficPlan plan;
         plan.inbox = inbox;
         plan.sent = sent;
@@ -66,32 +61,11 @@ struct Conversation {
         plan.numbers = { Number };
         plan.senders = 1;
         plan.end = FileTime { 134'221'032'000'000'000LL };
-        if (!GenerateTraffic(*session, plan))
-            std::abort();
+        return plan;
     }
-    ~Conversation()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    void Use() const
-    {
-        setenv("NIMBREL_HOME", folder.c_str(), 1);
-        ResetFoldersForTests();
-    }
-    std::string DatabasePath() const { return folder + "/messages.db"; }
 };
 
-// The session the program's window holds open while it runs (so that the many
-// short sessions find the store's log set up): the benchmarks run beside one too.
-struct HeldSession {
-    std::unique_ptr<MessageSession> session;
-    explicit HeldSession(const Conversation& conversation)
-    {
-        conversation.Use();
-        MapiLogon(session);
-    }
-};
+using bench::HeldSession;
 
 void LoadDefaultTheme()
 {

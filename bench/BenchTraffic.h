@@ -1,0 +1,63 @@
+#pragma once
+
+#include "mapi/MAPISession.h"
+#include "platform/files/FileSystem.h"
+#include "platform/messaging/MessageSession.h"
+#include "platform/messaging/TrafficGenerator.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace nimbrel::bench {
+
+// A program folder under /tmp whose message store holds the made-up traffic
+// of a plan; it goes with the object.
+class TrafficFolder {
+public:
+    explicit TrafficFolder(const TrafficPlan& plan)
+    {
+        char pattern[] = "/tmp/nimbrel-bench-traffic-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        m_folder = pattern;
+        Use();
+        std::unique_ptr<MessageSession> session;
+        if (!MapiLogon(session) || !GenerateTraffic(*session, plan))
+            std::abort();
+    }
+    ~TrafficFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    TrafficFolder(const TrafficFolder&) = delete;
+    TrafficFolder& operator=(const TrafficFolder&) = delete;
+
+    // Makes this folder the program folder the store is found in.
+    void Use() const
+    {
+        setenv("NIMBREL_HOME", m_folder.c_str(), 1);
+        ResetFoldersForTests();
+    }
+    std::string DatabasePath() const { return m_folder + "/messages.db"; }
+
+private:
+    std::string m_folder;
+};
+
+// The session the program's window holds open while it runs (so that the many
+// short sessions find the store's log set up): the benchmarks run beside one too.
+struct HeldSession {
+    std::unique_ptr<MessageSession> session;
+    explicit HeldSession(const TrafficFolder& traffic)
+    {
+        traffic.Use();
+        MapiLogon(session);
+    }
+};
+
+}
