@@ -5,12 +5,16 @@
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/TrafficGenerator.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace nimbrel::bench {
 
@@ -59,5 +63,19 @@ struct HeldSession {
         MapiLogon(session);
     }
 };
+
+// The rows of a plain query whose columns are a time and a text, read to the
+// end; the statement is reset for the next run.
+inline std::vector<std::pair<int64_t, std::u16string>> TimesAndTexts(sqlite3_stmt* statement)
+{
+    std::vector<std::pair<int64_t, std::u16string>> found;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
+        found.emplace_back(sqlite3_column_int64(statement, 0),
+            text ? std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(statement, 1)) / 2) : std::u16string());
+    }
+    sqlite3_reset(statement);
+    return found;
+}
 
 }

@@ -182,10 +182,13 @@ void BM_OpenEachMessageBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_OpenEachMessageBaseline)->Unit(benchmark::kMillisecond);
 
-void BM_RecountSmsAndCalls(benchmark::State& state)
+// Recounts a list of `contacts` contacts on the traffic, checks that it counted
+// `expected` SMS, and gives the time a recount took over the baseline's as `counter`.
+void MeasureRecount(benchmark::State& state, const Traffic& traffic, int contacts, int expected, double baselineNanoseconds,
+    const char* counter)
 {
-    HeldSession held(CountingTraffic());
-    BenchCountedList list;
+    HeldSession held(traffic);
+    BenchCountedList list(contacts);
     SmsCounters counters;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -200,10 +203,15 @@ void BM_RecountSmsAndCalls(benchmark::State& state)
         for (IListItem* row : list.Rows().AllItems())
             sms += static_cast<ContactListItem*>(row)->SmsCount();
     }
-    if (sms != 5000)
+    if (sms != expected)
         state.SkipWithError("the recount counted the wrong number of messages");
-    if (g_openEachNanoseconds > 0)
-        state.counters["ratio_to_open_each"] = nanoseconds / g_openEachNanoseconds;
+    if (baselineNanoseconds > 0)
+        state.counters[counter] = nanoseconds / baselineNanoseconds;
+}
+
+void BM_RecountSmsAndCalls(benchmark::State& state)
+{
+    MeasureRecount(state, CountingTraffic(), Contacts, 5000, g_openEachNanoseconds, "ratio_to_open_each");
 }
 BENCHMARK(BM_RecountSmsAndCalls)->Unit(benchmark::kMillisecond);
 
@@ -291,26 +299,7 @@ BENCHMARK(BM_GroupedCountQueryBaseline15000)->Unit(benchmark::kMillisecond);
 
 void BM_RecountSmsAndCalls15000(benchmark::State& state)
 {
-    HeldSession held(StartTraffic());
-    BenchCountedList list(1000);
-    SmsCounters counters;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        counters.RecountSmsAndCalls(list);
-        benchmark::ClobberMemory();
-    }
-    const double nanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
-        / static_cast<double>(state.iterations());
-    int sms = 0;
-    {
-        SmartListControl::RowLock lock(list.Rows());
-        for (IListItem* row : list.Rows().AllItems())
-            sms += static_cast<ContactListItem*>(row)->SmsCount();
-    }
-    if (sms != 15000)
-        state.SkipWithError("the recount counted the wrong number of messages");
-    if (g_groupedNanoseconds > 0)
-        state.counters["ratio_to_grouped_query"] = nanoseconds / g_groupedNanoseconds;
+    MeasureRecount(state, StartTraffic(), 1000, 15000, g_groupedNanoseconds, "ratio_to_grouped_query");
 }
 BENCHMARK(BM_RecountSmsAndCalls15000)->Unit(benchmark::kMillisecond);
 
@@ -328,13 +317,7 @@ double g_indexedNanoseconds = 0;
 // counts can be taken for it alone).
 [[gnu::noinline]] size_t QueryNewestRows(sqlite3_stmt* statement)
 {
-    std::vector<std::pair<int64_t, std::u16string>> found;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
-        found.emplace_back(sqlite3_column_int64(statement, 0),
-            text ? std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(statement, 1)) / 2) : std::u16string());
-    }
-    sqlite3_reset(statement);
+    auto found = bench::TimesAndTexts(statement);
     benchmark::DoNotOptimize(found);
     return found.size();
 }

@@ -225,13 +225,7 @@ void BM_PlainQueryOf18000Messages(benchmark::State& state)
     size_t rows = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        std::vector<std::pair<int64_t, std::u16string>> found;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
-            found.emplace_back(sqlite3_column_int64(statement, 0),
-                text ? std::u16string(text, static_cast<size_t>(sqlite3_column_bytes16(statement, 1)) / 2) : std::u16string());
-        }
-        sqlite3_reset(statement);
+        auto found = bench::TimesAndTexts(statement);
         rows = found.size();
         benchmark::DoNotOptimize(found);
     }
