@@ -300,6 +300,17 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
     }
     const Ramp bottomRamp = ramp(slant[0]);
     const Ramp topRamp = ramp(slant[f - 1]);
+    // The top edge of column k, blended over what the rows below left there.
+    auto blendTopEdge = [&](int k, int64_t columnX, int column) {
+        if (f < 2 || f - 1 > highestRow || f - 1 < lowestRow)
+            return;
+        const Landing top = landing(topRamp, f - 1, k);
+        if (!inside(top.row))
+            return;
+        Pixel565& d = surface.Row(static_cast<int>(top.row))[columnX];
+        const Pixel565 pixel = sourceRow(f - 1)[column];
+        d = topRamp.step == 0 ? pixel : BlendPixel565(d, pixel, 255 - top.f8);
+    };
 
     // Rows are stored bottom-up: source row r lies sourceBottom + r rows above the
     // picture's first stored row, screen row bottom - 1 - n lies height - bottom + n above the screen's.
@@ -350,14 +361,7 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
         for (int k = kValidFirst; k < kValidEnd; ++k) {
             const int column = sourceColumns[k];
             const int64_t columnX = x + k;
-            if (f >= 2 && f - 1 <= highestRow && f - 1 >= lowestRow) {
-                const Landing top = landing(topRamp, f - 1, k);
-                if (inside(top.row)) {
-                    Pixel565& d = surface.Row(static_cast<int>(top.row))[columnX];
-                    const Pixel565 pixel = sourceRow(f - 1)[column];
-                    d = topRamp.step == 0 ? pixel : BlendPixel565(d, pixel, 255 - top.f8);
-                }
-            }
+            blendTopEdge(k, columnX, column);
             if (hasBase) {
                 const Landing base = landing(bottomRamp, 0, k);
                 if (inside(base.row))
@@ -421,15 +425,7 @@ void RasterBlitPerspective(DrawTarget& target, const Surface& source, const Pers
             }
         }
         copySegment();
-        // The top edge is blended over what the rows below left there.
-        if (f >= 2 && f - 1 <= highestRow && f - 1 >= lowestRow) {
-            const Landing top = landing(topRamp, f - 1, k);
-            if (inside(top.row)) {
-                Pixel565& d = surface.Row(static_cast<int>(top.row))[columnX];
-                const Pixel565 pixel = sourceRow(f - 1)[column];
-                d = topRamp.step == 0 ? pixel : BlendPixel565(d, pixel, 255 - top.f8);
-            }
-        }
+        blendTopEdge(k, columnX, column);
         if (hasBase)
             surface.Row(static_cast<int>(base.row))[columnX] = BlendPixel565(beneath, sourceRow(0)[column], 255 - base.f8);
     }
