@@ -90,11 +90,12 @@ void Font::DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, ui
     else
         rect.left = static_cast<int>(std::clamp<int64_t>(int64_t(rect.left) + m_indent, INT32_MIN, INT32_MAX));
 
+    // Without a layout the text is one line from the rectangle's top left;
+    // drawn into the rectangle all the same, so that it is known where the text belongs.
     constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak;
-    if (flags & LayoutBits)
-        face->DrawText(&target, text, rect, flags | TextFlags::NoPrefix | TextFlags::NoClip, ToPixel565(color));
-    else
-        face->DrawLine(target, rect.left, rect.top, text, ToPixel565(color));
+    if (!(flags & LayoutBits))
+        flags |= TextFlags::SingleLine;
+    face->DrawText(&target, text, rect, flags | TextFlags::NoPrefix | TextFlags::NoClip, ToPixel565(color));
 }
 
 void Font::MeasureText(std::u16string_view text, Rect& rect) const

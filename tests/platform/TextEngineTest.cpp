@@ -546,7 +546,8 @@ TEST(TextEngine, AnInkObserverSeesWhatTheGlyphsCoverAndTheGroundAroundThemBefore
     DrawTarget(surface).FillRect({ 0, 0, 30, 40 }, Grey);
     std::vector<TextInkSample> samples;
     SetTextInkObserverForTests([&](const TextInkSample& sample) {
-        samples.push_back({ std::u16string_view(), sample.color, sample.behind, sample.around });
+        samples.push_back(sample);
+        samples.back().text = {};
     });
     DrawTarget target(surface);
     Rect rect { 5, 5, 115, 35 };
@@ -567,6 +568,57 @@ TEST(TextEngine, AnInkObserverSeesWhatTheGlyphsCoverAndTheGroundAroundThemBefore
         EXPECT_NE(std::find(pixels->begin(), pixels->end(), Grey), pixels->end());
     }
     EXPECT_TRUE(samples[1].behind.empty());
+}
+
+TEST(TextEngine, AnInkObserverSeesTheCallersRectangleAndEachGlyphsWholeInkWhereTheClipCutsIt)
+{
+    auto face = Open(u"Arial", 16);
+    Surface surface = WhiteSurface(120, 60);
+    std::vector<TextInkSample> samples;
+    std::vector<std::u16string> texts;
+    SetTextInkObserverForTests([&](const TextInkSample& sample) {
+        samples.push_back(sample);
+        texts.emplace_back(sample.text);
+        samples.back().text = {};
+    });
+    DrawTarget target(surface);
+    target.SetOrigin({ 10, 4 });
+    target.SetClip({ 0, 0, 60, 50 });
+    // Two lines in a rectangle that is too narrow for the first: the clip
+    // (the target's, as the text is unclipped) cuts its last glyphs.
+    Rect rect { 0, 0, 40, 44 };
+    const uint32_t flags = TextFlags::NoClip | TextFlags::WordBreak;
+    face->DrawText(&target, u"WWWWWW two", rect, flags, BlackInk);
+    // A line drawn without a rectangle belongs to the clip.
+    face->DrawLine(target, 0, 30, u"line", BlackInk);
+    SetTextInkObserverForTests({});
+
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(texts[0], u"WWWWWW");
+    EXPECT_EQ(texts[1], u"two");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(samples[i].surface, &surface);
+        EXPECT_EQ(samples[i].box, (Rect { 10, 4, 50, 48 }));
+        EXPECT_EQ(samples[i].flags, flags);
+        EXPECT_EQ(samples[i].clip, (Rect { 10, 4, 70, 54 }));
+    }
+    // Every W has its ink, those past the clip too, each right of the one before.
+    ASSERT_EQ(samples[0].glyphInk.size(), 6u);
+    EXPECT_EQ(samples[0].glyphStart[5], 5u);
+    for (size_t i = 1; i < 6; ++i)
+        EXPECT_GT(samples[0].glyphInk[i].left, samples[0].glyphInk[i - 1].left);
+    EXPECT_GT(samples[0].glyphInk.back().right, 70);
+    EXPECT_GE(samples[0].glyphInk.front().left, 10);
+    EXPECT_GE(samples[0].glyphInk.front().top, 4);
+    EXPECT_LT(samples[0].glyphInk.front().bottom, samples[1].glyphInk.front().top + 2);
+    // The drawn pixels are within the clip, each where the ink covers it.
+    ASSERT_EQ(samples[0].behindAt.size(), samples[0].behind.size());
+    for (Point p : samples[0].behindAt) {
+        EXPECT_TRUE(samples[0].clip.Contains(p));
+        EXPECT_NE(surface.Row(p.y)[p.x], Paper);
+    }
+    EXPECT_EQ(samples[2].box, samples[2].clip);
+    EXPECT_EQ(samples[2].origin.x, 10);
 }
 
 TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)

@@ -102,7 +102,8 @@ private:
     struct State;
 
     int Advance(char32_t c) const;
-    void DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
+    void DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip,
+        const Rect& box, uint32_t flags) const;
     void DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
 
     std::unique_ptr<State> m_state;
@@ -128,14 +129,31 @@ std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request);
 // Whether any installed font has the character.
 bool InstalledFontsCover(char32_t c);
 
-// One run of text as it was drawn: its colour and, as they were before the
-// text was drawn, the pixels its glyphs cover at least half and the pixels of
-// its line that no glyph touches.
+// One run of text (one line) as it was drawn: its colour and, as they were
+// before the text was drawn, the pixels its glyphs cover at least half and the
+// pixels of its line that no glyph touches; where it was drawn: the surface,
+// the rectangle and flags its caller gave (for a line drawn without one, the
+// clip), the clip, each glyph's ink as it would be without any clip, the
+// pixels of `behind` by position, and every pixel of the area the run may
+// touch as it was before.
 struct TextInkSample {
     std::u16string_view text;
     Pixel565 color { 0 };
     std::vector<Pixel565> behind;
     std::vector<Pixel565> around;
+    const Surface* surface { nullptr };
+    Rect box;
+    uint32_t flags { 0 };
+    Rect clip;
+    // The pen's start on the baseline.
+    Point origin;
+    // Per glyph with ink: the box of the pixels it covers at least half, and
+    // the text unit it starts at; all in surface coordinates.
+    std::vector<Rect> glyphInk;
+    std::vector<size_t> glyphStart;
+    std::vector<Point> behindAt;
+    Rect area;
+    std::vector<Pixel565> areaBefore;
 };
 // Called for every run of text drawn from now on (none when empty), on the
 // drawing thread. Tests only: they check what text stands on.

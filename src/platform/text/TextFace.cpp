@@ -157,6 +157,24 @@ void Prepare(TextFaceGlyph& glyph, const GlyphBitmap& bitmap)
     }
 }
 
+// The box of the pixels a glyph covers at least half, from its pen on the baseline; empty for a faint glyph.
+Rect SolidInk(const TextFaceGlyph& glyph)
+{
+    Rect ink;
+    for (int k = 0; k < glyph.pieceCount; ++k) {
+        const MaskPiece piece = glyph.pieces[static_cast<size_t>(k)];
+        const uint16_t* weights = glyph.weights.data() + static_cast<size_t>(k) * MaskPieceWidth;
+        for (int i = 0; i < MaskPieceWidth; ++i) {
+            if (weights[i] < 128)
+                continue;
+            const int x = glyph.left + piece.column + i;
+            const int y = piece.row - glyph.top;
+            ink = ink.Union({ x, y, x + 1, y + 1 });
+        }
+    }
+    return ink;
+}
+
 size_t CacheBytes(const TextFaceGlyph& glyph)
 {
     return glyph.weights.size() * sizeof(uint16_t) + glyph.pieces.size() * sizeof(MaskPiece) + sizeof(TextFaceGlyph);
@@ -543,18 +561,37 @@ void SetTextInkObserverForTests(TextInkObserver observer)
     InkObserver() = std::move(observer);
 }
 
-void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const
+void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip,
+    const Rect& box, uint32_t flags) const
 {
-    // The run's glyphs reach at most a size above and below the line, and overhang their pens.
-    int64_t width = 0;
+    TextInkSample sample;
+    sample.text = text;
+    sample.color = color;
+    sample.surface = target.GetSurface();
+    sample.box = box;
+    sample.flags = flags;
+    sample.clip = clip;
+    sample.origin = { x, baseline };
+    // Every glyph's ink, the faint edges too, decides the area the run can touch.
+    int64_t pen = x;
+    Rect reach;
     for (size_t i = 0; i < text.size();) {
         size_t units = 1;
-        width += Advance(CodePointAt(text, i, units));
+        const size_t start = i;
+        const char32_t c = CodePointAt(text, i, units);
         i += units;
+        const TextFaceGlyph& glyph = m_state->GetGlyph(c);
+        if (glyph.height > 0)
+            reach = reach.Union(Rect::FromCorner(ClampToInt(pen + glyph.left), baseline - glyph.top, glyph.width, glyph.height));
+        const Rect ink = SolidInk(glyph);
+        if (!ink.IsEmpty()) {
+            sample.glyphInk.push_back(ink.Offset(ClampToInt(pen), baseline));
+            sample.glyphStart.push_back(start);
+        }
+        pen += glyph.advance;
     }
-    const int64_t reach = 2 * static_cast<int64_t>(m_pixelSize);
-    const Rect area = clip.Intersect({ ClampToInt(x - reach), ClampToInt(baseline - m_ascent - reach), ClampToInt(x + width + reach),
-        ClampToInt(static_cast<int64_t>(baseline) + m_descent + reach) });
+    const Rect line { ClampToInt(x), baseline - m_ascent, ClampToInt(pen), baseline + m_descent };
+    const Rect area = clip.Intersect(reach.Union(line));
     if (area.IsEmpty()) {
         DrawRun(target, x, baseline, text, color, clip);
         return;
@@ -563,29 +600,31 @@ void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16
     Surface coverage(area.Width(), area.Height());
     DrawTarget coverageTarget(coverage);
     DrawRun(coverageTarget, x - area.left, baseline - area.top, text, 0xFFFF, coverage.Bounds());
-    TextInkSample sample;
-    sample.text = text;
-    sample.color = color;
     const Surface& surface = *target.GetSurface();
     // Row by row through raw rows: the observer runs for every text of whole
     // program runs, under the sanitizers too, where every call costs.
     const int columns = area.Width();
     const int rows = area.Height();
-    const Rect line = Rect { ClampToInt(x), baseline - m_ascent, ClampToInt(x + width), baseline + m_descent }.Intersect(area);
-    const int lineLeft = line.left - area.left;
-    const int lineRight = line.right - area.left;
+    const Rect lineInArea = line.Intersect(area);
+    const int lineLeft = lineInArea.left - area.left;
+    const int lineRight = lineInArea.right - area.left;
+    sample.area = area;
+    sample.areaBefore.reserve(static_cast<size_t>(columns) * rows);
     sample.behind.reserve(static_cast<size_t>(columns) * rows);
-    sample.around.reserve(static_cast<size_t>(std::max(0, line.Width())) * std::max(0, line.Height()));
+    sample.behindAt.reserve(static_cast<size_t>(columns) * rows);
+    sample.around.reserve(static_cast<size_t>(std::max(0, lineInArea.Width())) * std::max(0, lineInArea.Height()));
     for (int y = 0; y < rows; ++y) {
         const Pixel565* pixels = surface.Row(area.top + y) + area.left;
         const Pixel565* ink = coverage.Row(y);
         const Pixel565* inkAbove = y > 0 ? coverage.Row(y - 1) : nullptr;
         const Pixel565* inkBelow = y + 1 < rows ? coverage.Row(y + 1) : nullptr;
-        const bool onLine = area.top + y >= line.top && area.top + y < line.bottom;
+        const bool onLine = area.top + y >= lineInArea.top && area.top + y < lineInArea.bottom;
+        sample.areaBefore.insert(sample.areaBefore.end(), pixels, pixels + columns);
         for (int column = 0; column < columns; ++column) {
             const Pixel565 pixel = pixels[column];
             if (((ink[column] >> 5) & 0x3F) >= 32) {
                 sample.behind.push_back(pixel);
+                sample.behindAt.push_back({ area.left + column, area.top + y });
                 continue;
             }
             if (!onLine || column < lineLeft || column >= lineRight)
@@ -684,11 +723,10 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
 
     Point origin = target->Origin();
     Rect clip = target->SurfaceClip();
-    if (!(flags & TextFlags::NoClip)) {
-        Rect bounds { ClampToInt(static_cast<int64_t>(rect.left) + origin.x), ClampToInt(static_cast<int64_t>(rect.top) + origin.y),
-                      ClampToInt(static_cast<int64_t>(rect.right) + origin.x), ClampToInt(static_cast<int64_t>(rect.bottom) + origin.y) };
+    const Rect bounds { ClampToInt(static_cast<int64_t>(rect.left) + origin.x), ClampToInt(static_cast<int64_t>(rect.top) + origin.y),
+                        ClampToInt(static_cast<int64_t>(rect.right) + origin.x), ClampToInt(static_cast<int64_t>(rect.bottom) + origin.y) };
+    if (!(flags & TextFlags::NoClip))
         clip = clip.Intersect(bounds);
-    }
     if (clip.IsEmpty())
         return;
 
@@ -717,7 +755,8 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
         if (x >= clip.right || x + line.width <= clip.left - m_pixelSize)
             continue;
         if (InkObserver()) [[unlikely]]
-            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip,
+                bounds, flags);
         else
             DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
     }
@@ -735,7 +774,7 @@ void TextFace::DrawLine(DrawTarget& target, int x, int y, std::u16string_view te
         return;
     std::lock_guard lock(m_state->mutex);
     if (InkObserver()) [[unlikely]]
-        DrawObservedRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
+        DrawObservedRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip, clip, TextFlags::SingleLine | TextFlags::NoClip);
     else
         DrawRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
 }
