@@ -1,5 +1,4 @@
-#include "app/ContactWindow.h"
-#include "app/WinMain.h"
+#include "DemoProgramRun.h"
 #include "platform/files/Screen.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/registry/Registry.h"
@@ -150,31 +149,15 @@ const char* const Tours[] = { "nimbrel-tour", "nimbrel-card", "nimbrel-sms", "ni
 
 class DemoContrast : public ::testing::TestWithParam<Look> {
 protected:
-    // Plays one tour of the demo in the program, in this process, with every
-    // screenshot written into the program folder; each run of text drawn is
-    // measured and tagged with the screenshot it leads to.
+    // Plays one tour of the demo, with each run of text measured and tagged
+    // with the screenshot it leads to.
     void PlayTour(const std::string& tour)
     {
         std::ifstream in((SourceDir() + "/demo/scripts/") + tour + ".script");
         ASSERT_TRUE(in) << tour;
-        std::vector<std::string> shots;
         std::ostringstream script;
-        const std::regex shot("^shot (\\S+)$");
-        for (std::string line; std::getline(in, line);) {
-            std::smatch match;
-            if (std::regex_match(line, match, shot)) {
-                shots.push_back(m_folder.Path() + "/" + match[1].str());
-                line = "shot " + shots.back();
-            }
-            script << line << '\n';
-        }
-        ASSERT_FALSE(shots.empty()) << tour;
-        m_folder.Write(tour + ".script", script.str());
-
-        size_t next = 0;
-        SetTextInkObserverForTests([&](const TextInkSample& sample) {
-            while (next < shots.size() && std::filesystem::exists(shots[next]))
-                ++next;
+        script << in.rdbuf();
+        PlayDemoScript(m_folder, tour, script.str(), [&](const TextInkSample& sample, const std::string& screen) {
             // A text found nowhere shows its own key, "type.name.key".
             static const std::regex key("^[a-z_]+\\.[a-z_*.]+\\.[a-z_.]+\\b.*");
             const std::string text = ToUtf8(sample.text);
@@ -184,29 +167,14 @@ protected:
             Finding finding = Measure(sample);
             if (finding.contrast >= MinimumContrast)
                 return;
-            finding.screen = next < shots.size() ? std::filesystem::path(shots[next]).filename().string() : tour + " (end)";
+            finding.screen = screen;
             m_findings.push_back(finding);
         });
-        // Each tour starts as the program does: nothing of the one before is kept.
-        GetSettingsStore().Clear();
-        GetUserSettings().ResetForTests();
-        ResetRegistryForTests();
-        DisplayOptions options;
-        options.backend = BackendKind::Headless;
-        options.scriptPath = m_folder.Path() + "/" + tour + ".script";
-        ASSERT_TRUE(StartDisplay(options));
-        const int code = RunProgram(new ContactWindow(u"contact"), u"");
-        SetTextInkObserverForTests({});
-        EXPECT_EQ(code, 0) << tour;
-        for (const std::string& path : shots)
-            EXPECT_TRUE(std::filesystem::exists(path)) << path;
     }
 
     void SetUp() override
     {
-        const std::string command = "bash '" + SourceDir() + "/scripts/make-demo-home.sh' '" + BinaryDir() + "' '"
-            + m_folder.Path() + "' 30";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(MakeDemoFolder(m_folder.Path(), 30));
         m_folder.Write("usersetting.ini", GetParam().userSettings);
         m_home = std::make_unique<ScopedProgramFolder>(m_folder.Path());
         ResetRegistryForTests();
