@@ -10,6 +10,7 @@
 #include "toolkit/WindowProc.h"
 #include "toolkit/list/SmartListControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimbrel {
@@ -26,14 +27,39 @@ constexpr int MarkerFontSlot = 0;
 constexpr int LeftBorderSlot = 0;
 constexpr int RightBorderSlot = 1;
 
-// Letters centred in their cells, unclipped, without prefix processing.
-constexpr uint32_t LetterFormat = TextFlags::Center | TextFlags::VCenter | TextFlags::NoClip | TextFlags::NoPrefix;
+// Letters centred across their cells, unclipped, without prefix processing;
+// their lines are placed so that their glyphs are centred from top to bottom.
+constexpr uint32_t LetterFormat = TextFlags::Center | TextFlags::NoClip | TextFlags::NoPrefix;
 constexpr uint32_t BubbleLetterFormat = TextFlags::Center | TextFlags::VCenter;
 constexpr int LeftSearchPanelLetterJumpKey = -2;
 
 Rect Cell(int left, int width, float top, float height)
 {
     return { left, static_cast<int>(std::trunc(top)), left + width, static_cast<int>(std::trunc(top + height)) };
+}
+
+StripLetterInk MeasureLetterInk(const Font& font, std::u16string_view letters)
+{
+    StripLetterInk ink;
+    const TextFace* face = font.GetHandle();
+    if (!face)
+        return ink;
+    ink.ascent = face->Ascent();
+    for (char16_t letter : letters) {
+        const GlyphBitmap glyph = face->RenderGlyph(letter);
+        if (glyph.height <= 0)
+            continue;
+        ink.above = std::max(ink.above, glyph.top);
+        ink.below = std::max(ink.below, glyph.height - glyph.top);
+    }
+    return ink;
+}
+
+// Where a letter's line goes so that the letters' glyphs are centred in the cell.
+Rect LetterLine(const Rect& cell, const StripLetterInk& ink)
+{
+    const int baseline = (cell.top + cell.bottom + ink.above - ink.below) / 2;
+    return { cell.left, baseline - std::max(ink.ascent, ink.above), cell.right, cell.bottom };
 }
 
 // The band around the finger the bubble is placed in.
@@ -145,13 +171,50 @@ void LeftSearchPanel::Layout(const Rect& reference)
     m_stripImage = Surface();
     m_letters = GetString(u"indexletter", LettersSlot);
     GetBackground(u"feedback.background", -1)->Preload();
-    const Rect index = IndexBox();
-    m_letterHeight = m_letters.empty() ? 0.0f : static_cast<float>(index.Height()) / static_cast<float>(m_letters.size());
+    ChooseShownLetters();
     if (m_feedback) {
         // The bubble reads the strip's settings, in the strip's context too.
         m_feedback->SetContext(Context());
         m_feedback->Layout(reference);
     }
+}
+
+void LeftSearchPanel::ChooseShownLetters()
+{
+    m_shownLetters.clear();
+    m_letterHeight = 0.0f;
+    const int height = IndexBox().Height();
+    if (m_letters.empty() || height <= 0)
+        return;
+    m_letterInk = MeasureLetterInk(*GetFont(u"indexletter.font", -1), m_letters);
+    m_markerInk = MeasureLetterInk(*GetFont(u"marker.font", MarkerFontSlot), m_letters);
+    const int need = std::max(m_letterInk.CellNeed(), m_markerInk.CellNeed());
+    const size_t total = m_letters.size();
+    const size_t room = need > 0 ? static_cast<size_t>(height / need) : total;
+    if (room >= total) {
+        m_shownLetters = m_letters;
+    } else if (room <= 1) {
+        m_shownLetters = m_letters.substr(0, 1);
+    } else {
+        // The first and the last, and the others at even steps between them.
+        for (size_t k = 0; k < room; ++k)
+            m_shownLetters.push_back(m_letters[(k * (total - 1) + (room - 1) / 2) / (room - 1)]);
+    }
+    m_letterHeight = static_cast<float>(height) / static_cast<float>(m_shownLetters.size());
+}
+
+char16_t LeftSearchPanel::ShownLetterFor(char16_t letter) const
+{
+    const size_t at = m_letters.find(letter);
+    if (at == std::u16string::npos)
+        return 0;
+    char16_t shown = 0;
+    for (char16_t candidate : m_shownLetters) {
+        if (m_letters.find(candidate) > at)
+            break;
+        shown = candidate;
+    }
+    return shown;
 }
 
 void LeftSearchPanel::ResetSettingCache()
@@ -175,9 +238,9 @@ void LeftSearchPanel::MakeStripImage()
         return;
     const Font* font = GetFont(u"indexletter.font", -1);
     float y = static_cast<float>(IndexBox().top - bounds.top);
-    for (char16_t letter : m_letters) {
-        Rect cell = Cell(0, bounds.Width(), y, m_letterHeight);
-        font->DrawText(target, std::u16string_view(&letter, 1), cell, LetterFormat);
+    for (char16_t letter : m_shownLetters) {
+        Rect line = LetterLine(Cell(0, bounds.Width(), y, m_letterHeight), m_letterInk);
+        font->DrawText(target, std::u16string_view(&letter, 1), line, LetterFormat);
         y += m_letterHeight;
     }
 }
@@ -199,17 +262,20 @@ int LeftSearchPanel::Paint(PaintContext& context, const Rect& clip)
     }
     const char16_t centre = GetCenterLetter();
     m_centreLetter.store(centre);
-    if (!HasLetters() || centre == 0)
+    const char16_t marked = ShownLetterFor(centre);
+    if (!HasLetters() || marked == 0)
         return 0;
     float y = static_cast<float>(IndexBox().top);
-    for (char16_t letter : m_letters) {
-        if (letter == centre) {
+    for (char16_t letter : m_shownLetters) {
+        if (letter == marked) {
             Rect cell = Cell(bounds.left, bounds.Width(), y, m_letterHeight);
             if (!cell.Intersect(clip).IsEmpty()) {
                 GetBackground(u"marker.background", MarkerBackgroundSlot)->Paint(context.target, cell, clip);
                 DrawTarget target = context.target;
                 target.IntersectClip(clip);
-                GetFont(u"marker.font", MarkerFontSlot)->DrawText(target, std::u16string_view(&letter, 1), cell, LetterFormat);
+                const Font* font = GetFont(u"marker.font", MarkerFontSlot);
+                Rect line = LetterLine(cell, m_markerInk);
+                font->DrawText(target, std::u16string_view(&letter, 1), line, LetterFormat);
             }
             if (!m_tracking)
                 break;

@@ -14,6 +14,16 @@ namespace nimbrel {
 class LeftSearchPanel;
 class SmartListControl;
 
+// How far the glyphs of a strip's letters reach above and below their
+// baseline, and the font's ascent (the baseline's depth in its line).
+struct StripLetterInk {
+    int ascent { 0 };
+    int above { 0 };
+    int below { 0 };
+    // A cell's height that holds every letter with a pixel to spare above and below.
+    int CellNeed() const { return above + below > 0 ? above + below + 2 : 0; }
+};
+
 // The bubble that shows the letter under the finger while the strip is
 // followed. It is the window's top-most child, so it paints over the list,
 // and reads the strip's settings (same type and name).
@@ -73,19 +83,26 @@ public:
     int PointerY() const { return m_pointerY; }
     char16_t CurrentLetter() const { return m_currentLetter; }
     char16_t CentreLetter() const { return m_centreLetter.load(); }
+    // The height of a shown letter's cell, and the letters shown: all of them
+    // when their cells are high enough for their glyphs, else as many as are,
+    // spread evenly from the first to the last.
     float LetterHeight() const { return m_letterHeight; }
-    const std::u16string& Letters() const { return m_letters; }
+    const std::u16string& Letters() const { return m_shownLetters; }
     const Rect& FeedbackBox() const { return m_feedbackBox; }
     SearchFeedbackControl* Feedback() const { return m_feedback; }
     // Whether the strip has letters in a box with room for them; without, it
     // paints only its background and takes no press.
-    bool HasLetters() const { return !m_letters.empty() && m_letterHeight > 0.0f; }
+    bool HasLetters() const { return !m_shownLetters.empty() && m_letterHeight > 0.0f; }
 
 private:
     friend class SearchFeedbackControl;
     friend class SearchPanelScrollAction;
 
     Rect IndexBox() const;
+    void ChooseShownLetters();
+    // The shown letter that stands for a letter of the list: itself, or the
+    // one shown before it where it was left out; 0 when it is no index letter.
+    char16_t ShownLetterFor(char16_t letter) const;
     void MakeStripImage();
     // The strip's bounds as the scroll listener may read them from any thread.
     Rect SharedBounds() const;
@@ -95,6 +112,9 @@ private:
     char16_t m_currentLetter { 0 };
     float m_letterHeight { 0.0f };
     std::u16string m_letters;
+    std::u16string m_shownLetters;
+    StripLetterInk m_letterInk;
+    StripLetterInk m_markerInk;
     Surface m_stripImage;
     SmartListControl* m_list { nullptr };
     // The bubble belongs to the window; it tells the strip when it goes first.

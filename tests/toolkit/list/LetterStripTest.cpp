@@ -144,6 +144,64 @@ TEST_F(LetterStripTest, ScrollingRepaintsTheStripOnlyWhenTheMiddleLetterChanges)
     EXPECT_EQ(back->PixelAt(1, 40), 0xFFFF);
 }
 
+struct ShortStripCase {
+    const char16_t* indexBox;
+    size_t shown;
+    std::u16string_view letters;
+};
+
+// Index boxes from roomy to cramped, with the letters that fit them: each
+// shown letter's glyph stays in its own cell, and no cell holds two.
+TEST_F(LetterStripTest, AShortStripShowsTheLettersThatFitSpreadEvenlyAndNeverOneOverAnother)
+{
+    const ShortStripCase cases[] = {
+        { u"searchindex.strip.index.box=0,20,100%,310", 26, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ" },
+        { u"searchindex.strip.index.box=0,20,100%,140", 0, {} },
+        { u"searchindex.strip.index.box=0,20,100%,60", 0, {} },
+    };
+    for (const ShortStripCase& c : cases) {
+        SCOPED_TRACE(std::string(c.indexBox, c.indexBox + std::char_traits<char16_t>::length(c.indexBox)));
+        std::vector<std::pair<Rect, Rect>> drawn;
+        SetTextInkObserverForTests([&](const TextInkSample& sample) {
+            if (sample.surface && sample.surface->Width() <= 24 && !sample.glyphInk.empty())
+                drawn.emplace_back(sample.glyphInk.front(), sample.box);
+        });
+        MakeScreen(240, 320, { c.indexBox });
+        SetTextInkObserverForTests({});
+        const std::u16string& shown = m_strip->Letters();
+        ASSERT_GE(shown.size(), 2u);
+        if (c.shown)
+            EXPECT_EQ(shown, c.letters);
+        else
+            EXPECT_LT(shown.size(), 26u);
+        EXPECT_EQ(shown.front(), u'A');
+        EXPECT_EQ(shown.back(), u'Z');
+        // Evenly: the steps between shown letters differ by one at most.
+        int shortest = 26, longest = 0;
+        for (size_t i = 1; i < shown.size(); ++i) {
+            shortest = std::min(shortest, shown[i] - shown[i - 1]);
+            longest = std::max(longest, shown[i] - shown[i - 1]);
+        }
+        EXPECT_LE(longest - shortest, 1);
+        ASSERT_EQ(drawn.size(), shown.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const auto& [ink, cell] = drawn[i];
+            EXPECT_TRUE(ink.Intersect(cell) == ink) << "letter " << i << " leaves its cell";
+            if (i > 0) {
+                EXPECT_LE(drawn[i - 1].first.bottom, ink.top) << "letter " << i << " meets the one above";
+            }
+        }
+        // A press on a shown letter's cell takes that letter.
+        const int middle = static_cast<int>(20 + m_strip->LetterHeight() * 1.5f);
+        DispatchPointerDown(m_window->Handle(), 5, middle - static_cast<int>(m_strip->LetterHeight() / 2));
+        Pump();
+        EXPECT_EQ(m_strip->CurrentLetter(), shown[1]);
+        DispatchPointerUp(m_window->Handle(), 5, middle);
+        delete m_window;
+        m_window = nullptr;
+    }
+}
+
 TEST_F(LetterStripTest, AnEmptyListHighlightsNoLetter)
 {
     MakeScreen(240, 320);
