@@ -10,6 +10,9 @@ namespace nimbrel {
 class IconButton : public Button {
 public:
     IconButton(WindowHandle ownerWindow, std::u16string_view name);
+
+    // Where its text stands: its lines as wide as they are drawn, centred in the button.
+    Rect LabelBox() const;
 };
 
 }

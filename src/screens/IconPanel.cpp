@@ -14,6 +14,9 @@
 #include "theme/Font.h"
 #include "toolkit/Window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace nimbrel {
 
 namespace {
@@ -51,7 +54,7 @@ int IconPanel::Paint(PaintContext& context, const Rect& clip)
 
     const int unread = HostUnreadSmsCount();
     if (unread > 0) {
-        const Rect badge = GetBox(u"smscounter.box", CounterBoxSlot)->Resolve(bar);
+        const Rect badge = PlaceBadge(GetBox(u"smscounter.box", CounterBoxSlot)->Resolve(bar));
         GetBackground(u"smscounter.background", CounterBackgroundSlot)->Paint(context.target, badge, clip);
         DrawTarget clipped = context.target;
         clipped.IntersectClip(clip);
@@ -60,6 +63,31 @@ int IconPanel::Paint(PaintContext& context, const Rect& clip)
             ->DrawText(clipped, FormatText(u"%i", { FormatArgument(unread) }), text, TextFlags::Center | TextFlags::VCenter);
     }
     return 1;
+}
+
+Rect IconPanel::PlaceBadge(const Rect& themed) const
+{
+    std::vector<Rect> labels;
+    for (const IconButton* button : { m_favoriteButton, m_smsButton, m_filterButton, m_phoneButton })
+        if (button && button->IsVisible())
+            labels.push_back(button->LabelBox());
+    const Rect bar = Bounds();
+    auto fits = [&](const Rect& badge) {
+        if (badge.Intersect(bar) != badge)
+            return false;
+        return std::none_of(labels.begin(), labels.end(), [&](const Rect& label) { return !badge.Intersect(label).IsEmpty(); });
+    };
+    if (fits(themed) || !m_smsButton)
+        return themed;
+    // Right of the label, left of it, then above it, a quarter of the badge's height away.
+    const Rect label = m_smsButton->LabelBox();
+    const int gap = themed.Height() / 4;
+    for (const Rect& badge : { themed.Offset(label.right + gap - themed.left, 0), themed.Offset(label.left - gap - themed.right, 0),
+             themed.Offset(0, label.top - gap - themed.bottom) }) {
+        if (fits(badge))
+            return badge;
+    }
+    return themed;
 }
 
 Rect IconPanel::OnPointerDown(int x, int y)

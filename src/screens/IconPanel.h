@@ -29,6 +29,10 @@ public:
     IconButton* PhoneButton() const { return m_phoneButton; }
 
 private:
+    // The badge where the theme puts it, or moved beside or above the SMS
+    // button's label where it would cover a label.
+    Rect PlaceBadge(const Rect& themed) const;
+
     bool m_pressed { false };
     // Children of the bar, owned through its child list.
     IconButton* m_favoriteButton { nullptr };

@@ -7,6 +7,7 @@
 #include "toolkit/HeaderLabel.h"
 
 #include <algorithm>
+#include <map>
 #include <functional>
 #include <regex>
 
@@ -45,9 +46,20 @@ TEST_F(MainScreenTest, TheBadgeShowsOnlyWhileSmsAreUnread)
     const Rect bar = Bar().Bounds();
     ASSERT_EQ(bar.Height(), 30);
     ASSERT_EQ(bar.right, 240);
-    // "94p,-19p,110p,-3p" against the bar; its lower right corner, away from the button's text.
-    const Rect box { 94, bar.bottom - 19, 110, bar.bottom - 3 };
-    const Point corner { 109, box.bottom - 1 };
+    // The count's rectangle is the badge.
+    Rect box;
+    SetTextInkObserverForTests([&](const TextInkSample& sample) {
+        if (sample.text == u"1" || sample.text == u"123")
+            box = sample.box;
+    });
+    m_window->unread = 1;
+    InvalidateRect(m_handle, nullptr);
+    Pump();
+    SetTextInkObserverForTests({});
+    ASSERT_EQ(box.Height(), 16);
+    ASSERT_EQ(box.bottom, bar.bottom - 3);
+    const Point corner { box.right - 1, box.bottom - 1 };
+    m_window->unread = 0;
     InvalidateRect(m_handle, nullptr);
     Pump();
     EXPECT_EQ(ScreenPixel(corner.x, corner.y), Rgb565(0xFFB73D));
@@ -66,6 +78,70 @@ TEST_F(MainScreenTest, TheBadgeShowsOnlyWhileSmsAreUnread)
         EXPECT_TRUE(text) << unread;
         // Nothing of it outside its box.
         EXPECT_EQ(ScreenPixel(box.right + 1, corner.y), Rgb565(0xFFB73D)) << unread;
+    }
+}
+
+struct BadgeCase {
+    int width;
+    int height;
+    const char16_t* box;
+};
+
+// The badge beside its label in either orientation, with the built-in box
+// and with the demo theme's, whatever the width of the bar's buttons.
+TEST_F(MainScreenTest, TheBadgeSitsBesideTheSmsLabelAndCoversNoLabelOfTheBar)
+{
+    const BadgeCase cases[] = {
+        { 240, 320, nullptr },
+        { 320, 240, nullptr },
+        { 480, 640, nullptr },
+        { 640, 480, nullptr },
+        { 240, 320, u"iconpanel.*.smscounter.box=103p,-21p,119p,-5p" },
+        { 320, 240, u"iconpanel.*.smscounter.box=103p,-21p,119p,-5p" },
+        { 480, 640, u"iconpanel.*.smscounter.box=103p,-21p,119p,-5p" },
+        { 640, 480, u"iconpanel.*.smscounter.box=103p,-21p,119p,-5p" },
+    };
+    for (const BadgeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.box ? " demo" : " built-in"));
+        // The window made afresh on a screen of this size.
+        delete m_window;
+        StopDisplay();
+        DisplayOptions options;
+        options.backend = BackendKind::Headless;
+        options.scriptPath = "";
+        ASSERT_TRUE(StartDisplay(options));
+        SetScreenSize({ c.width, c.height });
+        ResetVgaScreenForTests();
+        GetSettingsStore().Load(&m_provider, DefaultThemeFile);
+        if (c.box)
+            GetSettingsStore().ParseLine(c.box);
+        m_window = new ScreenTestWindow();
+        ASSERT_TRUE(m_window->Create(u""));
+        m_handle = m_window->Handle();
+        m_window->unread = 5;
+        Pump();
+        std::map<std::u16string, std::vector<Rect>> ink;
+        Rect badge;
+        SetTextInkObserverForTests([&](const TextInkSample& sample) {
+            if (sample.text == u"5")
+                badge = sample.box;
+            else if (sample.box.top >= Bar().Bounds().top)
+                ink[std::u16string(sample.text)] = sample.glyphInk;
+        });
+        InvalidateRect(m_handle, nullptr);
+        Pump();
+        SetTextInkObserverForTests({});
+        ASSERT_FALSE(badge.IsEmpty());
+        EXPECT_EQ(badge.Intersect(Bar().Bounds()), badge) << "inside the bar";
+        ASSERT_EQ(ink.count(u"SMS"), 1u);
+        for (const auto& [label, glyphs] : ink)
+            for (const Rect& glyph : glyphs)
+                EXPECT_TRUE(badge.Intersect(glyph).IsEmpty()) << "over \"" << std::string(label.begin(), label.end()) << "\"";
+        // Beside "SMS": level with it, right of it.
+        const Rect sms = ink[u"SMS"].back();
+        EXPECT_GE(badge.left, sms.right);
+        EXPECT_LT(badge.top, sms.bottom);
+        EXPECT_GT(badge.bottom, ink[u"SMS"].front().top);
     }
 }
 
