@@ -65,7 +65,8 @@ TEST_F(GalleryList, TapsFlingsLongPressesAndTheSpringBackPrintWhatTheyDid)
 TEST_F(GalleryList, TheLetterStripKeysTypingAndTheButtonsMoveTheList)
 {
     const GalleryRun run = RunGallery(m_home, "list",
-        // The strip's 26 cells share 412 px from y 92: M is the 13th.
+        // The strip's 412 px from y 92 hold fewer cells than 26 letters
+        // need: it leaves some out, and the finger lands on N.
         "press 10 290\n"
         "shot bubble.png\n"
         "release 10 290\n"
@@ -82,18 +83,18 @@ TEST_F(GalleryList, TheLetterStripKeysTypingAndTheButtonsMoveTheList)
         "wait 1000\n"
         "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.lines, (std::vector<std::string> { "rest M", "rest Mateo Abbott 2", "rest Mateo Berg", "filter j 8", "filter jo 8",
+    EXPECT_EQ(run.lines, (std::vector<std::string> { "rest N", "rest Nia Abbott 2", "rest Nia Berg", "filter j 8", "filter jo 8",
                              "rest Zo\xC3\xAB Abbott", "rest #" }));
 
     const Surface bubble = Shot("bubble.png");
-    // The bubble spans 120..360 around the followed point (297): white over the list, a black M in it.
+    // The bubble spans 120..360 around the followed point: white over the list, a black N in it.
     EXPECT_TRUE(Near(bubble, 125, 270, White));
     int dark = 0;
     for (int y = 262; y < 332; ++y)
         for (int x = 200; x < 280; ++x)
             dark += Near(bubble, x, y, Black) ? 1 : 0;
     EXPECT_GT(dark, 50) << "the letter";
-    EXPECT_TRUE(Near(Shot("jumped.png"), 240, 100, Separator)) << "the M separator at the top";
+    EXPECT_TRUE(Near(Shot("jumped.png"), 240, 100, Separator)) << "the N separator at the top";
     EXPECT_TRUE(Near(Shot("filtered.png"), 240, 100, Separator)) << "the J separator, shown from the top";
     EXPECT_FALSE(Near(Shot("last.png"), 240, 100, Separator));
 }
