@@ -12,6 +12,7 @@
 #include "platform/window/WindowSystem.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
+#include "toolkit/SoftInputPanel.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,9 @@ int RunProgram(ContactWindow* window, std::u16string_view commandLine)
         return 1;
     }
 
+    // The input panel is measured before anything is laid out, so that it
+    // docks over the hidden menu bar and the window ends where it begins.
+    InitSip();
     // The provider serves every later theme or language switch too.
     static DefaultSettingProvider provider;
     {

@@ -36,7 +36,7 @@ std::string Joined(const ProgramRun& run)
 
 // Places on the 240x320 screen: the first contact row of the list, the card's
 // picture, its Note button, its button rows, the menu's entries, the
-// confirmation's Yes and the dialogs' OK.
+// confirmation's Yes and the dialogs' OK (above the input panel while a text is edited).
 constexpr const char* OpenFirstCard = "tap 100 110\nwait 600\n";
 constexpr const char* OpenMenu = "tap 40 90\nwait 600\n";
 
@@ -60,7 +60,7 @@ TEST(CardRun, ACardCallsWritesMailsAndChangesTheStoredContact)
     script += OpenFirstCard;                                  // the call went back to the list
     script += std::string(OpenMenu) + "tap 120 113\nwait 600\n"; // "Add to fav."
     script += "shot favorite.png\n";
-    script += "tap 150 157\nwait 600\ntap 120 150\ntext \" and new\"\nwait 100\ntap 60 300\nwait 1000\n"; // a note
+    script += "tap 150 157\nwait 600\ntap 120 150\ntext \" and new\"\nwait 100\ntap 60 225\nwait 1000\n"; // a note
     script += std::string(OpenMenu) + "tap 120 81\nwait 1000\n"; // "Set Picture..."
     script += "tap 60 100\nwait 1000\n"; // face.jpg, below a-note.jpg
     script += "shot picture.png\n";

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
+#include "toolkit/SoftInputPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,14 @@ inline void PlayDemoScript(const TempFolder& folder, const std::string& name, co
     GetSettingsStore().Clear();
     GetUserSettings().ResetForTests();
     ResetRegistryForTests();
+    ResetSipForTests();
     DisplayOptions options;
     options.backend = BackendKind::Headless;
     options.scriptPath = folder.Path() + "/" + name + ".script";
     ASSERT_TRUE(StartDisplay(options));
     const int code = RunProgram(new ContactWindow(u"contact"), u"");
     SetTextInkObserverForTests({});
+    ResetSipForTests();
     EXPECT_EQ(code, 0) << name;
     for (const std::string& path : shots)
         EXPECT_TRUE(std::filesystem::exists(path)) << path;

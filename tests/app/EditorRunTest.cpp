@@ -24,12 +24,14 @@ std::string JoinedWithErrors(const ProgramRun& run)
 
 // Places on the 240x320 screen: the list's new-contact row and first contact,
 // the card's Edit button, the editor's first rows and the company picker
-// button, the fallback row "Add ...", the add-number dialog's rows, and OK.
+// button, the fallback row "Add ...", the add-number dialog's rows, and OK
+// (above the input panel, which a tap on a field shows).
 constexpr const char* Start = "wait 1500\n";
 constexpr const char* TapNewContact = "tap 100 48\nwait 800\n";
 constexpr const char* TapFirstContact = "tap 100 110\nwait 800\n";
 constexpr const char* TapEdit = "tap 90 157\nwait 800\n";
 constexpr const char* TapOk = "tap 60 299\nwait 1500\n";
+constexpr const char* TapOkAbovePanel = "tap 60 225\nwait 1500\n";
 
 // A user's tour of the editor and the add-number dialog, each step checked in the store.
 TEST(EditorRun, ContactsAreCreatedEditedPickedAndGivenTypedNumbers)
@@ -41,7 +43,7 @@ TEST(EditorRun, ContactsAreCreatedEditedPickedAndGivenTypedNumbers)
     // A contact from "<New Contact>".
     std::string script = std::string(Start) + TapNewContact;
     script += "tap 170 74\nwait 100\ntext \"Zoe\"\nwait 100\ntap 170 104\nwait 100\ntext \"Quinn\"\nwait 100\n";
-    script += std::string(TapOk) + "quit\n";
+    script += std::string(TapOkAbovePanel) + "quit\n";
     ProgramRun run = RunProgramProcess(home, "", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(Printed(run, "caption Edit Contact")) << JoinedWithErrors(run);

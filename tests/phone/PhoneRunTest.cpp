@@ -50,9 +50,10 @@ TEST(PhoneRun, ALongPressOnSendSendsTheComposedTextAndFilesItsCopy)
                                                "tap 60 70\n"
                                                "wait 1500\n")
             + c.compose
-            + "press 210 298\n"
+            // "Send", above the input panel that the text box brings up.
+            + "press 210 225\n"
               "wait 800\n"
-              "release 210 298\n"
+              "release 210 225\n"
               "wait 500\n"
               "quit\n";
         const ProgramRun run = RunProgramProcess(home, "-sms", script);
