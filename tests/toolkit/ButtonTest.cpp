@@ -2,9 +2,11 @@
 
 #include "platform/files/Clock.h"
 #include "platform/files/TextEncoding.h"
+#include "platform/text/TextEngine.h"
 #include "theme/Font.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckButton.h"
+#include "toolkit/PaintContext.h"
 #include "toolkit/RelativeButton.h"
 
 #include <array>
@@ -243,6 +245,55 @@ TEST_F(ButtonTest, PaintAtShowsThePressedLookWithoutPressing)
     EXPECT_EQ(frame.PixelAt(30, 30), 0x001F);
     EXPECT_EQ(context.paintedCount, 2);
     EXPECT_EQ(button->Paint(context, { 200, 200, 300, 300 }), 0) << "outside the clip";
+}
+
+struct FitCase {
+    const char* what;
+    Rect box;
+    const char16_t* text;
+    // What the runs drawn must be: how many, how the first begins and the last ends.
+    size_t lines;
+    const char16_t* firstBegins;
+    const char16_t* lastEnds;
+};
+
+TEST_F(ButtonTest, ATextStaysOnTheButtonsFaceInWholeLinesAndEndsWithDotsWhenItNeedsMoreRoom)
+{
+    Settings({ u"button.b.background=fill(#0000FF),margin(4)", u"button.b.font=14,regular,DejaVu Sans,#FF0000", u"button.b.text=%s" });
+    const FitCase cases[] = {
+        { "a text that fits shows whole", { 10, 10, 210, 50 }, u"Edit", 1, u"Edit", u"Edit" },
+        { "a word wider than the face", { 10, 10, 70, 50 }, u"Bearbeiten", 1, u"B", u"..." },
+        { "an address keeps its start", { 10, 10, 210, 70 }, u"Mail (augusta.ada.king-noel.inhausenbergerdorff@internationale-forschung.example.org)",
+            2, u"Mail", u"..." },
+        { "a long typed text in a one-line row", { 10, 10, 310, 40 }, u"Add somebody entirely unknown to this phone and its list of people",
+            1, u"Add somebody", u"..." },
+        { "a number with its German words", { 10, 10, 130, 40 }, u"+49 151 1234 5678 9012 345 hinzufügen", 1, u"+49", u"..." },
+    };
+    const int line = GetSettingsStore().GetFont(u"", u"button", u"b", u"font")->GetHandle()->LineHeight();
+    for (const FitCase& c : cases) {
+        Button button({}, u"b");
+        button.Layout({ 0, 0, 480, 640 });
+        button.SetValue(c.text);
+        Surface frame(480, 640);
+        PaintContext context(frame);
+        std::vector<std::u16string> runs;
+        SetTextInkObserverForTests([&](const TextInkSample& sample) { runs.emplace_back(sample.text); });
+        button.PaintAt(context, c.box, false);
+        SetTextInkObserverForTests({});
+
+        ASSERT_EQ(runs.size(), c.lines) << c.what;
+        EXPECT_TRUE(runs.front().starts_with(c.firstBegins)) << c.what;
+        EXPECT_TRUE(runs.back().ends_with(c.lastEnds)) << c.what;
+        const Rect face { c.box.left + 4, c.box.top + 4, c.box.right - 4, c.box.bottom - 4 };
+        Rect ink {};
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 480; ++x)
+                if (frame.PixelAt(x, y) == Red)
+                    ink = ink.Union({ x, y, x + 1, y + 1 });
+        ASSERT_FALSE(ink.IsEmpty()) << c.what;
+        EXPECT_EQ(ink.Intersect(face), ink) << c.what << ": the text stays on the face";
+        EXPECT_LE(static_cast<int>(runs.size()) * line, face.Height()) << c.what;
+    }
 }
 
 TEST_F(ButtonTest, ACheckButtonTakesItsStateFromTheUserSettingsAndPassesTheNewOne)
