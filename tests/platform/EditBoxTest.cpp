@@ -3,6 +3,7 @@
 #include "platform/text/TextEngine.h"
 #include "platform/window/EditBox.h"
 #include "platform/window/Keys.h"
+#include "support/DrawnText.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,38 +23,19 @@ protected:
     // The box (20,30 to 140,90) painted afresh: the runs of text it drew.
     std::vector<std::u16string> Repaint()
     {
-        std::vector<std::u16string> runs;
-        SetTextInkObserverForTests([&](const TextInkSample& sample) { runs.emplace_back(sample.text); });
-        InvalidateRect(m_edit, nullptr);
-        PumpUntilIdle();
-        SetTextInkObserverForTests({});
-        return runs;
+        return test::TextRunsDrawnWhile([&] {
+            InvalidateRect(m_edit, nullptr);
+            PumpUntilIdle();
+        });
     }
-    // The rows and columns of the box that hold anything but white paper (the
-    // box's own coordinates); empty when none do.
+    static bool Inked(Pixel565 pixel) { return pixel != Rgb565(0xFF, 0xFF, 0xFF); }
+    // What of the box (the box's own coordinates) holds anything but white paper.
     static Rect InkInBox()
     {
-        const Surface& frame = ScreenFrame();
-        Rect ink {};
-        for (int y = 30; y < 90; ++y)
-            for (int x = 20; x < 140; ++x)
-                if (frame.PixelAt(x, y) != Rgb565(0xFF, 0xFF, 0xFF))
-                    ink = ink.Union({ x - 20, y - 30, x - 19, y - 29 });
-        return ink;
+        return test::BoundsOfMatchingPixels(ScreenFrame(), { 20, 30, 140, 90 }, Inked).Offset(-20, -30);
     }
-    // Whether a column of the box is inked over the whole height of a line: the caret.
-    static bool CaretColumnIn(const Rect& area)
-    {
-        const Surface& frame = ScreenFrame();
-        for (int x = area.left; x < area.right; ++x) {
-            bool full = true;
-            for (int y = area.top; y < area.bottom && full; ++y)
-                full = frame.PixelAt(20 + x, 30 + y) != Rgb565(0xFF, 0xFF, 0xFF);
-            if (full)
-                return true;
-        }
-        return false;
-    }
+    // Whether a column of the area (the box's own coordinates) is inked over its whole height: the caret.
+    static bool CaretColumnIn(const Rect& area) { return test::HasMatchingColumn(ScreenFrame(), area.Offset(20, 30), Inked); }
 
     // The WM_COMMAND notifications and focus messages the parent saw, in order.
     std::vector<std::string> ParentFocusLog() const

@@ -1,5 +1,6 @@
 #include "platform/drawing/DrawTarget.h"
 #include "platform/text/TextEngine.h"
+#include "support/DrawnText.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
 
@@ -484,14 +485,11 @@ TEST(TextEngine, WholeLinesAndEllipsisKeepWhatIsDrawnInsideTheRectangle)
         { "spaces before the dots go", u"one two three", 7, 10, TextFlags::SingleLine | Dots | TextFlags::NoClip, { u"one..." } },
     };
     for (const FitCase& c : cases) {
-        std::vector<std::u16string> drawn;
-        SetTextInkObserverForTests([&](const TextInkSample& sample) { drawn.emplace_back(sample.text); });
         Surface surface = WhiteSurface(200, 100);
         DrawTarget target(surface);
         const Rect rect { 10, 10, 10 + c.widthInChars * w, 10 + c.heightInTenthLines * face->LineHeight() / 10 };
         Rect drawnRect = rect;
-        face->DrawText(&target, c.text, drawnRect, c.flags, BlackInk);
-        SetTextInkObserverForTests({});
+        const std::vector<std::u16string> drawn = test::TextRunsDrawnWhile([&] { face->DrawText(&target, c.text, drawnRect, c.flags, BlackInk); });
         EXPECT_EQ(drawn, c.drawn) << c.what;
         const Rect ink = InkBounds(surface);
         EXPECT_GE(ink.left, rect.left) << c.what;

@@ -2,7 +2,7 @@
 
 #include "platform/files/Clock.h"
 #include "platform/files/TextEncoding.h"
-#include "platform/text/TextEngine.h"
+#include "support/DrawnText.h"
 #include "theme/Font.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckButton.h"
@@ -276,20 +276,13 @@ TEST_F(ButtonTest, ATextStaysOnTheButtonsFaceInWholeLinesAndEndsWithDotsWhenItNe
         button.SetValue(c.text);
         Surface frame(480, 640);
         PaintContext context(frame);
-        std::vector<std::u16string> runs;
-        SetTextInkObserverForTests([&](const TextInkSample& sample) { runs.emplace_back(sample.text); });
-        button.PaintAt(context, c.box, false);
-        SetTextInkObserverForTests({});
+        const std::vector<std::u16string> runs = TextRunsDrawnWhile([&] { button.PaintAt(context, c.box, false); });
 
         ASSERT_EQ(runs.size(), c.lines) << c.what;
         EXPECT_TRUE(runs.front().starts_with(c.firstBegins)) << c.what;
         EXPECT_TRUE(runs.back().ends_with(c.lastEnds)) << c.what;
         const Rect face { c.box.left + 4, c.box.top + 4, c.box.right - 4, c.box.bottom - 4 };
-        Rect ink {};
-        for (int y = 0; y < 640; ++y)
-            for (int x = 0; x < 480; ++x)
-                if (frame.PixelAt(x, y) == Red)
-                    ink = ink.Union({ x, y, x + 1, y + 1 });
+        const Rect ink = BoundsOfMatchingPixels(frame, frame.Bounds(), [](Pixel565 pixel) { return pixel == Red; });
         ASSERT_FALSE(ink.IsEmpty()) << c.what;
         EXPECT_EQ(ink.Intersect(face), ink) << c.what << ": the text stays on the face";
         EXPECT_LE(static_cast<int>(runs.size()) * line, face.Height()) << c.what;

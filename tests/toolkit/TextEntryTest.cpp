@@ -2,8 +2,8 @@
 
 #include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
-#include "platform/text/TextEngine.h"
 #include "platform/window/EditBox.h"
+#include "support/DrawnText.h"
 #include "theme/Font.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/Button.h"
@@ -90,37 +90,16 @@ protected:
     // The window (or, while editing, only the edit box) painted afresh: the runs of text drawn.
     static std::vector<std::u16string> Repaint(WindowHandle window)
     {
-        std::vector<std::u16string> runs;
-        SetTextInkObserverForTests([&](const TextInkSample& sample) { runs.emplace_back(sample.text); });
-        InvalidateRect(window, nullptr);
-        Pump();
-        SetTextInkObserverForTests({});
-        return runs;
+        return TextRunsDrawnWhile([&] {
+            InvalidateRect(window, nullptr);
+            Pump();
+        });
     }
-    // The rows of the screen that hold the text's red, as a rectangle; empty when none do.
-    static Rect RedInk()
-    {
-        const Surface& frame = ScreenFrame();
-        Rect ink {};
-        for (int y = 0; y < frame.Height(); ++y)
-            for (int x = 0; x < frame.Width(); ++x)
-                if (frame.PixelAt(x, y) == Red)
-                    ink = ink.Union({ x, y, x + 1, y + 1 });
-        return ink;
-    }
+    static bool IsRed(Pixel565 pixel) { return pixel == Red; }
+    // Where the screen holds the text's red; empty when nowhere.
+    static Rect RedInk() { return BoundsOfMatchingPixels(ScreenFrame(), { 0, 0, 480, 640 }, IsRed); }
     // Whether some column of the area is red over its whole height: the caret.
-    static bool CaretIn(const Rect& area)
-    {
-        const Surface& frame = ScreenFrame();
-        for (int x = area.left; x < area.right; ++x) {
-            bool full = true;
-            for (int y = area.top; y < area.bottom && full; ++y)
-                full = frame.PixelAt(x, y) == Red;
-            if (full)
-                return true;
-        }
-        return false;
-    }
+    static bool CaretIn(const Rect& area) { return HasMatchingColumn(ScreenFrame(), area, IsRed); }
     static int LineHeightOfInputs()
     {
         return GetSettingsStore().GetFont(u"", u"textcontrol", u"name", u"font")->GetHandle()->LineHeight();
