@@ -289,6 +289,24 @@ TEST_F(ButtonTest, ATextStaysOnTheButtonsFaceInWholeLinesAndEndsWithDotsWhenItNe
     }
 }
 
+TEST_F(ButtonTest, ACheckButtonsTextStaysBesideItsBoxInWholeLinesAndEndsWithDots)
+{
+    Settings({ u"checkbutton.c.font=14,regular,DejaVu Sans,#FF0000", u"checkbutton.c.text.box=30,0,100%,100%",
+        u"checkbutton.c.check.box=4,4,24,24", u"checkbutton.c.text=Bring the program to the front when a new message arrives" });
+    CheckButton check({}, u"c");
+    check.Layout({ 0, 0, 480, 640 });
+    Surface frame(480, 640);
+    PaintContext context(frame);
+    const Rect bounds { 10, 10, 190, 50 };
+    const std::vector<std::u16string> runs = TextRunsDrawnWhile([&] { check.PaintAt(context, bounds, false); });
+    const int line = GetSettingsStore().GetFont(u"", u"checkbutton", u"c", u"font")->GetHandle()->LineHeight();
+    ASSERT_EQ(runs.size(), static_cast<size_t>(bounds.Height() / line));
+    EXPECT_TRUE(runs.front().starts_with(u"Bring the"));
+    EXPECT_TRUE(runs.back().ends_with(u"..."));
+    const Rect ink = BoundsOfMatchingPixels(frame, frame.Bounds(), [](Pixel565 pixel) { return pixel == Red; });
+    EXPECT_EQ(ink.Intersect({ 40, 10, 190, 50 }), ink);
+}
+
 TEST_F(ButtonTest, ACheckButtonTakesItsStateFromTheUserSettingsAndPassesTheNewOne)
 {
     Settings({ u"checkbutton.check.box=10,10,200,60" });
