@@ -267,7 +267,7 @@ TEST_F(ButtonTest, ATextStaysOnTheButtonsFaceInWholeLinesAndEndsWithDotsWhenItNe
             2, u"Mail", u"..." },
         { "a long typed text in a one-line row", { 10, 10, 310, 40 }, u"Add somebody entirely unknown to this phone and its list of people",
             1, u"Add somebody", u"..." },
-        { "a number with its German words", { 10, 10, 130, 40 }, u"+49 151 1234 5678 9012 345 hinzufügen", 1, u"+49", u"..." },
+        { "a long number after its German word", { 10, 10, 130, 40 }, u"Hinzufügen: +49 151 1234 5678 9012 345", 1, u"Hinzu", u"..." },
     };
     const int line = GetSettingsStore().GetFont(u"", u"button", u"b", u"font")->GetHandle()->LineHeight();
     for (const FitCase& c : cases) {
