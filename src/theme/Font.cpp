@@ -90,7 +90,8 @@ void Font::DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, ui
     else
         rect.left = static_cast<int>(std::clamp<int64_t>(int64_t(rect.left) + m_indent, INT32_MIN, INT32_MAX));
 
-    constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak;
+    constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak
+        | TextFlags::EditControl | TextFlags::EndEllipsis;
     if (flags & LayoutBits)
         face->DrawText(&target, text, rect, flags | TextFlags::NoPrefix | TextFlags::NoClip, ToPixel565(color));
     else

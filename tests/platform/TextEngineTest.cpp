@@ -1,5 +1,6 @@
 #include "platform/drawing/DrawTarget.h"
 #include "platform/text/TextEngine.h"
+#include "support/DrawnText.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
 
@@ -452,6 +453,74 @@ TEST(TextEngine, CalcRectEnclosesTheWrappedText)
     Rect empty { 1, 1, 50, 50 };
     face->DrawText(nullptr, u"", empty, TextFlags::CalcRect, BlackInk);
     EXPECT_EQ(empty, (Rect { 1, 1, 1, 1 }));
+}
+
+struct FitCase {
+    const char* what;
+    const char16_t* text;
+    int widthInChars;
+    // The rectangle's height in tenths of a line.
+    int heightInTenthLines;
+    uint32_t flags;
+    std::vector<std::u16string> drawn;
+};
+
+TEST(TextEngine, WholeLinesAndEllipsisKeepWhatIsDrawnInsideTheRectangle)
+{
+    auto face = Open(u"Courier New", 10);
+    const int w = face->TextWidth(u"x");
+    constexpr uint32_t Wrap = TextFlags::WordBreak | TextFlags::NoClip;
+    constexpr uint32_t Whole = TextFlags::EditControl;
+    constexpr uint32_t Dots = TextFlags::EndEllipsis;
+    const FitCase cases[] = {
+        { "without the flags every line shows", u"one two three four", 8, 25, Wrap, { u"one two", u"three", u"four" } },
+        { "whole lines only", u"one two three four", 8, 25, Wrap | Whole, { u"one two", u"three" } },
+        { "the last line shown takes the rest, cut", u"one two three four", 8, 25, Wrap | Whole | Dots, { u"one two", u"three..." } },
+        { "a lower rectangle still shows a line", u"one two three four", 8, 5, Wrap | Whole | Dots, { u"one t..." } },
+        { "a word wider than the line is cut at its end", u"Mail (augusta.ada@example.org)", 10, 30, Wrap | Whole | Dots,
+            { u"Mail", u"(august..." } },
+        { "a text that fits is left alone", u"Mail (ada)", 10, 30, Wrap | Whole | Dots, { u"Mail (ada)" } },
+        { "line ends of the rest become spaces", u"a\r\nb\r\nc", 10, 20, Whole | Dots | TextFlags::NoClip, { u"a", u"b c..." } },
+        { "one line cut at its end", u"one two three four", 8, 10, TextFlags::SingleLine | Dots | TextFlags::NoClip, { u"one t..." } },
+        { "spaces before the dots go", u"one two three", 7, 10, TextFlags::SingleLine | Dots | TextFlags::NoClip, { u"one..." } },
+    };
+    for (const FitCase& c : cases) {
+        Surface surface = WhiteSurface(200, 100);
+        DrawTarget target(surface);
+        const Rect rect { 10, 10, 10 + c.widthInChars * w, 10 + c.heightInTenthLines * face->LineHeight() / 10 };
+        Rect drawnRect = rect;
+        const std::vector<std::u16string> drawn = test::TextRunsDrawnWhile([&] { face->DrawText(&target, c.text, drawnRect, c.flags, BlackInk); });
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        const Rect ink = InkBounds(surface);
+        EXPECT_GE(ink.left, rect.left) << c.what;
+        EXPECT_LE(ink.right, rect.right) << c.what;
+        if (c.flags & Whole) {
+            EXPECT_GE(ink.top, rect.top) << c.what;
+            EXPECT_LE(ink.bottom, rect.top + std::max<int>(1, rect.Height() / face->LineHeight()) * face->LineHeight()) << c.what;
+        }
+
+        // Measuring gives the rectangle of what is drawn.
+        Rect measured = rect;
+        face->DrawText(nullptr, c.text, measured, c.flags | TextFlags::CalcRect, BlackInk);
+        EXPECT_EQ(measured.bottom - measured.top, static_cast<int>(c.drawn.size()) * face->LineHeight()) << c.what;
+        EXPECT_LE(measured.right, rect.right) << c.what;
+    }
+}
+
+TEST(TextEngine, FittingWithAnEllipsisKeepsTheStartAndNeverSplitsACharacter)
+{
+    auto face = Open(u"Courier New", 10);
+    const int w = face->TextWidth(u"x");
+    EXPECT_EQ(face->FitWithEllipsis(u"short", 5 * w), u"short");
+    EXPECT_EQ(face->FitWithEllipsis(u"short", 5 * w, true), u"sh...");
+    EXPECT_EQ(face->FitWithEllipsis(u"", 5 * w, true), u"...");
+    EXPECT_EQ(face->FitWithEllipsis(u"inhausenbergerdorff@example.org", 10 * w), u"inhause...");
+    EXPECT_EQ(face->FitWithEllipsis(u"abcdef", 2 * w), u"") << "not even the dots fit";
+    // A character outside the basic plane is two units: it goes whole or not at all.
+    const std::u16string pair = u"ab\U0001F600cdefgh";
+    const int pairWidth = face->TextWidth(pair.substr(0, 4));
+    const std::u16string fitted = face->FitWithEllipsis(pair, pairWidth - 1 + face->TextWidth(u"..."));
+    EXPECT_EQ(fitted, u"ab...");
 }
 
 struct PlacementCase {

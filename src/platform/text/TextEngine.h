@@ -88,6 +88,12 @@ public:
     // keeps a line of its own. Spaces at a break are dropped.
     std::vector<TextLine> BreakLines(std::u16string_view text, int width, uint32_t flags) const;
 
+    // The text as one line of at most `width` pixels: the text itself when it
+    // fits (and no cut is asked for), else its longest start that fits with
+    // "..." after it, the spaces before the dots dropped; empty when not even
+    // the dots fit. A pair of surrogates is never split.
+    std::u16string FitWithEllipsis(std::u16string_view text, int width, bool cutAnyway = false) const;
+
     // Draws the text in the rectangle with the phone's text flags. With
     // CalcRect nothing is drawn (the target may be null) and the rectangle's
     // right and bottom are set to enclose the text. Without NoClip the
