@@ -431,6 +431,12 @@ TEST(TextEngine, BreakLinesFollowsLineEndsAndWordBreaks)
         { u"abc\r\n", 100, TextFlags::WordBreak, { u"abc" } },
         { u"a\r\nb", 100, TextFlags::SingleLine, { u"a\r\nb" } },
         { u"", 10, TextFlags::WordBreak, {} },
+        // A word longer than the line is broken only with EditControl, and only where it must be.
+        { u"abcdefghij xy", 4, TextFlags::WordBreak | TextFlags::EditControl, { u"abcd", u"efgh", u"ij", u"xy" } },
+        { u"one abcdefghij two", 8, TextFlags::WordBreak | TextFlags::EditControl, { u"one", u"abcdefgh", u"ij two" } },
+        { u"one two three", 8, TextFlags::WordBreak | TextFlags::EditControl, { u"one two", u"three" } },
+        { u"abc", 0, TextFlags::WordBreak | TextFlags::EditControl, { u"a", u"b", u"c" } },
+        { u"abcdefghij", 4, TextFlags::EditControl, { u"abcdefghij" } },
     };
     for (const auto& c : cases) {
         std::u16string text = c.text;
@@ -439,6 +445,73 @@ TEST(TextEngine, BreakLinesFollowsLineEndsAndWordBreaks)
         for (const auto& line : lines)
             got.push_back(text.substr(line.start, line.length));
         EXPECT_EQ(got, c.lines) << std::string(text.begin(), text.end());
+    }
+}
+
+TEST(TextEngine, ALineTooWideForItsRectangleEndsInAnEllipsisInsideIt)
+{
+    auto face = Open(u"Arial", 16);
+    const std::u16string text = u"Lovelace, Augusta Ada Byron King";
+    const int dots = face->TextWidth(u"...");
+    struct Case {
+        int width;
+        uint32_t align;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        { face->TextWidth(text), 0, text },
+        { face->TextWidth(u"Lovelace,") + dots, 0, u"Lovelace,..." },
+        // No space before the dots, however the cut falls.
+        { face->TextWidth(u"Lovelace, ") + dots, 0, u"Lovelace,..." },
+        { face->TextWidth(u"Lovelace, A") + dots, TextFlags::Right, u"Lovelace, A..." },
+        { face->TextWidth(u"Lovelace, A") + dots, TextFlags::Center, u"Lovelace, A..." },
+        { dots, 0, u"..." },
+        { dots - 1, 0, u".." },
+        { 0, 0, u"" },
+    };
+    for (const Case& c : cases) {
+        // Drawn unclipped: nothing but the cut keeps the text inside.
+        Surface cut = WhiteSurface(400, 40);
+        DrawTarget cutTarget(cut);
+        Rect rect { 10, 5, 10 + c.width, 35 };
+        face->DrawText(&cutTarget, text, rect, TextFlags::SingleLine | TextFlags::EndEllipsis | TextFlags::NoClip | c.align, BlackInk);
+        Surface expected = WhiteSurface(400, 40);
+        DrawTarget expectedTarget(expected);
+        Rect same { 10, 5, 10 + c.width, 35 };
+        face->DrawText(&expectedTarget, c.shown, same, TextFlags::SingleLine | TextFlags::NoClip | c.align, BlackInk);
+        const std::string label = std::to_string(c.width) + " " + std::to_string(c.align);
+        EXPECT_EQ(InkBounds(cut), InkBounds(expected)) << label;
+        const Rect ink = InkBounds(cut);
+        if (!ink.IsEmpty()) {
+            EXPECT_GE(ink.left, 10) << label;
+            EXPECT_LE(ink.right, 10 + c.width + 1) << label;
+        }
+        Rect measured { 10, 5, 10 + c.width, 35 };
+        face->DrawText(nullptr, text, measured, TextFlags::CalcRect | TextFlags::SingleLine | TextFlags::EndEllipsis, BlackInk);
+        EXPECT_LE(measured.Width(), c.width) << label;
+    }
+}
+
+TEST(TextEngine, ALinesExtentHoldsTheGlyphsOfFallbackFacesToo)
+{
+    auto face = Open(u"Arial", 24, 700);
+    const TextFace::LineExtent latin = face->MeasureLineExtent(u"Çelik, Émile gjpqy");
+    EXPECT_EQ(latin.ascent, face->Ascent());
+    EXPECT_EQ(latin.descent, face->Descent());
+    EXPECT_EQ(face->MeasureLineExtent(u"").Height(), face->LineHeight());
+    for (const char16_t* text : { u"الحسن، ليلى", u"त्रिपाठी",
+             u"Trần Thảo", u"ỄỆỞ" }) {
+        const TextFace::LineExtent extent = face->MeasureLineExtent(text);
+        EXPECT_GE(extent.ascent, face->Ascent());
+        EXPECT_GE(extent.descent, face->Descent());
+        // Drawn with its baseline the extent's ascent below the top, all of it lies inside.
+        Surface surface = WhiteSurface(400, 120);
+        DrawTarget target(surface);
+        face->DrawLine(target, 10, 30 + extent.ascent - face->Ascent(), text, BlackInk);
+        const Rect ink = InkBounds(surface);
+        ASSERT_FALSE(ink.IsEmpty());
+        EXPECT_GE(ink.top, 30) << std::string(text, text + 2);
+        EXPECT_LE(ink.bottom, 30 + extent.Height());
     }
 }
 

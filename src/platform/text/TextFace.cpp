@@ -447,6 +447,54 @@ int TextFace::TextWidth(std::u16string_view text) const
     return ClampToInt(total);
 }
 
+TextFace::LineExtent TextFace::MeasureLineExtent(std::u16string_view text) const
+{
+    LineExtent extent { m_ascent, m_descent };
+    std::lock_guard lock(m_state->mutex);
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        const TextFaceGlyph& glyph = m_state->GetGlyph(CodePointAt(text, i, units));
+        i += units;
+        if (glyph.height == 0)
+            continue;
+        extent.ascent = std::max(extent.ascent, glyph.top);
+        extent.descent = std::max(extent.descent, glyph.height - glyph.top);
+    }
+    return extent;
+}
+
+std::u16string TextFace::CutWithEllipsis(std::u16string_view line, int width, int& cutWidth) const
+{
+    constexpr std::u16string_view Ellipsis = u"...";
+    const int64_t dot = Advance(U'.');
+    const int64_t ellipsisWidth = dot * static_cast<int64_t>(Ellipsis.size());
+    if (ellipsisWidth > width) {
+        const size_t dots = dot > 0 ? static_cast<size_t>(std::max<int64_t>(width, 0) / dot) : Ellipsis.size();
+        cutWidth = ClampToInt(dot * static_cast<int64_t>(std::min(dots, Ellipsis.size())));
+        return std::u16string(Ellipsis.substr(0, std::min(dots, Ellipsis.size())));
+    }
+    int64_t used = 0;
+    size_t end = 0;
+    for (size_t i = 0; i < line.size();) {
+        size_t units = 1;
+        const int64_t advance = Advance(CodePointAt(line, i, units));
+        if (used + advance + ellipsisWidth > width)
+            break;
+        used += advance;
+        i += units;
+        end = i;
+    }
+    // Spaces before the cut would stand between the last word and its dots.
+    while (end > 0 && line[end - 1] == u' ') {
+        --end;
+        used -= Advance(U' ');
+    }
+    cutWidth = ClampToInt(used + ellipsisWidth);
+    std::u16string cut(line.substr(0, end));
+    cut.append(Ellipsis);
+    return cut;
+}
+
 std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, uint32_t flags) const
 {
     std::vector<TextLine> lines;
@@ -469,6 +517,7 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
     }
 
     const bool wordBreak = (flags & TextFlags::WordBreak) != 0;
+    const bool breakLongWords = (flags & TextFlags::EditControl) != 0;
     size_t paragraphStart = 0;
     while (paragraphStart <= text.size()) {
         size_t paragraphEnd = paragraphStart;
@@ -501,6 +550,10 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
                         if (breakAt != std::u16string_view::npos) {
                             end = breakAt;
                             endWidth = breakWidth;
+                        } else if (breakLongWords) {
+                            // The rest of the word goes on to the next line.
+                            end = i;
+                            endWidth = lineWidth;
                         } else {
                             // A word wider than the line keeps a line of its own.
                             end = i;
@@ -671,10 +724,11 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
     const int64_t lineHeight = LineHeight();
     const int64_t total = lineHeight * static_cast<int64_t>(lines.size());
 
+    const bool ellipsis = (flags & TextFlags::EndEllipsis) != 0;
     if (flags & TextFlags::CalcRect) {
         int widest = 0;
         for (const auto& line : lines)
-            widest = std::max(widest, line.width);
+            widest = std::max(widest, ellipsis ? std::min(line.width, width) : line.width);
         rect.right = ClampToInt(static_cast<int64_t>(rect.left) + widest);
         rect.bottom = ClampToInt(static_cast<int64_t>(rect.top) + total);
         return;
@@ -701,6 +755,7 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
     y += origin.y;
 
     std::lock_guard lock(m_state->mutex);
+    std::u16string cut;
     for (const auto& line : lines) {
         int64_t lineTop = y;
         y += lineHeight;
@@ -708,18 +763,24 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
             break;
         if (lineTop + lineHeight <= clip.top)
             continue;
+        std::u16string_view shown = text.substr(line.start, line.length);
+        int shownWidth = line.width;
+        if (ellipsis && line.width > width) [[unlikely]] {
+            cut = CutWithEllipsis(shown, width, shownWidth);
+            shown = cut;
+        }
         int64_t x = rect.left;
         if (flags & TextFlags::Center)
-            x = rect.left + (rectWidth - line.width) / 2;
+            x = rect.left + (rectWidth - shownWidth) / 2;
         else if (flags & TextFlags::Right)
-            x = static_cast<int64_t>(rect.right) - line.width;
+            x = static_cast<int64_t>(rect.right) - shownWidth;
         x += origin.x;
-        if (x >= clip.right || x + line.width <= clip.left - m_pixelSize)
+        if (x >= clip.right || x + shownWidth <= clip.left - m_pixelSize)
             continue;
         if (InkObserver()) [[unlikely]]
-            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shown, color, clip);
         else
-            DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+            DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shown, color, clip);
     }
 }
 
