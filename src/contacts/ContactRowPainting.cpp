@@ -68,6 +68,24 @@ struct RowLine {
     Rect Cell() const { return { box.left, top, box.right, top + extent.Height() }; }
 };
 
+// Places the lines by the heights their fonts take: a second line below the
+// first does not start before the first ends, and a line that would end
+// below the row moves up, the first with the second, as far as the row's top.
+void StackLines(RowLine& first, RowLine& second, const Rect& row)
+{
+    const bool stacked = !first.IsEmpty() && !second.IsEmpty() && second.box.top >= first.box.top
+        && second.box.left < first.box.right && first.box.left < second.box.right;
+    if (stacked)
+        second.top = std::max(second.top, first.top + first.extent.Height());
+    if (!second.IsEmpty() && second.top + second.extent.Height() > row.bottom)
+        second.top = std::max(row.top, row.bottom - second.extent.Height());
+    if (stacked)
+        first.top = std::min(first.top, second.top - first.extent.Height());
+    if (!first.IsEmpty() && first.top + first.extent.Height() > row.bottom)
+        first.top = row.bottom - first.extent.Height();
+    first.top = std::max(first.top, row.top);
+}
+
 // Narrows the line's rectangle so that it stays clear of a neighbour its
 // height meets: it ends before a neighbour on its right, starts after one on its left.
 void KeepClearOf(Rect& line, const Rect& neighbour)
@@ -142,12 +160,15 @@ int ContactListItem::Paint(PaintContext& context, const Rect& row, const Rect& c
         GetListBox(*list, ListBoxSlot::FirstLine)->Resolve(row));
     RowLine second(GetListFont(*list, highlighted ? ListFontSlot::SecondLineHighlighted : ListFontSlot::SecondLine),
         unread ? lastSmsText : secondLine, GetListBox(*list, ListBoxSlot::SecondLine)->Resolve(row));
+    StackLines(first, second, row);
     for (const RowLine* line : { &first, &second }) {
         if (line->IsEmpty())
             continue;
         Rect cell = line->Cell();
         for (const Rect& neighbour : neighbours)
             KeepClearOf(cell, neighbour);
+        // The font draws its baseline its ascent below the top; taller glyphs need it lower.
+        cell.top += line->extent.ascent - line->font->GetHandle()->Ascent();
         line->font->DrawText(target, line->text, cell, TextFlags::SingleLine | TextFlags::EndEllipsis);
     }
 

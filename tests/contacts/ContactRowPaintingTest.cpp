@@ -180,6 +180,48 @@ TEST_P(ContactRowPaintingTest, ARowsTextsStopBeforeItsPictureAndItsCounters)
     EXPECT_EQ(m_drawn, (std::vector<std::u16string> { u"Lovelace, Ada", u"+44 20 7946 0018", u"2" }));
 }
 
+struct StackCase {
+    const char* what;
+    const char16_t* firstFont;
+    const char16_t* first;
+    const char16_t* second;
+};
+
+// With a first line in a large font, or drawn from a fallback face that
+// reaches further than the face's own line, the second line moves down
+// below it where the row has room, and both stay inside the row.
+TEST_P(ContactRowPaintingTest, ARowsLinesStandOneBelowTheOtherByTheHeightsOfTheirFonts)
+{
+    const StackCase cases[] = {
+        { "big text", u"18p,bold,Segoe UI,#FF0000", u"\u00c7elik, \u00c7a\u011fla", u"\u00c9mile (Soci\u00e9t\u00e9 G\u00e9n\u00e9rale)" },
+        { "big text with descenders", u"18p,bold,Segoe UI,#FF0000", u"\u00c7gjpqy \u00c7gjpqy", u"\u00c9\u00c5\u00c0 (gjpqy)" },
+        { "big arabic", u"18p,bold,Segoe UI,#FF0000", u"\u0627\u0644\u062d\u0633\u0646\u060c \u0644\u064a\u0644\u0649",
+            u"\u00c9\u00c5\u00c0 +33 6 55 17 64 42" },
+    };
+    for (const StackCase& c : cases) {
+        GetSettingsStore().ParseLine(u"contactlist.*.item.firstline.font=" + std::u16string(c.firstFont));
+        m_list->ResetSettingCache();
+        const Font& firstFont = *GetListFont(*m_list, ListFontSlot::FirstLine);
+        const Font& secondFont = *GetListFont(*m_list, ListFontSlot::SecondLine);
+        const int needed = firstFont.GetHandle()->MeasureLineExtent(c.first).Height()
+            + secondFont.GetHandle()->MeasureLineExtent(c.second).Height();
+        // A row just high enough for both lines, and one of the list's height.
+        for (int height : { needed + Resolved(ListBoxSlot::FirstLine, needed).top, GetListInt(*m_list, ListIntSlot::ItemHeight) }) {
+            ContactListItem& row = Row(c.first, c.second);
+            const Surface painted = Paint(row, height);
+            const Rect red = InkOf(painted, IsRed);
+            const Rect green = InkOf(painted, IsGreen);
+            ASSERT_FALSE(red.IsEmpty()) << c.what;
+            ASSERT_FALSE(green.IsEmpty()) << c.what;
+            if (height >= needed) {
+                EXPECT_LE(red.bottom, green.top) << c.what << " in a row " << height << " high";
+            }
+            EXPECT_GE(red.top, 0) << c.what;
+            EXPECT_LE(green.bottom, height) << c.what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ContactRowPaintingTest, ::testing::Values(Size { 240, 320 }, Size { 480, 640 }),
     [](const ::testing::TestParamInfo<Size>& info) { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
