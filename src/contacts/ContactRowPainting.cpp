@@ -46,13 +46,13 @@ bool UserSetting(std::u16string_view key, int slot)
     return GetUserSettings().GetBool(key, true, slot);
 }
 
-// One of a row's two lines: its font, text and setting box, and how far its
-// glyphs reach above and below the baseline.
+// One of a row's two lines: its font, text and setting box, its width and how
+// far its glyphs reach above and below the baseline.
 struct RowLine {
     const Font* font { nullptr };
     std::u16string_view text;
     Rect box;
-    TextFace::LineExtent extent;
+    TextFace::LineMetrics metrics;
     int top { 0 };
 
     RowLine(const Font* lineFont, std::u16string_view lineText, const Rect& settingBox)
@@ -62,10 +62,10 @@ struct RowLine {
         , top(settingBox.top)
     {
         if (TextFace* face = font->GetHandle(); face && !text.empty())
-            extent = face->MeasureLineExtent(text);
+            metrics = face->MeasureLine(text);
     }
-    bool IsEmpty() const { return extent.Height() == 0; }
-    Rect Cell() const { return { box.left, top, box.right, top + extent.Height() }; }
+    bool IsEmpty() const { return metrics.Height() == 0; }
+    Rect Cell() const { return { box.left, top, box.right, top + metrics.Height() }; }
 };
 
 // Places the lines by the heights their fonts take: a second line below the
@@ -76,13 +76,13 @@ void StackLines(RowLine& first, RowLine& second, const Rect& row)
     const bool stacked = !first.IsEmpty() && !second.IsEmpty() && second.box.top >= first.box.top
         && second.box.left < first.box.right && first.box.left < second.box.right;
     if (stacked)
-        second.top = std::max(second.top, first.top + first.extent.Height());
-    if (!second.IsEmpty() && second.top + second.extent.Height() > row.bottom)
-        second.top = std::max(row.top, row.bottom - second.extent.Height());
+        second.top = std::max(second.top, first.top + first.metrics.Height());
+    if (!second.IsEmpty() && second.top + second.metrics.Height() > row.bottom)
+        second.top = std::max(row.top, row.bottom - second.metrics.Height());
     if (stacked)
-        first.top = std::min(first.top, second.top - first.extent.Height());
-    if (!first.IsEmpty() && first.top + first.extent.Height() > row.bottom)
-        first.top = row.bottom - first.extent.Height();
+        first.top = std::min(first.top, second.top - first.metrics.Height());
+    if (!first.IsEmpty() && first.top + first.metrics.Height() > row.bottom)
+        first.top = row.bottom - first.metrics.Height();
     first.top = std::max(first.top, row.top);
 }
 
@@ -168,8 +168,10 @@ int ContactListItem::Paint(PaintContext& context, const Rect& row, const Rect& c
         for (const Rect& neighbour : neighbours)
             KeepClearOf(cell, neighbour);
         // The font draws its baseline its ascent below the top; taller glyphs need it lower.
-        cell.top += line->extent.ascent - line->font->GetHandle()->Ascent();
-        line->font->DrawText(target, line->text, cell, TextFlags::SingleLine | TextFlags::EndEllipsis);
+        cell.top += line->metrics.ascent - line->font->GetHandle()->Ascent();
+        // Only a line that does not fit is laid out to be cut.
+        const bool fits = int64_t(line->metrics.width) + line->font->Indent() <= cell.Width();
+        line->font->DrawText(target, line->text, cell, TextFlags::SingleLine | (fits ? 0 : TextFlags::EndEllipsis));
     }
 
     if (showPicture)

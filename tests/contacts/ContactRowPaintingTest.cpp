@@ -4,6 +4,7 @@
 #include "platform/drawing/DrawTarget.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/text/TextEngine.h"
+#include "support/PixelBounds.h"
 #include "support/ScopedScreen.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
@@ -47,17 +48,6 @@ bool IsGreen(Pixel565 p) { return ((p >> 5) & 0x3F) != 0 && (p & 0xF81F) == 0; }
 bool IsBlue(Pixel565 p) { return (p & 0x1F) != 0 && (p & 0xFFE0) == 0; }
 // The pictures are white.
 constexpr Pixel565 PictureWhite = 0xFFFF;
-
-// The rows and columns a colour's ink takes; empty when there is none.
-Rect InkOf(const Surface& surface, bool (*is)(Pixel565))
-{
-    Rect ink {};
-    for (int y = 0; y < surface.Height(); ++y)
-        for (int x = 0; x < surface.Width(); ++x)
-            if (is(surface.PixelAt(x, y)))
-                ink = ink.Union({ x, y, x + 1, y + 1 });
-    return ink;
-}
 
 class ContactRowPaintingTest : public ::testing::TestWithParam<Size> {
 protected:
@@ -160,9 +150,9 @@ TEST_P(ContactRowPaintingTest, ARowsTextsStopBeforeItsPictureAndItsCounters)
             const Rect counter = Resolved(c.picture ? ListBoxSlot::PictureSmsCount : ListBoxSlot::SmsCount);
             const Rect text = GetListBox(*m_list, c.unread ? ListBoxSlot::SmsCountUnreadText : ListBoxSlot::SmsCountText)->Resolve(counter);
             neighbourLeft = std::min(neighbourLeft, text.left);
-            EXPECT_FALSE(InkOf(painted, IsBlue).IsEmpty()) << c.what << ": the count shows";
+            EXPECT_FALSE(BoundsOfPixels(painted, IsBlue).IsEmpty()) << c.what << ": the count shows";
         }
-        const Rect text = InkOf(painted, [](Pixel565 p) { return IsRed(p) || IsGreen(p); });
+        const Rect text = BoundsOfPixels(painted, [](Pixel565 p) { return IsRed(p) || IsGreen(p); });
         ASSERT_FALSE(text.IsEmpty()) << c.what;
         EXPECT_LE(text.right, neighbourLeft) << c.what;
         ASSERT_GE(m_drawn.size(), 2u) << c.what;
@@ -203,14 +193,14 @@ TEST_P(ContactRowPaintingTest, ARowsLinesStandOneBelowTheOtherByTheHeightsOfThei
         m_list->ResetSettingCache();
         const Font& firstFont = *GetListFont(*m_list, ListFontSlot::FirstLine);
         const Font& secondFont = *GetListFont(*m_list, ListFontSlot::SecondLine);
-        const int needed = firstFont.GetHandle()->MeasureLineExtent(c.first).Height()
-            + secondFont.GetHandle()->MeasureLineExtent(c.second).Height();
+        const int needed = firstFont.GetHandle()->MeasureLine(c.first).Height()
+            + secondFont.GetHandle()->MeasureLine(c.second).Height();
         // A row just high enough for both lines, and one of the list's height.
         for (int height : { needed + Resolved(ListBoxSlot::FirstLine, needed).top, GetListInt(*m_list, ListIntSlot::ItemHeight) }) {
             ContactListItem& row = Row(c.first, c.second);
             const Surface painted = Paint(row, height);
-            const Rect red = InkOf(painted, IsRed);
-            const Rect green = InkOf(painted, IsGreen);
+            const Rect red = BoundsOfPixels(painted, IsRed);
+            const Rect green = BoundsOfPixels(painted, IsGreen);
             ASSERT_FALSE(red.IsEmpty()) << c.what;
             ASSERT_FALSE(green.IsEmpty()) << c.what;
             if (height >= needed) {

@@ -492,16 +492,18 @@ TEST(TextEngine, ALineTooWideForItsRectangleEndsInAnEllipsisInsideIt)
     }
 }
 
-TEST(TextEngine, ALinesExtentHoldsTheGlyphsOfFallbackFacesToo)
+TEST(TextEngine, ALinesHeightHoldsTheGlyphsOfFallbackFacesToo)
 {
     auto face = Open(u"Arial", 24, 700);
-    const TextFace::LineExtent latin = face->MeasureLineExtent(u"Çelik, Émile gjpqy");
+    const TextFace::LineMetrics latin = face->MeasureLine(u"\u00c7elik, \u00c9mile gjpqy");
+    EXPECT_EQ(latin.width, face->TextWidth(u"\u00c7elik, \u00c9mile gjpqy"));
     EXPECT_EQ(latin.ascent, face->Ascent());
     EXPECT_EQ(latin.descent, face->Descent());
-    EXPECT_EQ(face->MeasureLineExtent(u"").Height(), face->LineHeight());
-    for (const char16_t* text : { u"الحسن، ليلى", u"त्रिपाठी",
-             u"Trần Thảo", u"ỄỆỞ" }) {
-        const TextFace::LineExtent extent = face->MeasureLineExtent(text);
+    EXPECT_EQ(face->MeasureLine(u"").Height(), face->LineHeight());
+    for (const char16_t* text : { u"\u0627\u0644\u062d\u0633\u0646\u060c \u0644\u064a\u0644\u0649", u"\u0924\u094d\u0930\u093f\u092a\u093e\u0920\u0940",
+             u"Tr\u1ea7n Th\u1ea3o", u"\u1ec4\u1ec6\u1ede" }) {
+        const TextFace::LineMetrics extent = face->MeasureLine(text);
+        EXPECT_EQ(extent.width, face->TextWidth(text));
         EXPECT_GE(extent.ascent, face->Ascent());
         EXPECT_GE(extent.descent, face->Descent());
         // Drawn with its baseline the extent's ascent below the top, all of it lies inside.
@@ -510,8 +512,8 @@ TEST(TextEngine, ALinesExtentHoldsTheGlyphsOfFallbackFacesToo)
         face->DrawLine(target, 10, 30 + extent.ascent - face->Ascent(), text, BlackInk);
         const Rect ink = InkBounds(surface);
         ASSERT_FALSE(ink.IsEmpty());
-        EXPECT_GE(ink.top, 30) << std::string(text, text + 2);
-        EXPECT_LE(ink.bottom, 30 + extent.Height());
+        EXPECT_GE(ink.top, 30) << "U+" << std::hex << int(text[0]);
+        EXPECT_LE(ink.bottom, 30 + extent.Height()) << "U+" << std::hex << int(text[0]);
     }
 }
 

@@ -82,15 +82,16 @@ public:
     // The glyph drawn for the character, rendered afresh (not from the cache).
     GlyphBitmap RenderGlyph(char32_t c) const;
 
-    // How far the text's glyphs reach above and below the baseline: at least
-    // the face's ascent and descent, more where a glyph reaches past them (one
-    // drawn from a fallback face, a stacked accent).
-    struct LineExtent {
+    // One line of the text: its width, and how far its glyphs reach above and
+    // below the baseline: at least the face's ascent and descent, more where a
+    // glyph reaches past them (one drawn from a fallback face, a stacked accent).
+    struct LineMetrics {
+        int width { 0 };
         int ascent { 0 };
         int descent { 0 };
         int Height() const { return ascent + descent; }
     };
-    LineExtent MeasureLineExtent(std::u16string_view text) const;
+    LineMetrics MeasureLine(std::u16string_view text) const;
 
     // The lines the text takes when drawn with these flags into a rectangle
     // `width` pixels wide: breaks at line ends (unless SingleLine) and, with

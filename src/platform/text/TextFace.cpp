@@ -447,20 +447,23 @@ int TextFace::TextWidth(std::u16string_view text) const
     return ClampToInt(total);
 }
 
-TextFace::LineExtent TextFace::MeasureLineExtent(std::u16string_view text) const
+TextFace::LineMetrics TextFace::MeasureLine(std::u16string_view text) const
 {
-    LineExtent extent { m_ascent, m_descent };
+    LineMetrics metrics { 0, m_ascent, m_descent };
+    int64_t width = 0;
     std::lock_guard lock(m_state->mutex);
     for (size_t i = 0; i < text.size();) {
         size_t units = 1;
         const TextFaceGlyph& glyph = m_state->GetGlyph(CodePointAt(text, i, units));
         i += units;
+        width += glyph.advance;
         if (glyph.height == 0)
             continue;
-        extent.ascent = std::max(extent.ascent, glyph.top);
-        extent.descent = std::max(extent.descent, glyph.height - glyph.top);
+        metrics.ascent = std::max(metrics.ascent, glyph.top);
+        metrics.descent = std::max(metrics.descent, glyph.height - glyph.top);
     }
-    return extent;
+    metrics.width = ClampToInt(width);
+    return metrics;
 }
 
 std::u16string TextFace::CutWithEllipsis(std::u16string_view line, int width, int& cutWidth) const
