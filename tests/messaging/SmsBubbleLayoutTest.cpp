@@ -4,6 +4,7 @@
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsSmartListControl.h"
 #include "platform/files/TextEncoding.h"
+#include "support/PixelBounds.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
 #include "toolkit/PaintContext.h"
@@ -61,19 +62,9 @@ std::string RectText(const Rect& r)
     return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom);
 }
 
-Rect BoundsOfPixels(const Surface& surface, bool (*is)(Pixel565))
-{
-    Rect found {};
-    for (int y = 0; y < surface.Height(); ++y)
-        for (int x = 0; x < surface.Width(); ++x)
-            if (is(surface.PixelAt(x, y)))
-                found = found.Union({ x, y, x + 1, y + 1 });
-    return found;
-}
-
 // The whole program at each screen size, with one conversation of German
 // texts, a link, a word longer than any line and a text holding both.
-class SmsBubbleLayoutTest : public ProgramTest, public ::testing::WithParamInterface<LayoutCase> {
+class SmsBubbleLayoutTest : public ConversationScreenTest, public ::testing::WithParamInterface<LayoutCase> {
 protected:
     void SetUp() override
     {
@@ -87,27 +78,6 @@ protected:
         ASSERT_TRUE(Container().StopLoading(5000));
         Pump();
         m_writer = ListItemRef(MakeContact(nullptr, u"Anna", WriterNumber, 7));
-    }
-
-    SmsSmartListControl& Conversation() { return *m_window->SmsPanel()->ConversationList(); }
-
-    void OpenConversation()
-    {
-        auto* anna = static_cast<ContactListItem*>(m_writer.Get());
-        m_window->OpenSmsPanel(m_handle, anna, anna->phones.front().number, anna->phones.front().propertyId);
-        ASSERT_TRUE(m_window->SmsPanel()->WaitForLoader(5000));
-        Pump();
-        UpdateWindow(m_handle);
-        Pump();
-    }
-
-    std::vector<SMSMessage*> Bubbles()
-    {
-        std::vector<SMSMessage*> bubbles;
-        SmartListControl::RowLock lock(Conversation());
-        for (IListItem* row : Conversation().AllItems())
-            bubbles.push_back(static_cast<SMSMessage*>(row));
-        return bubbles;
     }
 
     // A line break inside a word is allowed only where the word is wider than the text box.
@@ -175,7 +145,7 @@ TEST_P(SmsBubbleLayoutTest, ABubbleBreaksBetweenWordsAndKeepsEveryLineInsideItsB
     Conversations::Received(WriterNumber,
         u"Die Sprechblase zeigt https://www.example.org/ein/sehr/langer/pfad/zur/seite/mit/noch/mehr/teilen und wird umbrochen", MinutePastTen(4),
         true);
-    OpenConversation();
+    OpenConversation(static_cast<ContactListItem*>(m_writer.Get()));
     const std::vector<SMSMessage*> bubbles = Bubbles();
     ASSERT_EQ(bubbles.size(), 5u);
     for (SMSMessage* bubble : bubbles) {
