@@ -41,9 +41,11 @@ public:
     // right and bottom enclose the text as drawn with word breaking.
     void MeasureText(std::u16string_view text, Rect& rect) const;
 
-    // The text with "\r\n" inserted where it must break to fit the width,
-    // breaking between any two characters; every line takes at least its first
-    // character, so a line may be wider than the width by that character.
+    // The lines the text takes when drawn with word breaking into a rectangle
+    // `width` pixels wide, less the indent, joined by "\r\n": broken between
+    // words, and inside a word only where the word is longer than a line.
+    // Drawn or measured again at any width from its widest line up, it keeps
+    // these lines.
     std::u16string WrapText(std::u16string_view text, int width) const;
 
     bool IsNone() const { return m_none; }

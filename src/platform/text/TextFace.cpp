@@ -467,6 +467,25 @@ int TextFace::TextWidth(std::u16string_view text) const
     return ClampToInt(total);
 }
 
+TextFace::LineMetrics TextFace::MeasureLine(std::u16string_view text) const
+{
+    LineMetrics metrics { 0, m_ascent, m_descent };
+    int64_t width = 0;
+    std::lock_guard lock(m_state->mutex);
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        const TextFaceGlyph& glyph = m_state->GetGlyph(CodePointAt(text, i, units));
+        i += units;
+        width += glyph.advance;
+        if (glyph.height == 0)
+            continue;
+        metrics.ascent = std::max(metrics.ascent, glyph.top);
+        metrics.descent = std::max(metrics.descent, glyph.height - glyph.top);
+    }
+    metrics.width = ClampToInt(width);
+    return metrics;
+}
+
 std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, uint32_t flags) const
 {
     std::vector<TextLine> lines;
@@ -489,6 +508,7 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
     }
 
     const bool wordBreak = (flags & TextFlags::WordBreak) != 0;
+    const bool breakLongWords = (flags & TextFlags::EditControl) != 0;
     size_t paragraphStart = 0;
     while (paragraphStart <= text.size()) {
         size_t paragraphEnd = paragraphStart;
@@ -521,6 +541,10 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
                         if (breakAt != std::u16string_view::npos) {
                             end = breakAt;
                             endWidth = breakWidth;
+                        } else if (breakLongWords) {
+                            // The rest of the word goes on to the next line.
+                            end = i;
+                            endWidth = lineWidth;
                         } else {
                             // A word wider than the line keeps a line of its own.
                             end = i;
@@ -685,8 +709,11 @@ std::u16string TextFace::FitWithEllipsis(std::u16string_view text, int width, bo
         return std::u16string(text);
     constexpr std::u16string_view Dots = u"...";
     const int room = width - TextWidth(Dots);
-    if (room < 0)
-        return {};
+    if (room < 0) {
+        // As many dots as fit still say that something is left out.
+        const int dot = std::max(1, TextWidth(u"."));
+        return std::u16string(Dots.substr(0, static_cast<size_t>(std::clamp(width / dot, 0, 3))));
+    }
     // The extents only grow: the longest start that leaves room for the dots.
     size_t length = static_cast<size_t>(std::upper_bound(extents.begin(), extents.end(), room) - extents.begin());
     if (length > 0 && length < text.size() && IsLowSurrogateUnit(text[length]) && IsHighSurrogateUnit(text[length - 1]))
