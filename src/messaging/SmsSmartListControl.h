@@ -66,6 +66,8 @@ public:
 
 protected:
     void OnItemRemoved(IListItem* row) override;
+    // Bubbles are measured again before the next paint or count, not all at once.
+    void MeasureRowsAfresh() override;
     // Files the new rows' entry ids and merges them, in time order, into the rows.
     void OnItemsAddedAtTop(size_t held, size_t shown) override;
 

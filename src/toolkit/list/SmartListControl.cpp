@@ -593,6 +593,15 @@ void SmartListControl::ResetSettingCache()
     m_itemRectValid = false;
     for (IListItem* row : m_allItems)
         row->ResetSettingCache();
+    MeasureRowsAfresh();
+}
+
+void SmartListControl::MeasureRowsAfresh()
+{
+    const Rect area = GetItemRect();
+    for (IListItem* row : m_allItems)
+        row->Attach(this, area);
+    ContentChanged();
 }
 
 void SmartListControl::SetVisibleArea(const Rect& area)
