@@ -150,6 +150,7 @@ void SMSPanel::SetContact(ContactListItem* contact, PhoneEntry number)
     }
     m_conversationList->RemoveAllItems();
     m_conversationList->SetScrollOffset(ScrollToEndOffset);
+    m_conversationList->SetLoading(true);
 
     if (!m_loaders.empty()) {
         LoaderThread& running = *m_loaders.back();

@@ -604,6 +604,11 @@ void SmartListControl::MeasureRowsAfresh()
     ContentChanged();
 }
 
+bool SmartListControl::AwaitsRows() const
+{
+    return false;
+}
+
 void SmartListControl::SetVisibleArea(const Rect& area)
 {
     m_visibleArea = area;
@@ -639,7 +644,7 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
     context.target.IntersectClip({ bounds.left, clip.top, bounds.right, clip.bottom });
 
     GetListBackground(*this, ListBackgroundSlot::Background)->Paint(context.target, bounds, clip);
-    if (m_visibleItems.empty()) {
+    if (m_visibleItems.empty() && !AwaitsRows()) {
         Rect box = GetBox(u"noitem.box", -1)->Resolve(bounds);
         GetFont(u"noitem.font", -1)->DrawText(context.target, GetListText(*this, ListTextSlot::NoItemText), box, NoItemTextFormat);
     }
