@@ -78,10 +78,15 @@ protected:
     void TearDown() override
     {
         StopDisplay();
+        ForgetProgramState();
+    }
+
+    // What one run of the program leaves behind in this process.
+    static void ForgetProgramState()
+    {
         GetSettingsStore().Clear();
         GetUserSettings().ResetForTests();
         ResetRegistryForTests();
-        m_home.reset();
         ResetScreenForTests();
         ResetVgaScreenForTests();
     }
@@ -94,12 +99,8 @@ protected:
         std::filesystem::copy(s_demo->Path(), folder.Path(), std::filesystem::copy_options::recursive);
         folder.Write("usersetting.ini", userSettings);
         folder.Write("run.script", "wait 1500\n" + script + "quit\n");
-        m_home = std::make_unique<ScopedProgramFolder>(folder.Path());
-        GetSettingsStore().Clear();
-        GetUserSettings().ResetForTests();
-        ResetRegistryForTests();
-        ResetScreenForTests();
-        ResetVgaScreenForTests();
+        const ScopedProgramFolder home(folder.Path());
+        ForgetProgramState();
         DisplayOptions options;
         options.backend = BackendKind::Headless;
         options.scriptPath = folder.Path() + "/run.script";
@@ -110,7 +111,6 @@ protected:
         std::filesystem::current_path(current);
         EXPECT_EQ(code, 0);
         StopDisplay();
-        m_home.reset();
     }
 
     // Where two screenshots differ below the status line (its clock follows
@@ -142,7 +142,6 @@ protected:
 
     static constexpr int StatusLineHeight = 24;
     static inline TempFolder* s_demo { nullptr };
-    std::unique_ptr<ScopedProgramFolder> m_home;
 };
 
 // The typed number's "Add", "Call" and "SMS" rows, the card and the
