@@ -92,8 +92,8 @@ void Font::DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, ui
 
     // Without a layout the text is one line from the rectangle's top left;
     // drawn into the rectangle all the same, so that it is known where the text belongs.
-    constexpr uint32_t LayoutBits
-        = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak | TextFlags::EndEllipsis;
+    constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak
+        | TextFlags::EditControl | TextFlags::EndEllipsis;
     if (!(flags & LayoutBits))
         flags |= TextFlags::SingleLine;
     face->DrawText(&target, text, rect, flags | TextFlags::NoPrefix | TextFlags::NoClip, ToPixel565(color));

@@ -29,8 +29,9 @@ public:
 
     // Draws the text in the rectangle. The indent moves the caller's rectangle
     // itself (its right edge for right-aligned text, else its left edge). With
-    // any of the alignment, word-break or ellipsis bits the text is laid out
-    // unclipped; otherwise it is drawn as one line at the rectangle's top-left corner.
+    // any of the alignment, word-break, whole-line or ellipsis bits the text is
+    // laid out unclipped; otherwise it is drawn as one line at the rectangle's
+    // top-left corner.
     // textColor is the context's current text colour: a font without colour
     // draws with it, a font with colour sets it (it stays set afterwards).
     void DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, uint32_t extraFlags,

@@ -150,6 +150,7 @@ void SettingsStore::CloseArchive()
 void SettingsStore::Clear()
 {
     WriteLock lock(*this);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     m_variables.Clear();
     m_options.clear();
     m_table.Clear();

@@ -125,6 +125,9 @@ public:
     // control forgets its cached settings. Returns whether it changed.
     bool SetLandscape(bool landscape);
     bool IsLandscape() const { return m_landscape.load(std::memory_order_relaxed); }
+    // Moves on with every clear and every change of the landscape flag: a value
+    // read under another generation is gone or no longer the one that applies.
+    uint64_t Generation() const { return m_generation.load(std::memory_order_acquire); }
 
     // Loading; a later line for the same key replaces an earlier one.
     // One line "key=value": returns whether it was used (stored, a variable or an option).
@@ -343,6 +346,7 @@ private:
     std::recursive_mutex m_archiveMutex;
 
     std::atomic<bool> m_landscape { false };
+    std::atomic<uint64_t> m_generation { 1 };
     mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_defaults {};
     IDefaultSettingProvider* m_provider { nullptr };
     std::unique_ptr<ZipHandle> m_archive;

@@ -82,15 +82,16 @@ public:
     // The glyph drawn for the character, rendered afresh (not from the cache).
     GlyphBitmap RenderGlyph(char32_t c) const;
 
-    // How far the text's glyphs reach above and below the baseline: at least
-    // the face's ascent and descent, more where a glyph reaches past them (one
-    // drawn from a fallback face, a stacked accent).
-    struct LineExtent {
+    // One line of the text: its width, and how far its glyphs reach above and
+    // below the baseline: at least the face's ascent and descent, more where a
+    // glyph reaches past them (one drawn from a fallback face, a stacked accent).
+    struct LineMetrics {
+        int width { 0 };
         int ascent { 0 };
         int descent { 0 };
         int Height() const { return ascent + descent; }
     };
-    LineExtent MeasureLineExtent(std::u16string_view text) const;
+    LineMetrics MeasureLine(std::u16string_view text) const;
 
     // The lines the text takes when drawn with these flags into a rectangle
     // `width` pixels wide: breaks at line ends (unless SingleLine) and, with
@@ -99,6 +100,12 @@ public:
     // character that fits (every line takes at least one character). Spaces
     // at a break are dropped.
     std::vector<TextLine> BreakLines(std::u16string_view text, int width, uint32_t flags) const;
+
+    // The text as one line of at most `width` pixels: the text itself when it
+    // fits (and no cut is asked for), else its longest start that fits with
+    // "..." after it, the spaces before the dots dropped; as many dots as fit
+    // when not even the dots do. A pair of surrogates is never split.
+    std::u16string FitWithEllipsis(std::u16string_view text, int width, bool cutAnyway = false) const;
 
     // Draws the text in the rectangle with the phone's text flags. With
     // CalcRect nothing is drawn (the target may be null) and the rectangle's
@@ -115,10 +122,6 @@ private:
     struct State;
 
     int Advance(char32_t c) const;
-    // The longest start of the line that fits the width with "..." after it,
-    // and the "..."; as many dots as fit when not even one character does.
-    // The caller holds the lock.
-    std::u16string CutWithEllipsis(std::u16string_view line, int width, int& cutWidth) const;
     void DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip,
         const Rect& box, uint32_t flags) const;
     void DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;

@@ -233,6 +233,13 @@ protected:
     // that keeps its own index of rows drops the row there. Not called while
     // the list is destroyed.
     virtual void OnItemRemoved(IListItem* row);
+    // After a settings reset, under the lock: every row takes the height the
+    // settings give it now, as a row added now would (the base attaches each
+    // row again).
+    virtual void MeasureRowsAfresh();
+    // While true, an empty list paints no "noitem.text": its rows are on
+    // their way, and the text would say there are none. False in the base.
+    virtual bool AwaitsRows() const;
     // Expires when the list is destroyed: a handler that ran an action checks
     // it before touching the list again.
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
