@@ -87,6 +87,27 @@ TEST_F(ImageHolderLoading, APictureAndItsMirrorAreTwoEntriesEachDecodedOnce)
     EXPECT_EQ(plain.GetImage()->Width(), 2);
 }
 
+TEST_F(ImageHolderLoading, AThemePictureWhoseStreamGoesOnFarPastItsRowsLoadsFromItsRows)
+{
+    // A theme of about a megabyte whose picture inflates a gibibyte past its rows
+    // and never ends: it loads only when decoding stops at the last row.
+    const std::string png = test::MakeInflatingPng(100, 100, uint64_t { 1 } << 30, { .streamEnds = false });
+    test::ZipMemberOptions stored;
+    stored.compress = false;
+    test::ZipWriter writer(m_folder.Path() + "/Dream.zip");
+    writer.Add("settings.ini", "panel.*.background=stretchimage(back.png)\r\n").Add("back.png", png, stored);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_LT(std::filesystem::file_size(m_folder.Path() + "/Dream.zip"), uintmax_t { 2 } << 20);
+    GetSettingsStore().LoadTheme(u"Dream.zip");
+    ImageHolder holder(u"back.png");
+    Image* image = holder.GetImage();
+    ASSERT_NE(image, nullptr);
+    const std::vector<uint32_t> pixels = test::GradientPixels(100, 100, false);
+    for (int y : { 0, 50, 99 })
+        for (int x : { 0, 50, 99 })
+            EXPECT_TRUE(Near565(image->GetSurface().PixelAt(x, y), To565(pixels[size_t(y) * 100 + x]), 8)) << x << "," << y;
+}
+
 TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)
 {
     UserSetting("developer=1\r\n");
