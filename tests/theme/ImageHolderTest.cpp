@@ -125,6 +125,47 @@ TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)
     EXPECT_NE(missing.GetImage(), nullptr);
 }
 
+TEST_F(ImageHolderLoading, ARefusedPictureIsNamedWithItsReasonOnStandardErrorOnce)
+{
+    const std::string png = test::MakePng(8, 8, test::GradientPixels(8, 8, false), false);
+    test::ZipMemberOptions encrypted;
+    encrypted.password = "secret";
+    test::ZipWriter writer(m_folder.Path() + "/Dream.zip");
+    writer.Add("text.png", "not a picture")
+        .Add("cut.png", png.substr(0, png.size() - 30))
+        .Add("huge.png", test::MakeHugePngHeader(100000, 100000))
+        .Add("locked.png", png, encrypted)
+        .Add("big.png", std::string((size_t { 32 } << 20) + 1, '\0'))
+        .Add("empty.png", "");
+    ASSERT_TRUE(writer.Close());
+    GetSettingsStore().LoadTheme(u"Dream.zip");
+    m_folder.Write("file.png", "not a picture either");
+    m_folder.Write("file.jpg", png);
+    auto member = [this](const std::string& name) { return "The picture " + name + " of " + m_folder.Path() + "/Dream.zip cannot be used: "; };
+    struct Case {
+        const char16_t* path;
+        std::string line;
+    } cases[] = {
+        { u"text.png", member("text.png") + "it is no picture of a known format.\n" },
+        { u"cut.png", member("cut.png") + "its picture data is damaged.\n" },
+        { u"huge.png", member("huge.png") + "its header is damaged or claims a size beyond what a picture may have.\n" },
+        { u"locked.png", member("locked.png") + "it is encrypted.\n" },
+        { u"big.png", member("big.png") + "it unpacks to 33554433 bytes, more than the 33554432 a picture may hold.\n" },
+        { u"empty.png", member("empty.png") + "it is empty.\n" },
+        { u"file.png", "The picture " + m_folder.Path() + "/file.png cannot be used: it is no picture of a known format.\n" },
+        { u"file.jpg", "The picture " + m_folder.Path() + "/file.jpg cannot be used: it does not decode as a JPEG picture.\n" },
+        // A picture that is not there is no refusal.
+        { u"missing.png", "" },
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        ImageHolder holder(c.path);
+        EXPECT_EQ(holder.GetImage(), nullptr);
+        EXPECT_EQ(holder.GetImage(), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << "once, however often it is asked for";
+    }
+}
+
 TEST_F(ImageHolderLoading, WithoutAnArchiveOrMemberPicturesComeFromFiles)
 {
     m_folder.Write("pics/file.png", test::MakePng(3, 3, test::GradientPixels(3, 3, true), true));
