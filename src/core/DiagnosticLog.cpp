@@ -64,7 +64,7 @@ void WriteLogMessage(std::u16string_view message)
             state.started = true;
             std::u16string path = MakeAbsolutePath(u"log.txt");
             RemoveFile(path);
-            state.file = OpenFile(path, "wb");
+            state.file = CreatePrivateFile(path);
         }
         if (state.file) {
             std::fwrite(bytes.data(), 1, bytes.size(), state.file);
