@@ -327,7 +327,8 @@ private:
     void PreloadIfMarked(StoredSetting& setting, bool marked);
     // The lines of 8-bit member text: plain ASCII lines are stored straight from the bytes.
     void ParseEightBitLines(std::string_view bytes);
-    MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer);
+    // Refused: why goes to `why`.
+    MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer, std::string& why);
     void CloseArchive();
     // A new orientation setting and its number.
     uint32_t AddOrientedSetting();

@@ -1,5 +1,6 @@
 #include "MessagingTestSupport.h"
 
+#include "graphics/Image.h"
 #include "messaging/SMSMessage.h"
 #include "messaging/SMSPanel.h"
 #include "messaging/SmsHistoryLoaderThread.h"
@@ -108,9 +109,19 @@ TEST_F(SmsHistoryArrival, AConversationOpenedEarlyShowsNothingUntilItShowsItsWho
     // Time for the loader to go as far as the held list lets it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(PaintedHistory(), std::set<std::string> {});
+    // A message that arrives meanwhile waits for the history too.
+    SMSPanel& panel = *window.SmsPanel();
+    auto* arrived = new SMSMessage(panel.ConversationList());
+    arrived->SetText(u"Arrived");
+    panel.AppendBubble(arrived);
+    m_drawn.clear();
+    InvalidateRect(m_handle, nullptr);
+    UpdateWindow(m_handle);
+    EXPECT_EQ(m_drawn.count("Arrived"), 0u);
+    EXPECT_EQ(PaintedHistory(), std::set<std::string> {});
 
     held.reset();
-    ASSERT_TRUE(window.SmsPanel()->WaitForLoader(10000));
+    ASSERT_TRUE(panel.WaitForLoader(10000));
     Pump();
     EXPECT_EQ(PaintedHistory(), History);
 }

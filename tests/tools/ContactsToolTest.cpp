@@ -175,6 +175,12 @@ TEST_F(ContactsToolTest, ImportSaysWhatWasImportedAndSkippedAndExitsByIt)
         { "a CSV row with a stray quote", "rows.csv",
             "firstname,notes,mobilephone\r\n\"Bob\",\"Open quote,\"unterminated,+49123\r\nAnn,fine,555\r\n", 2,
             "row 1 (line 2, \"Bob\") skipped: cell 2 goes on after its closing quote\n1 imported, 1 skipped\n", { "list" }, "1\tAnn\tmobile:555\n" },
+        { "a CSV quote that never closes", "rows.csv", "firstname,lastname\nAnn,Lee\n\"Bob,Roe\nCid,Doe\nDan,Foe\nEve,Goe\n", 2,
+            "row 2 (line 3) skipped: a quoted cell never ends; nothing after it was read\n"
+            "row 3 (line 4) skipped: inside the quoted cell of row 2 that never ends\n"
+            "row 4 (line 5) skipped: inside the quoted cell of row 2 that never ends\n"
+            "row 5 (line 6) skipped: inside the quoted cell of row 2 that never ends\n1 imported, 4 skipped\n",
+            { "list" }, "1\tLee, Ann\n" },
         { "a charset, a tel: URI with an extension and a yearless birthday", "book.vcf",
             "BEGIN:VCARD\r\nVERSION:4.0\r\nN;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\r\n"
             "TEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=42\r\nBDAY:--0415\r\nEND:VCARD\r\n",

@@ -644,7 +644,13 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
     context.target.IntersectClip({ bounds.left, clip.top, bounds.right, clip.bottom });
 
     GetListBackground(*this, ListBackgroundSlot::Background)->Paint(context.target, bounds, clip);
-    if (m_visibleItems.empty() && !AwaitsRows()) {
+    // Rows that came ahead of the rest (a new message while the history
+    // loads) wait for them: the list shows all of its rows or none.
+    if (AwaitsRows()) {
+        context.target = saved;
+        return 0;
+    }
+    if (m_visibleItems.empty()) {
         Rect box = GetBox(u"noitem.box", -1)->Resolve(bounds);
         GetFont(u"noitem.font", -1)->DrawText(context.target, GetListText(*this, ListTextSlot::NoItemText), box, NoItemTextFormat);
     }

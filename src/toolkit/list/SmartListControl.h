@@ -237,8 +237,9 @@ protected:
     // settings give it now, as a row added now would (the base attaches each
     // row again).
     virtual void MeasureRowsAfresh();
-    // While true, an empty list paints no "noitem.text": its rows are on
-    // their way, and the text would say there are none. False in the base.
+    // While true, the list paints only its ground: its rows are on their way,
+    // and neither "noitem.text" (there are none) nor a few rows that came
+    // first would tell the truth. False in the base.
     virtual bool AwaitsRows() const;
     // Expires when the list is destroyed: a handler that ran an action checks
     // it before touching the list again.
