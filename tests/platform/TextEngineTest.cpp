@@ -762,6 +762,8 @@ TEST(TextEngine, AnInkObserverSeesTheCallersRectangleAndEachGlyphsWholeInkWhereT
         EXPECT_TRUE(samples[0].clip.Contains(p));
         EXPECT_NE(surface.Row(p.y)[p.x], Paper);
     }
+    EXPECT_TRUE(samples[0].boxed);
+    EXPECT_FALSE(samples[2].boxed);
     EXPECT_EQ(samples[2].box, samples[2].clip);
     EXPECT_EQ(samples[2].origin.x, 10);
 }

@@ -122,8 +122,9 @@ private:
     struct State;
 
     int Advance(char32_t c) const;
+    // `box` is the caller's rectangle; null for a line drawn at a place.
     void DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip,
-        const Rect& box, uint32_t flags) const;
+        const Rect* box, uint32_t flags) const;
     void DrawRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip) const;
 
     std::unique_ptr<State> m_state;
@@ -163,6 +164,8 @@ struct TextInkSample {
     std::vector<Pixel565> around;
     const Surface* surface { nullptr };
     Rect box;
+    // Whether the caller gave the rectangle, rather than a place to start the line at.
+    bool boxed { true };
     uint32_t flags { 0 };
     Rect clip;
     // The pen's start on the baseline.

@@ -606,13 +606,15 @@ void SetTextInkObserverForTests(TextInkObserver observer)
 }
 
 void TextFace::DrawObservedRun(DrawTarget& target, int x, int baseline, std::u16string_view text, Pixel565 color, const Rect& clip,
-    const Rect& box, uint32_t flags) const
+    const Rect* box, uint32_t flags) const
 {
     TextInkSample sample;
     sample.text = text;
     sample.color = color;
     sample.surface = target.GetSurface();
-    sample.box = box;
+    // A line drawn at a place rather than into a rectangle belongs to the clip.
+    sample.box = box ? *box : clip;
+    sample.boxed = box != nullptr;
     sample.flags = flags;
     sample.clip = clip;
     sample.origin = { x, baseline };
@@ -852,7 +854,7 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
         if (x >= clip.right || x + line.width <= clip.left - m_pixelSize)
             continue;
         if (InkObserver()) [[unlikely]]
-            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shownText(i), color, clip, bounds, flags);
+            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shownText(i), color, clip, &bounds, flags);
         else
             DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shownText(i), color, clip);
     }
@@ -870,7 +872,7 @@ void TextFace::DrawLine(DrawTarget& target, int x, int y, std::u16string_view te
         return;
     std::lock_guard lock(m_state->mutex);
     if (InkObserver()) [[unlikely]]
-        DrawObservedRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip, clip, TextFlags::SingleLine | TextFlags::NoClip);
+        DrawObservedRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip, nullptr, TextFlags::SingleLine | TextFlags::NoClip);
     else
         DrawRun(target, ClampToInt(left), ClampToInt(baseline), text, color, clip);
 }
