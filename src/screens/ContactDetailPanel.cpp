@@ -6,6 +6,7 @@
 #include "contacts/PoomApplication.h"
 #include "graphics/Image.h"
 #include "platform/contacts/ContactStore.h"
+#include "platform/text/TextFlags.h"
 #include "screens/ContactCommands.h"
 #include "screens/ContactScreenHost.h"
 #include "screens/NotePanel.h"
@@ -43,6 +44,9 @@ ContactDetailPanel::ContactDetailPanel(WindowHandle ownerWindow, std::u16string_
     Add<Button>(ownerWindow, u"contactdetail.more", std::make_unique<ShowContactMenuAction>(*this));
     Add<Button>(ownerWindow, u"contactdetail.back", std::make_unique<MoveToBackAction>(*this));
     m_detailLines = Add<Label>(ownerWindow, u"contactdetail.detaillines");
+    // Each detail on a line of its own, cut with "..." in the column; the
+    // lines that fit whole, the last holding the rest.
+    m_detailLines->SetLayoutFlags(TextFlags::EditControl | TextFlags::EndEllipsis);
     Add<Label>(ownerWindow, u"contactdetail.buttons");
     m_picture = Add<PictureControl>(ownerWindow, u"contactdetail");
     m_picture->SetClickAction(std::make_unique<ShowContactMenuAction>(*this));

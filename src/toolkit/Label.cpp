@@ -25,6 +25,7 @@ Label::Label(WindowHandle ownerWindow, std::u16string_view name)
 
 Label::Label(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name)
     : LightControl(ownerWindow, type, name)
+    , m_layoutFlags(TextFlags::WordBreak | TextFlags::EditControl | TextFlags::EndEllipsis)
 {
 }
 
@@ -59,7 +60,7 @@ int Label::Paint(PaintContext& context, const Rect& clip)
     Rect textRect = GetBox(u"text.box", LabelTextBoxSlot)->Resolve(Bounds());
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip);
-    GetFont(u"font", LabelFontSlot)->DrawText(clipped, m_text, textRect, TextFlags::WordBreak);
+    GetFont(u"font", LabelFontSlot)->DrawText(clipped, m_text, textRect, m_layoutFlags);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/LightControl.h"
 
+#include <cstdint>
 #include <string>
 
 namespace nimbrel {
@@ -21,12 +22,17 @@ public:
 
     const std::u16string& Text() const { return m_text; }
     void SetText(std::u16string_view text) { m_text = text; }
+    // How the text is laid out in its box: by default broken between words
+    // into the whole lines that fit, the last one cut with "..." when there is more.
+    uint32_t LayoutFlags() const { return m_layoutFlags; }
+    void SetLayoutFlags(uint32_t flags) { m_layoutFlags = flags; }
 
 protected:
     Label(WindowHandle ownerWindow, std::u16string_view type, std::u16string_view name);
 
 private:
     std::u16string m_text;
+    uint32_t m_layoutFlags;
 };
 
 // The group heading of option and property lists: a label under its own type word.

@@ -85,6 +85,50 @@ TEST_F(CardTest, TitleLinesAndFavouriteStripFollowTheRecord)
     EXPECT_EQ(Card().Contact(), row);
 }
 
+// Long categories and cities, and more lines than the column is high: each
+// line stays on one line inside the column, cut with "...", and the lines
+// shown are whole, the last one with "..." for the lines left out.
+TEST_F(CardTest, DetailLinesStayInsideTheirColumnEndingWithDotsWhereTheyAreCut)
+{
+    ContactListItem* row = AddContactRow({ Mobile(u"1") });
+    {
+        SmartListControl::RowLock lock(*m_rows);
+        row->detailLines = u"Friends, Mathematicians, Business, Holiday Cards, Suppliers, Personal\n\n"
+                           u"Garmisch-Partenkirchen an der Loisach\nLondon\nFive\nSix\nSeven\nEight\nNine\nTen";
+    }
+    struct Run {
+        std::u16string text;
+        Rect box;
+        std::vector<Rect> ink;
+    };
+    std::vector<Run> runs;
+    SetTextInkObserverForTests([&](const TextInkSample& sample) {
+        runs.push_back({ std::u16string(sample.text), sample.box, sample.glyphInk });
+    });
+    ShowCard(row);
+    SetTextInkObserverForTests({});
+    const Rect column = Card().DetailLines()->Bounds();
+    std::vector<Run> lines;
+    for (const Run& run : runs)
+        if (run.box.left >= column.left && run.box.top >= column.top && run.box.top < column.bottom)
+            lines.push_back(run);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text.substr(0, 9), u"Friends, ");
+    EXPECT_EQ(lines[0].text.substr(lines[0].text.size() - 3), u"...");
+    EXPECT_EQ(lines.back().text.substr(lines.back().text.size() - 3), u"...") << "lines were left out";
+    int bottom = column.top;
+    for (const Run& run : lines) {
+        for (const Rect& glyph : run.ink) {
+            EXPECT_GE(glyph.left, column.left);
+            EXPECT_LE(glyph.right, column.right) << std::string(run.text.begin(), run.text.end());
+            EXPECT_GE(glyph.top, column.top);
+            EXPECT_LE(glyph.bottom, column.bottom) << std::string(run.text.begin(), run.text.end());
+            bottom = std::max(bottom, glyph.bottom);
+        }
+    }
+    EXPECT_LE(bottom, column.bottom);
+}
+
 TEST_F(CardTest, ALayoutOfTheHiddenCardKeepsItsTextsAndRows)
 {
     ShowCard(AddContactRow({ Mobile(u"1") }));
