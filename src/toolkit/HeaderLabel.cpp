@@ -134,7 +134,7 @@ int HeaderLabel::Paint(PaintContext& context, const Rect& clip)
     if (Intersects(bounds, clip)) {
         Rect text = GetBox(u"text.box", HeaderLabelTextBoxSlot)->Resolve(bounds);
         if (Intersects(text, clip))
-            GetFont(u"font", TitleFontSlot)->DrawText(context.target, m_title, text, 0);
+            GetFont(u"font", TitleFontSlot)->DrawText(context.target, m_title, text, TextFlags::EndEllipsis);
     }
 
     const Rect info = GetBox(u"info.box", InfoBoxSlot)->Resolve(bounds);
@@ -162,10 +162,10 @@ int HeaderLabel::Paint(PaintContext& context, const Rect& clip)
         if (auto name = RegistryGetString(RegistryRoot::LocalMachine, PhoneStateKey, OperatorNameValue)) {
             if (name->size() > MaxOperatorNameLength)
                 name->resize(MaxOperatorNameLength);
-            GetFont(u"network.font", NetworkFontSlot)->DrawText(context.target, *name, network, 0);
+            GetFont(u"network.font", NetworkFontSlot)->DrawText(context.target, *name, network, TextFlags::EndEllipsis);
         } else {
             GetFont(u"network.font", NoNetworkFontSlot)
-                ->DrawText(context.target, GetString(u"nonetwork.text", NoNetworkTextSlot), network, 0);
+                ->DrawText(context.target, GetString(u"nonetwork.text", NoNetworkTextSlot), network, TextFlags::EndEllipsis);
         }
     }
 
