@@ -129,7 +129,7 @@ int FilterBase::Paint(PaintContext& context, const Rect& row, const Rect& clip, 
     if (!list)
         return 1;
     Rect box = list->GetBox(u"item.text.box", -1)->Resolve(row);
-    list->GetFont(u"item.font", -1)->DrawText(context.target, m_label, box, TextFlags::VCenter);
+    list->GetFont(u"item.font", -1)->DrawText(context.target, m_label, box, TextFlags::VCenter | TextFlags::EndEllipsis);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/list/SeparatorItem.h"
 
+#include "platform/text/TextFlags.h"
 #include "theme/Background.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
@@ -35,7 +36,7 @@ int SeparatorItem::Paint(PaintContext& context, const Rect& row, const Rect& cli
     Rect textRect = GetListBox(*owner, ListBoxSlot::SeparatorText)->Resolve(row);
     DrawTarget target = context.target;
     target.IntersectClip(clip);
-    GetListFont(*owner, ListFontSlot::Separator)->DrawText(target, m_label, textRect, 0);
+    GetListFont(*owner, ListFontSlot::Separator)->DrawText(target, m_label, textRect, TextFlags::EndEllipsis);
     return 1;
 }
 

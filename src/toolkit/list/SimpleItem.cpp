@@ -1,6 +1,7 @@
 #include "toolkit/list/SimpleItem.h"
 
 #include "platform/text/CharacterClass.h"
+#include "platform/text/TextFlags.h"
 #include "theme/Box.h"
 #include "theme/Font.h"
 #include "toolkit/PaintContext.h"
@@ -24,7 +25,7 @@ int SimpleItem::Paint(PaintContext& context, const Rect& row, const Rect& clip, 
     Rect textRect = owner->GetBox(u"item.text.box", -1)->Resolve(row);
     DrawTarget target = context.target;
     target.IntersectClip(clip);
-    owner->GetFont(u"item.font", -1)->DrawText(target, m_label, textRect, 0);
+    owner->GetFont(u"item.font", -1)->DrawText(target, m_label, textRect, TextFlags::EndEllipsis);
     return 1;
 }
 
