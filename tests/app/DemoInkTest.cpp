@@ -1,0 +1,189 @@
+#include "DemoInkTours.h"
+#include "DemoProgramRun.h"
+#include "TextInkLedger.h"
+
+#include "platform/files/Clock.h"
+#include "platform/files/LocalClock.h"
+#include "platform/files/Screen.h"
+#include "platform/files/TextEncoding.h"
+#include "theme/ValueGrammar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+namespace {
+
+// The size's scripts: coordinates halved on the smaller screens, steps of the other theme left out.
+std::string ScriptFor(const InkTour& tour, const InkScreen& size, const InkLook& look)
+{
+    const bool landscape = size.width > size.height;
+    const int divisor = std::max(size.width, size.height) >= 640 ? 1 : 2;
+    std::istringstream in(landscape ? tour.landscape : tour.portrait);
+    std::ostringstream out;
+    const std::string own = std::string("[") + look.theme + "] ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("[", 0) == 0) {
+            if (line.rfind(own, 0) != 0)
+                continue;
+            line = line.substr(own.size());
+        }
+        std::istringstream words(line);
+        std::string verb;
+        int x = 0, y = 0;
+        if ((words >> verb >> x >> y) && (verb == "tap" || verb == "press" || verb == "move" || verb == "release"))
+            line = verb + " " + std::to_string(x / divisor) + " " + std::to_string(y / divisor);
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+// What the "# sees" lines ask of each shot.
+std::map<std::string, std::vector<std::string>> ExpectedTexts(const std::string& script)
+{
+    std::map<std::string, std::vector<std::string>> expected;
+    std::vector<std::string> pending;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# sees ", 0) == 0)
+            pending.push_back(line.substr(7));
+        else if (line.rfind("shot ", 0) == 0) {
+            expected[line.substr(5)] = pending;
+            pending.clear();
+        }
+    }
+    return expected;
+}
+
+struct InkCase {
+    InkScreen size;
+    InkLanguage language;
+};
+
+std::string SizeName(const InkScreen& size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+class DemoInk : public ::testing::TestWithParam<InkCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeDemoFolder(m_demo.Path(), 30));
+        m_demo.Write("long-contacts.sh", LongContacts);
+        const std::string command = "bash '" + m_demo.Path() + "/long-contacts.sh' '" + m_demo.Path() + "' '" + BinaryDir() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::remove(m_demo.Path() + "/long-contacts.sh");
+    }
+
+    void TearDown() override
+    {
+        SetTextInkObserverForTests({});
+        StopDisplay();
+        GetSettingsStore().Clear();
+        GetUserSettings().ResetForTests();
+        ResetRegistryForTests();
+        SetLocalTimeForTests(std::nullopt);
+        ResetScreenForTests();
+        ResetVgaScreenForTests();
+    }
+
+    // Plays every tour in one look on a copy of the demo's folder.
+    void PlayLook(const InkLook& look)
+    {
+        const InkCase& param = GetParam();
+        TempFolder folder;
+        std::filesystem::copy(m_demo.Path(), folder.Path(), std::filesystem::copy_options::recursive);
+        ScopedProgramFolder home(folder.Path());
+        for (const InkTour& tour : InkTours) {
+            folder.Write("usersetting.ini",
+                std::string(look.userSettings) + "language=" + param.language.file + "\n" + tour.userSettings);
+            const std::string script = ScriptFor(tour, param.size, look);
+            const auto expected = ExpectedTexts(script);
+            std::map<std::string, std::set<std::string>> seen;
+            TextInkLedger ledger;
+            SetLocalTimeForTests(SystemTime { 2026, 5, 2, 9, 41 });
+            // Each run ends with the display, which forgets the screen's size.
+            SetScreenSize({ param.size.width, param.size.height });
+            ResetVgaScreenForTests();
+            PlayDemoScript(folder, tour.name, script, [&](const TextInkSample& sample, const std::string& shot) {
+                ledger.Take(sample, shot, GetTickCount());
+                if (expected.count(shot) && !expected.at(shot).empty())
+                    seen[shot].insert(ToUtf8(sample.text));
+            });
+            for (const auto& [shot, texts] : expected) {
+                // "A|B": either, as the languages say it.
+                for (const std::string& text : texts) {
+                    bool found = false;
+                    std::istringstream alternatives(text);
+                    for (std::string alternative; std::getline(alternatives, alternative, '|');)
+                        for (const std::string& drawn : seen[shot])
+                            found = found || drawn.find(alternative) != std::string::npos;
+                    EXPECT_TRUE(found) << look.name << " " << tour.name << ": " << shot << " shows no \"" << text << "\"";
+                }
+            }
+            // One line per text and what is wrong with it on a screen: its worst place.
+            for (const InkFinding& finding : ledger.Findings()) {
+                Found& found = m_findings[finding.screen + "|" + std::to_string(static_cast<int>(finding.kind)) + "|" + finding.text + "|"
+                    + finding.other];
+                found.looks.insert(look.name);
+                const int64_t area = int64_t(finding.wrong.Width()) * finding.wrong.Height();
+                if (found.times++ == 0 || area > found.area) {
+                    found.worst = finding;
+                    found.area = area;
+                }
+            }
+        }
+    }
+
+    struct Found {
+        InkFinding worst;
+        int64_t area { 0 };
+        int times { 0 };
+        std::set<std::string> looks;
+    };
+    TempFolder m_demo;
+    std::map<std::string, Found> m_findings;
+};
+
+TEST_P(DemoInk, EveryTextOfEveryScreenStaysInItsBoxAndOffOtherTexts)
+{
+    for (const InkLook& look : InkLooks)
+        PlayLook(look);
+    std::ostringstream report;
+    for (const auto& [key, found] : m_findings) {
+        report << SizeName(GetParam().size) << " " << GetParam().language.name << " ";
+        const char* separator = "";
+        for (const std::string& look : found.looks) {
+            report << separator << look;
+            separator = ",";
+        }
+        report << " " << found.worst.Describe();
+        if (found.times > 1)
+            report << " (" << found.times << " times)";
+        report << "\n";
+    }
+    EXPECT_TRUE(m_findings.empty()) << m_findings.size() << " texts out of place:\n" << report.str();
+}
+
+std::vector<InkCase> Cases()
+{
+    std::vector<InkCase> cases;
+    for (const InkScreen& size : InkScreens)
+        for (const InkLanguage& language : InkLanguages)
+            cases.push_back({ size, language });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoSizes, DemoInk, ::testing::ValuesIn(Cases()), [](const ::testing::TestParamInfo<InkCase>& info) {
+    return "Screen" + SizeName(info.param.size) + info.param.language.name;
+});
+
+}
+}
