@@ -180,19 +180,22 @@ void Prepare(TextFaceGlyph& glyph, const GlyphBitmap& bitmap)
 // The box of the pixels a glyph covers at least half, from its pen on the baseline; empty for a faint glyph.
 Rect SolidInk(const TextFaceGlyph& glyph)
 {
-    Rect ink;
+    int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(), bottom = right;
     for (int k = 0; k < glyph.pieceCount; ++k) {
         const MaskPiece piece = glyph.pieces[static_cast<size_t>(k)];
         const uint16_t* weights = glyph.weights.data() + static_cast<size_t>(k) * MaskPieceWidth;
         for (int i = 0; i < MaskPieceWidth; ++i) {
             if (weights[i] < 128)
                 continue;
-            const int x = glyph.left + piece.column + i;
-            const int y = piece.row - glyph.top;
-            ink = ink.Union({ x, y, x + 1, y + 1 });
+            left = std::min(left, piece.column + i);
+            right = std::max(right, piece.column + i + 1);
+            top = std::min<int>(top, piece.row);
+            bottom = std::max(bottom, piece.row + 1);
         }
     }
-    return ink;
+    if (right <= left)
+        return {};
+    return { glyph.left + left, top - glyph.top, glyph.left + right, bottom - glyph.top };
 }
 
 size_t CacheBytes(const TextFaceGlyph& glyph)
