@@ -71,15 +71,29 @@ std::string SizeName(const InkScreen& size)
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+// The demo's folder with the long contacts, made once a process (the cases
+// of a shard share it; each plays on copies of it). Null when it could not be made.
+const TempFolder* LongContactsDemo()
+{
+    static TempFolder folder;
+    static const bool made = [] {
+        if (!MakeDemoFolder(folder.Path(), 30))
+            return false;
+        folder.Write("long-contacts.sh", LongContacts);
+        const std::string command = "bash '" + folder.Path() + "/long-contacts.sh' '" + folder.Path() + "' '" + BinaryDir() + "'";
+        const bool filled = std::system(command.c_str()) == 0;
+        std::filesystem::remove(folder.Path() + "/long-contacts.sh");
+        return filled;
+    }();
+    return made ? &folder : nullptr;
+}
+
 class DemoInk : public ::testing::TestWithParam<InkCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(MakeDemoFolder(m_demo.Path(), 30));
-        m_demo.Write("long-contacts.sh", LongContacts);
-        const std::string command = "bash '" + m_demo.Path() + "/long-contacts.sh' '" + m_demo.Path() + "' '" + BinaryDir() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        std::filesystem::remove(m_demo.Path() + "/long-contacts.sh");
+        m_demo = LongContactsDemo();
+        ASSERT_NE(m_demo, nullptr);
     }
 
     void TearDown() override
@@ -99,7 +113,7 @@ protected:
     {
         const InkCase& param = GetParam();
         TempFolder folder;
-        std::filesystem::copy(m_demo.Path(), folder.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(m_demo->Path(), folder.Path(), std::filesystem::copy_options::recursive);
         ScopedProgramFolder home(folder.Path());
         for (const InkTour& tour : InkTours) {
             folder.Write("usersetting.ini",
@@ -148,7 +162,7 @@ protected:
         int times { 0 };
         std::set<std::string> looks;
     };
-    TempFolder m_demo;
+    const TempFolder* m_demo { nullptr };
     std::map<std::string, Found> m_findings;
 };
 

@@ -89,21 +89,13 @@ void TextInkLedger::Take(const TextInkSample& sample, const std::string& screen,
     // What the run left on the surface, to tell later whether it still shows.
     const Rect box = run.inkBox;
     const size_t width = static_cast<size_t>(box.Width());
-    std::vector<uint8_t> inked(width * static_cast<size_t>(box.Height()), 0);
+    run.inked.assign(width * static_cast<size_t>(box.Height()), 0);
     for (Point p : sample.behindAt)
-        inked[static_cast<size_t>(p.y - box.top) * width + static_cast<size_t>(p.x - box.left)] = 1;
-    run.ink.at.reserve(sample.behindAt.size());
-    run.ink.drawn.reserve(sample.behindAt.size());
-    run.ground.at.reserve(inked.size() - sample.behindAt.size());
-    run.ground.drawn.reserve(inked.size() - sample.behindAt.size());
-    const uint8_t* mark = inked.data();
+        run.inked[static_cast<size_t>(p.y - box.top) * width + static_cast<size_t>(p.x - box.left)] = 1;
+    run.drawn.reserve(run.inked.size());
     for (int y = box.top; y < box.bottom; ++y) {
-        const Pixel565* row = surface.Row(y);
-        for (int x = box.left; x < box.right; ++x) {
-            Pixels& pixels = *mark++ ? run.ink : run.ground;
-            pixels.at.push_back({ x, y });
-            pixels.drawn.push_back(row[x]);
-        }
+        const Pixel565* row = surface.Row(y) + box.left;
+        run.drawn.insert(run.drawn.end(), row, row + box.Width());
     }
     runs.runs.push_back(std::move(run));
 }
@@ -157,19 +149,31 @@ void TextInkLedger::CheckOverlaps(const TextInkSample& sample, const Run& run, S
             return sample.areaBefore[static_cast<size_t>(p.y - sample.area.top) * sample.area.Width() + (p.x - sample.area.left)];
         return surface.PixelAt(p.x, p.y);
     };
-    // Whether at least a share of the pixels in the zone hold what the run
-    // left there: glyphs and ground alike, so that neither a ground painted
-    // again in the same colour nor a fill in the colour of the glyphs passes.
-    auto holds = [&](const Pixels& pixels, const Rect& zone, size_t& count) {
-        size_t kept = 0;
-        count = 0;
-        for (size_t i = 0; i < pixels.at.size(); ++i) {
-            if (!zone.Contains(pixels.at[i]))
-                continue;
-            ++count;
-            kept += before(pixels.at[i]) == pixels.drawn[i];
+    // Whether at least a share of the earlier run's pixels in the zone hold
+    // what it left there: its glyphs and its ground alike, so that neither a
+    // ground painted again in the same colour nor a fill in the colour of its
+    // glyphs passes for it. Counts the glyph pixels looked at: without any,
+    // the ground alone tells nothing.
+    auto holds = [&](const Run& earlier, const Rect& zone, size_t& glyphs) {
+        const Rect part = zone.Intersect(earlier.inkBox);
+        size_t glyphsKept = 0, ground = 0, groundKept = 0;
+        glyphs = 0;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const size_t row = static_cast<size_t>(y - earlier.inkBox.top) * static_cast<size_t>(earlier.inkBox.Width());
+            for (int x = part.left; x < part.right; ++x) {
+                const size_t at = row + static_cast<size_t>(x - earlier.inkBox.left);
+                const bool kept = before({ x, y }) == earlier.drawn[at];
+                if (earlier.inked[at]) {
+                    ++glyphs;
+                    glyphsKept += kept;
+                } else {
+                    ++ground;
+                    groundKept += kept;
+                }
+            }
         }
-        return kept >= ShowingShare * static_cast<double>(count);
+        return glyphs > 0 && glyphsKept >= ShowingShare * static_cast<double>(glyphs)
+            && groundKept >= ShowingShare * static_cast<double>(ground);
     };
     const Rect reach = sample.clip.Intersect(surface.Bounds());
     std::vector<uint8_t> gone(runs.runs.size(), 0);
@@ -191,13 +195,10 @@ void TextInkLedger::CheckOverlaps(const TextInkSample& sample, const Run& run, S
         // Whether the earlier run still shows around this one's ink, else
         // anywhere this one may paint: a ground painted again for this run
         // covers its clip.
-        Rect zone = run.inkBox.Inflate(2, 2).Intersect(reach);
-        size_t inkCount = 0, groundCount = 0;
-        bool shows = holds(earlier.ink, zone, inkCount) && holds(earlier.ground, zone, groundCount);
-        if (inkCount + groundCount == 0) {
-            zone = reach;
-            shows = holds(earlier.ink, zone, inkCount) && holds(earlier.ground, zone, groundCount) && inkCount + groundCount > 0;
-        }
+        size_t glyphs = 0;
+        bool shows = holds(earlier, run.inkBox.Inflate(2, 2).Intersect(reach), glyphs);
+        if (glyphs == 0)
+            shows = holds(earlier, reach, glyphs);
         if (!shows)
             continue;
         InkFinding finding;
@@ -212,9 +213,13 @@ void TextInkLedger::CheckOverlaps(const TextInkSample& sample, const Run& run, S
         m_findings.push_back(std::move(finding));
     }
     size_t kept = 0;
-    for (size_t r = 0; r < runs.runs.size(); ++r)
-        if (!gone[r])
-            runs.runs[kept++] = std::move(runs.runs[r]);
+    for (size_t r = 0; r < runs.runs.size(); ++r) {
+        if (gone[r])
+            continue;
+        if (kept != r)
+            runs.runs[kept] = std::move(runs.runs[r]);
+        ++kept;
+    }
     runs.runs.resize(kept);
 }
 

@@ -47,18 +47,14 @@ public:
     const std::vector<InkFinding>& Findings() const { return m_findings; }
 
 private:
-    // Pixels of a run as it left them.
-    struct Pixels {
-        std::vector<Point> at;
-        std::vector<Pixel565> drawn;
-    };
     struct Run {
         std::string text;
         Point origin;
+        // The box of its ink, and row by row through that box, what the run
+        // left there and whether its glyphs cover the pixel at least half.
         Rect inkBox;
-        // The pixels its glyphs cover at least half, and the others of its ink's box.
-        Pixels ink;
-        Pixels ground;
+        std::vector<Pixel565> drawn;
+        std::vector<uint8_t> inked;
     };
     struct SurfaceRuns {
         Size size;
