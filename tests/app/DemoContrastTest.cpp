@@ -185,14 +185,8 @@ protected:
 
     void TearDown() override
     {
-        SetTextInkObserverForTests({});
-        StopDisplay();
-        GetSettingsStore().Clear();
-        GetUserSettings().ResetForTests();
-        ResetRegistryForTests();
+        ForgetDemoRun();
         m_home.reset();
-        ResetScreenForTests();
-        ResetVgaScreenForTests();
     }
 
     static constexpr double MinimumContrast = 4.5;

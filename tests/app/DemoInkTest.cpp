@@ -20,12 +20,41 @@
 namespace nimbrel::test {
 namespace {
 
+// A step of a walk as the program's script takes it, for a 480x640 or a
+// 640x480 screen: "back N" and "drag N" spelt out.
+std::vector<std::string> SpeltOut(const std::string& line, bool landscape)
+{
+    std::istringstream words(line);
+    std::string verb;
+    int times = 0;
+    if (!(words >> verb >> times) || (verb != "back" && verb != "drag"))
+        return { line };
+    std::vector<std::string> steps;
+    const int x = landscape ? 320 : 240;
+    const int from = landscape ? 360 : 500;
+    const int to = landscape ? 110 : 120;
+    for (int i = 0; i < times; ++i) {
+        if (verb == "back") {
+            steps.push_back("key back");
+            continue;
+        }
+        // Pauses between the moves, and before the finger lifts, leave no speed for a fling.
+        steps.push_back("press " + std::to_string(x) + " " + std::to_string(from));
+        for (int k = 1; k <= 5; ++k)
+            steps.push_back("move " + std::to_string(x) + " " + std::to_string(from + (to - from) * k / 5));
+        steps.push_back("wait 400");
+        steps.push_back("release " + std::to_string(x) + " " + std::to_string(to));
+        steps.push_back("wait 600");
+    }
+    return steps;
+}
+
 // The size's scripts: coordinates halved on the smaller screens, steps of the other theme left out.
 std::string ScriptFor(const InkTour& tour, const InkScreen& size, const InkLook& look)
 {
     const bool landscape = size.width > size.height;
     const int divisor = std::max(size.width, size.height) >= 640 ? 1 : 2;
-    std::istringstream in(landscape ? tour.landscape : tour.portrait);
+    std::istringstream in(std::string(tour.opening) + (landscape ? tour.landscape : tour.portrait) + tour.ending);
     std::ostringstream out;
     const std::string own = std::string("[") + look.theme + "] ";
     for (std::string line; std::getline(in, line);) {
@@ -34,12 +63,14 @@ std::string ScriptFor(const InkTour& tour, const InkScreen& size, const InkLook&
                 continue;
             line = line.substr(own.size());
         }
-        std::istringstream words(line);
-        std::string verb;
-        int x = 0, y = 0;
-        if ((words >> verb >> x >> y) && (verb == "tap" || verb == "press" || verb == "move" || verb == "release"))
-            line = verb + " " + std::to_string(x / divisor) + " " + std::to_string(y / divisor);
-        out << line << '\n';
+        for (std::string step : SpeltOut(line, landscape)) {
+            std::istringstream words(step);
+            std::string verb;
+            int x = 0, y = 0;
+            if ((words >> verb >> x >> y) && (verb == "tap" || verb == "press" || verb == "move" || verb == "release"))
+                step = verb + " " + std::to_string(x / divisor) + " " + std::to_string(y / divisor);
+            out << step << '\n';
+        }
     }
     return out.str();
 }
@@ -98,14 +129,8 @@ protected:
 
     void TearDown() override
     {
-        SetTextInkObserverForTests({});
-        StopDisplay();
-        GetSettingsStore().Clear();
-        GetUserSettings().ResetForTests();
-        ResetRegistryForTests();
+        ForgetDemoRun();
         SetLocalTimeForTests(std::nullopt);
-        ResetScreenForTests();
-        ResetVgaScreenForTests();
     }
 
     // Plays every tour in one look on a copy of the demo's folder.

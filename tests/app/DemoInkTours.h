@@ -74,17 +74,23 @@ const InkScreen InkScreens[] = { { 480, 640 }, { 640, 480 }, { 240, 320 }, { 320
 // 640x480 screen; the smaller screens take them at half the size. A line
 // "[Dream] STEP" or "[Night] STEP" is a step in that theme only (their
 // options differ); "# sees TEXT" before a shot says a text the screen must
-// show, so that a walk that went astray fails rather than checking nothing.
+// show, so that a walk that went astray fails rather than checking nothing;
+// "back N" is the back key N times and "drag N" N slow drags of a finger
+// up the middle of the screen, which scroll what is there without a fling.
 struct InkTour {
     const char* name;
     // Lines the user settings take for this walk.
     const char* userSettings;
+    // Its steps: the first and the last alike on either screen, those between for each.
+    const char* opening;
     const char* portrait;
     const char* landscape;
+    const char* ending;
 };
 
 const InkTour InkTours[] = {
     { "list", "",
+        "",
         R"(wait 1500
 # sees <
 shot list.png
@@ -110,21 +116,6 @@ shot filtered.png
 tap 300 610
 wait 1000
 tap 200 229
-wait 1000
-press 10 300
-wait 300
-shot strip-bubble.png
-release 10 300
-wait 800
-shot strip-jump.png
-text "+49 151 1234 5678 9012 345"
-wait 800
-# sees 9012 345
-shot typed-number.png
-text "Mathematische Gesellschaft zu Hamburg und Umgebung"
-wait 800
-# sees > +49
-shot typed-text.png
 )",
         R"(wait 1500
 # sees <
@@ -140,15 +131,7 @@ shot sms-contacts.png
 tap 400 450
 wait 1000
 shot filter-menu.png
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
+drag 1
 tap 300 287
 wait 1000
 # sees Business
@@ -160,7 +143,8 @@ shot filtered.png
 tap 400 450
 wait 1000
 tap 300 229
-wait 1000
+)",
+        R"(wait 1000
 press 10 300
 wait 300
 shot strip-bubble.png
@@ -186,15 +170,11 @@ wait 800
 # sees Hinterkaif
 shot windowed-typed.png
 )",
-        R"(wait 1500
-# sees <
-shot windowed-list.png
-text "Hinterkaif"
-wait 800
-# sees Hinterkaif
-shot windowed-typed.png
-)" },
+        "",
+        "",
+        "" },
     { "sip", "",
+        "",
         R"(wait 1500
 text "Lovelace"
 wait 800
@@ -225,8 +205,10 @@ tap 320 100
 wait 1000
 # sees Lovelace
 shot sip-refused.png
-)" },
+)",
+        "" },
     { "pads", "",
+        "",
         R"(wait 1500
 tap 420 610
 wait 800
@@ -254,16 +236,7 @@ wait 800
 shot call-dialog.png
 tap 360 620
 wait 800
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
+back 10
 wait 600
 press 420 610
 wait 600
@@ -294,33 +267,7 @@ wait 1000
 shot language-menu.png
 tap 360 600
 wait 1000
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
+drag 3
 shot options-end.png
 )",
         R"(wait 1500
@@ -350,16 +297,7 @@ wait 800
 shot call-dialog.png
 tap 480 450
 wait 800
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
+back 10
 wait 600
 press 560 450
 wait 600
@@ -383,51 +321,18 @@ wait 1000
 [Dream] shot colours-picker.png
 [Dream] tap 480 450
 [Dream] wait 1000
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
+drag 4
 shot options-end.png
-)" },
+)",
+        "" },
     { "card", "",
         R"(wait 1500
 text "Hinterkaif"
 wait 800
 tap 200 115
 wait 800
-# sees Frankfurt am Main
+)",
+        R"(# sees Frankfurt am Main
 shot card.png
 tap 420 313
 wait 800
@@ -459,60 +364,7 @@ wait 1000
 shot categories-picker.png
 tap 360 600
 wait 800
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
-press 240 500
-move 240 420
-move 240 340
-move 240 260
-move 240 180
-move 240 120
-wait 400
-release 240 120
-wait 600
+drag 6
 shot editor-end.png
 tap 444 354
 wait 1000
@@ -527,31 +379,8 @@ wait 800
 tap 360 600
 wait 800
 tap 60 313
-wait 800
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-wait 600
-text "Lovelace"
-wait 800
-tap 200 115
-wait 800
-# sees Augusta
-shot ada-card.png
 )",
-        R"(wait 1500
-text "Hinterkaif"
-wait 800
-tap 200 115
-wait 800
-# sees 9012
+        R"(# sees 9012
 shot card.png
 tap 240 374
 wait 800
@@ -583,42 +412,7 @@ wait 1000
 shot categories-picker.png
 tap 480 450
 wait 800
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
-press 320 360
-move 320 310
-move 320 260
-move 320 210
-move 320 160
-move 320 110
-wait 400
-release 320 110
-wait 600
+drag 4
 shot editor-ringtone.png
 tap 605 313
 wait 1000
@@ -628,17 +422,9 @@ wait 800
 tap 480 450
 wait 800
 tap 80 314
-wait 800
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
-key back
+)",
+        R"(wait 800
+back 10
 wait 600
 text "Lovelace"
 wait 800
@@ -653,7 +439,8 @@ text "Hinterkaif"
 wait 800
 tap 200 115
 wait 800
-tap 240 566
+)",
+        R"(tap 240 566
 wait 1500
 # sees Donaudampf
 shot conversation.png
@@ -663,17 +450,8 @@ shot bubble-menu.png
 tap 360 600
 wait 800
 tap 120 610
-wait 300
-text "Eine längere Antwort, die über mehrere Zeilen geht, damit das Eingabefeld wächst und mehrere Zeilen zeigt. Noch ein Satz dazu, und noch einer."
-wait 800
-shot compose.png
 )",
-        R"(wait 1500
-text "Hinterkaif"
-wait 800
-tap 200 115
-wait 800
-tap 480 345
+        R"(tap 480 345
 wait 1500
 # sees Donaudampf
 shot conversation.png
@@ -683,7 +461,8 @@ shot bubble-menu.png
 tap 600 450
 wait 800
 tap 160 450
-wait 300
+)",
+        R"(wait 300
 text "Eine längere Antwort, die über mehrere Zeilen geht, damit das Eingabefeld wächst und mehrere Zeilen zeigt. Noch ein Satz dazu, und noch einer."
 wait 800
 shot compose.png
@@ -699,22 +478,14 @@ tap 200 205
 wait 1000
 # sees Business|Geschäftlich
 shot add-number-types.png
-tap 360 600
+)",
+        R"(tap 360 600
 wait 800
 )",
-        R"(wait 1500
-text "0699"
+        R"(tap 480 450
 wait 800
-tap 200 115
-wait 1000
-shot add-number.png
-tap 200 205
-wait 1000
-# sees Business|Geschäftlich
-shot add-number-types.png
-tap 480 450
-wait 800
-)" },
+)",
+        "" },
 };
 
 }

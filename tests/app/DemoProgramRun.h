@@ -2,6 +2,7 @@
 
 #include "app/ContactWindow.h"
 #include "app/WinMain.h"
+#include "platform/files/Screen.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/TextEngine.h"
 #include "platform/window/Display.h"
@@ -9,6 +10,7 @@
 #include "support/TempFolder.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
+#include "theme/ValueGrammar.h"
 #include "toolkit/SoftInputPanel.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,21 @@ inline bool MakeDemoFolder(const std::string& path, int contacts)
     const std::string command = "bash '" + SourceDir() + "/scripts/make-demo-home.sh' '" + BinaryDir() + "' '" + path + "' "
         + std::to_string(contacts);
     return std::system(command.c_str()) == 0;
+}
+
+// Forgets what runs of the program left behind in this process: the text
+// observer, the display, the settings, the registry, the input panel's state
+// and the screen's size.
+inline void ForgetDemoRun()
+{
+    SetTextInkObserverForTests({});
+    StopDisplay();
+    GetSettingsStore().Clear();
+    GetUserSettings().ResetForTests();
+    ResetRegistryForTests();
+    ResetSipForTests();
+    ResetScreenForTests();
+    ResetVgaScreenForTests();
 }
 
 // Each run of text drawn while a script plays, with the name of the

@@ -2,8 +2,6 @@
 
 #include "platform/files/Screen.h"
 #include "support/PngReader.h"
-#include "theme/ValueGrammar.h"
-#include "toolkit/SoftInputPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        StopDisplay();
-        GetSettingsStore().Clear();
-        GetUserSettings().ResetForTests();
-        ResetRegistryForTests();
-        ResetSipForTests();
+        ForgetDemoRun();
         m_home.reset();
-        ResetScreenForTests();
-        ResetVgaScreenForTests();
     }
 
     TempFolder m_folder;
