@@ -768,6 +768,19 @@ TEST(TextEngine, AnInkObserverSeesTheCallersRectangleAndEachGlyphsWholeInkWhereT
     EXPECT_EQ(samples[2].origin.x, 10);
 }
 
+TEST(TextEngine, TheInkExtentIsTheGlyphsAloneAboveAndBelowTheBaseline)
+{
+    auto face = Open(u"Arial", 24);
+    const TextFace::InkExtent capitals = face->MeasureInk(u"ABCXYZ");
+    EXPECT_GT(capitals.above, 0);
+    EXPECT_LT(capitals.above, face->Ascent()) << "no room for accents";
+    EXPECT_LE(capitals.below, 1);
+    const TextFace::InkExtent tail = face->MeasureInk(u"Qgy");
+    EXPECT_GT(tail.below, capitals.below);
+    EXPECT_EQ(face->MeasureInk(u" ").above, 0);
+    EXPECT_EQ(face->MeasureInk(u"").below, 0);
+}
+
 TEST(TextEngine, HugeAndInvertedRectanglesNeverWriteOutsideTheSurface)
 {
     auto face = Open(u"Arial", 1024);

@@ -93,6 +93,14 @@ public:
     };
     LineMetrics MeasureLine(std::u16string_view text) const;
 
+    // How far the ink of the text's glyphs reaches above and below the
+    // baseline, without the face's own ascent and descent; 0 for no ink.
+    struct InkExtent {
+        int above { 0 };
+        int below { 0 };
+    };
+    InkExtent MeasureInk(std::u16string_view text) const;
+
     // The lines the text takes when drawn with these flags into a rectangle
     // `width` pixels wide: breaks at line ends (unless SingleLine) and, with
     // WordBreak, after the last space that fits. A word wider than the width

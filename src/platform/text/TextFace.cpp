@@ -507,6 +507,22 @@ TextFace::LineMetrics TextFace::MeasureLine(std::u16string_view text) const
     return metrics;
 }
 
+TextFace::InkExtent TextFace::MeasureInk(std::u16string_view text) const
+{
+    InkExtent extent;
+    std::lock_guard lock(m_state->mutex);
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        const TextFaceGlyph& glyph = m_state->GetGlyph(CodePointAt(text, i, units));
+        i += units;
+        if (glyph.height == 0)
+            continue;
+        extent.above = std::max(extent.above, glyph.top);
+        extent.below = std::max(extent.below, glyph.height - glyph.top);
+    }
+    return extent;
+}
+
 std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, uint32_t flags) const
 {
     std::vector<TextLine> lines;

@@ -45,13 +45,9 @@ StripLetterInk MeasureLetterInk(const Font& font, std::u16string_view letters)
     if (!face)
         return ink;
     ink.ascent = face->Ascent();
-    for (char16_t letter : letters) {
-        const GlyphBitmap glyph = face->RenderGlyph(letter);
-        if (glyph.height <= 0)
-            continue;
-        ink.above = std::max(ink.above, glyph.top);
-        ink.below = std::max(ink.below, glyph.height - glyph.top);
-    }
+    const TextFace::InkExtent extent = face->MeasureInk(letters);
+    ink.above = extent.above;
+    ink.below = extent.below;
     return ink;
 }
 
