@@ -90,9 +90,12 @@ TEST(GalleryContacts, TheListCountsSmsAndFollowsTheStoresChanges)
         "quit\n",
         "", launcher);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<std::string> expected = { "loaded 2", "caption Contacts with SMS", "shown 1", "caption All Contacts", "shown 3" };
+    const std::vector<std::string> expected = { "caption Contacts with SMS", "shown 1", "caption All Contacts", "shown 3" };
     ASSERT_GE(run.lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(run.lines.end() - static_cast<std::ptrdiff_t>(expected.size()), run.lines.end()), expected);
+    const auto tail = run.lines.end() - static_cast<std::ptrdiff_t>(expected.size());
+    EXPECT_EQ(std::vector<std::string>(tail, run.lines.end()), expected);
+    // The loader's count comes before the SMS view, before or after the first caption.
+    EXPECT_NE(std::find(run.lines.begin(), tail, "loaded 2"), tail);
 }
 
 }
