@@ -2,6 +2,9 @@
 
 #include "app/ContactWindow.h"
 #include "app/WinMain.h"
+#include "contacts/ContactFields.h"
+#include "contacts/PoomApplication.h"
+#include "platform/contacts/ContactStore.h"
 #include "platform/files/Screen.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/TextEngine.h"
@@ -35,12 +38,15 @@ inline bool MakeDemoFolder(const std::string& path, int contacts)
 }
 
 // Forgets what runs of the program left behind in this process: the text
-// observer, the display, the settings, the registry, the input panel's state
-// and the screen's size.
+// observer, the display, the contacts store it opened, the settings, the
+// registry, the input panel's state and the screen's size.
 inline void ForgetDemoRun()
 {
     SetTextInkObserverForTests({});
     StopDisplay();
+    ResetPoomApplicationForTests();
+    ResetContactStoreForTests();
+    ResetFavoritePropertyIdForTests();
     GetSettingsStore().Clear();
     GetUserSettings().ResetForTests();
     ResetRegistryForTests();
@@ -87,6 +93,10 @@ inline void PlayDemoScript(const TempFolder& folder, const std::string& name, co
         }
         observe(sample, screen);
     });
+    // The contacts store is opened once a process: this run opens the folder's own.
+    ResetPoomApplicationForTests();
+    ResetContactStoreForTests();
+    ResetFavoritePropertyIdForTests();
     GetSettingsStore().Clear();
     GetUserSettings().ResetForTests();
     ResetRegistryForTests();
