@@ -148,5 +148,45 @@ TEST(ToolUsage, ValuesTheToolsReadAsTheyAreWrittenStillPass)
     }
 }
 
+// The variables every program reads: a value that cannot be used is named,
+// with what is used instead, and the run goes on.
+TEST(ToolUsage, AnEnvironmentValueThatCannotBeUsedIsNamedWithWhatIsUsedInstead)
+{
+    TempFolder home;
+    struct Case {
+        std::string environment;
+        std::string warning;
+    };
+    const Case cases[] = {
+        { "NIMBREL_BACKEND=bogus", "NIMBREL_BACKEND=\"bogus\" is not sdl or headless; using headless, as there is no display" },
+        { "NIMBREL_CLOCK=25:99", "NIMBREL_CLOCK=\"25:99\" is not a time HH:MM from 00:00 to 23:59; using the local time" },
+        { "NIMBREL_SCREEN=abc", "NIMBREL_SCREEN=\"abc\" is not WxH with each side from 16 to 4096; using 480x640" },
+        // The window's scale is read only for a window: SDL's own invisible driver, named by the user, makes one.
+        { "NIMBREL_BACKEND=sdl SDL_VIDEODRIVER=dummy NIMBREL_SCALE=9", "NIMBREL_SCALE=\"9\" is not a scale from 1 to 4; using 1" },
+    };
+    for (const Case& c : cases) {
+        const ProcessRun run = RunTool(home, "gallery", "buttons", c.environment);
+        EXPECT_EQ(run.exitCode, 0) << c.environment << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.warning + "\n"), std::string::npos) << c.environment << ": " << run.errors;
+    }
+    const ProcessRun fine = RunTool(home, "gallery", "buttons", "NIMBREL_CLOCK=09:41 NIMBREL_SCALE=2");
+    EXPECT_EQ(fine.errors.find("NIMBREL_"), std::string::npos) << fine.errors;
+}
+
+// Without a display SDL would fall back to a driver that shows nothing; asked
+// for a window, the programs end at once, unless the user named that driver.
+TEST(ToolUsage, AWindowAskedForWithoutADisplayEndsWithOne)
+{
+    TempFolder home;
+    for (const std::string tool : { "window-demo", "toolkit-demo", "gallery" }) {
+        const std::string arguments = tool == "gallery" ? "buttons" : "";
+        const ProcessRun run = RunTool(home, tool, arguments, "NIMBREL_BACKEND=sdl");
+        EXPECT_EQ(run.exitCode, 1) << tool << ": " << run.errors;
+        EXPECT_NE(run.errors.find("no display"), std::string::npos) << tool << ": " << run.errors;
+        const ProcessRun named = RunTool(home, tool, arguments, "NIMBREL_BACKEND=sdl SDL_VIDEODRIVER=dummy");
+        EXPECT_EQ(named.exitCode, 0) << tool << ": " << named.errors;
+    }
+}
+
 }
 }
