@@ -206,13 +206,7 @@ TEST_F(SmsSendingTest, ASendReachesTheModemIsFiledAndBecomesASentBubbleLinkedToI
 
 TEST_F(SmsSendingTest, ASendOnAFixedClockIsStampedWithTheClocksTimeNotTheRealOne)
 {
-    SystemTime fixed;
-    fixed.year = 2026;
-    fixed.month = 5;
-    fixed.day = 1;
-    fixed.hour = 9;
-    fixed.minute = 41;
-    SetLocalTimeForTests(fixed);
+    SetLocalTimeForTests(SystemTime { .year = 2026, .month = 5, .day = 1, .hour = 9, .minute = 41 });
     LongPressSend(u"On my way");
     const bool sent = WaitForSend();
     const FileTime stamp = LastBubble() ? LastBubble()->Time() : FileTime {};
