@@ -158,6 +158,18 @@ TEST(ProgramRun, ALinkBesideAStoreIsNamedByTheProgramAndTheToolsAndNothingIsMade
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path() + "/folder"));
 }
 
+TEST(ProgramRun, AWindowAskedForWithoutADisplayEndsTheProgramWithOne)
+{
+    TempFolder home;
+    // SDL's invisible drivers are no display, unless named in SDL's own variable.
+    const ProgramRun run = RunProgramProcess(home, "", "quit\n", "NIMBREL_BACKEND=sdl", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+    const ProgramRun named = RunProgramProcess(home, "", "quit\n", "NIMBREL_BACKEND=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
+        "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60");
+    EXPECT_EQ(named.exitCode, 0) << named.errors;
+}
+
 TEST(ProgramRun, TheSameTourRunsInARealWindowUnderXvfb)
 {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
