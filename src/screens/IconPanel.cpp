@@ -71,14 +71,14 @@ Rect IconPanel::PlaceBadge(const Rect& themed) const
     for (const IconButton* button : { m_favoriteButton, m_smsButton, m_filterButton, m_phoneButton })
         if (button && button->IsVisible())
             labels.push_back(button->LabelBox());
-    const Rect bar = Bounds();
-    auto fits = [&](const Rect& badge) {
-        if (badge.Intersect(bar) != badge)
-            return false;
+    auto coversNoLabel = [&](const Rect& badge) {
         return std::none_of(labels.begin(), labels.end(), [&](const Rect& label) { return !badge.Intersect(label).IsEmpty(); });
     };
-    if (fits(themed) || !m_smsButton)
+    if (coversNoLabel(themed) || !m_smsButton)
         return themed;
+    // A place of its own making stays inside the bar.
+    const Rect bar = Bounds();
+    auto fits = [&](const Rect& badge) { return badge.Intersect(bar) == badge && coversNoLabel(badge); };
     // Right of the label, left of it, then above it, a quarter of the badge's height away.
     const Rect label = m_smsButton->LabelBox();
     const int gap = themed.Height() / 4;
