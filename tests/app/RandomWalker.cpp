@@ -1,5 +1,6 @@
 #include "RandomWalker.h"
 
+#include <iterator>
 #include <utility>
 
 namespace nimbrel::test {
@@ -243,12 +244,10 @@ void RandomWalker::OpeningMove()
     switch (Below(14)) {
     case 0:
         // "Favorites" or "SMS" of the icon bar.
-        Tap(Chance(50) ? 60 : 180, 610);
-        m_place = WalkPlace::List;
+        TapTo(Chance(50) ? 60 : 180, 610, WalkPlace::List);
         break;
     case 1:
-        Tap(300, 610);
-        m_place = WalkPlace::Filter;
+        TapTo(300, 610, WalkPlace::Filter);
         break;
     case 2:
         Tap(420, 610);
@@ -264,8 +263,7 @@ void RandomWalker::OpeningMove()
         BackToList();
         Text(Pick({ "Lovelace", "Turing", "Ada", "b" }));
         Wait(800);
-        Tap(200, 115);
-        m_place = WalkPlace::Card;
+        TapTo(200, 115, WalkPlace::Card);
         break;
     case 6:
         // The favourite's conversation, through her card.
@@ -274,16 +272,14 @@ void RandomWalker::OpeningMove()
         Wait(800);
         Tap(200, 115);
         Wait(800);
-        Tap(240, 564);
-        m_place = WalkPlace::Conversation;
+        TapTo(240, 564, WalkPlace::Conversation);
         break;
     case 7:
         // A conversation from the contacts with SMS.
         BackToList();
         Tap(180, 610);
         Wait(800);
-        Tap(200, Pick({ 115, 180, 245 }));
-        m_place = WalkPlace::Conversation;
+        TapTo(200, Pick({ 115, 180, 245 }), WalkPlace::Conversation);
         break;
     case 8:
         // A text that is no one's: the "Add", "Call" and "SMS" rows.
@@ -313,8 +309,7 @@ void RandomWalker::OpeningMove()
         break;
     case 11:
         // The header's menu.
-        Tap(240, 50);
-        m_place = WalkPlace::Menu;
+        TapTo(240, 50, WalkPlace::Menu);
         break;
     case 12:
         // A sideways swipe between all contacts and the favourites.
@@ -476,39 +471,13 @@ void RandomWalker::OutsideMove()
 
 void RandomWalker::AimedMove(WalkPlace place)
 {
-    switch (place) {
-    case WalkPlace::List:
-        ListMove();
-        break;
-    case WalkPlace::Typed:
-        TypedMove();
-        break;
-    case WalkPlace::Filter:
-        FilterMove();
-        break;
-    case WalkPlace::PhonePad:
-        PhonePadMove();
-        break;
-    case WalkPlace::Card:
-        CardMove();
-        break;
-    case WalkPlace::CallDialog:
-        CallDialogMove();
-        break;
-    case WalkPlace::Editor:
-        EditorMove();
-        break;
-    case WalkPlace::Conversation:
-        ConversationMove();
-        break;
-    case WalkPlace::Options:
-        OptionsMove();
-        break;
-    case WalkPlace::Menu:
-    case WalkPlace::Unsure:
-        MenuMove();
-        break;
-    }
+    // In the order of WalkPlace; a menu, a dialog or an unsure place get the dialog's moves.
+    using Move = void (RandomWalker::*)();
+    static constexpr Move Moves[] = { &RandomWalker::ListMove, &RandomWalker::TypedMove, &RandomWalker::FilterMove,
+        &RandomWalker::PhonePadMove, &RandomWalker::CardMove, &RandomWalker::CallDialogMove, &RandomWalker::EditorMove,
+        &RandomWalker::ConversationMove, &RandomWalker::OptionsMove, &RandomWalker::MenuMove, &RandomWalker::MenuMove };
+    static_assert(std::size(Moves) == static_cast<size_t>(WalkPlace::Unsure) + 1);
+    (this->*Moves[static_cast<size_t>(place)])();
 }
 
 std::string RandomWalk::EventMark(size_t index)

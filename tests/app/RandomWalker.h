@@ -58,6 +58,12 @@ private:
     std::string At(int x, int y) const;
     void Line(const std::string& line) { m_script << line << '\n'; }
     void Tap(int x, int y) { Line("tap " + At(x, y)); }
+    // A tap that opens, or leaves the walk on, the screen given.
+    void TapTo(int x, int y, WalkPlace place)
+    {
+        Tap(x, y);
+        m_place = place;
+    }
     void TapWithin(int left, int right, int top, int bottom);
     void Hold(int x, int y, int ms);
     void Slide(int x0, int y0, int x1, int y1, int moves, int msBetween);

@@ -31,8 +31,7 @@ void RandomWalker::ListMove()
     case 3:
     case 4:
         // A contact's card.
-        Tap(200, Between(95, 560));
-        m_place = WalkPlace::Card;
+        TapTo(200, Between(95, 560), WalkPlace::Card);
         break;
     case 5:
         Hold(200, Between(95, 560), 800);
@@ -51,13 +50,11 @@ void RandomWalker::ListMove()
         Key(std::string(1, static_cast<char>('a' + Below(26))));
         break;
     case 9:
-        Tap(240, 50);
-        m_place = WalkPlace::Menu;
+        TapTo(240, 50, WalkPlace::Menu);
         break;
     default:
         // "<New Contact>".
-        Tap(200, 98);
-        m_place = WalkPlace::Editor;
+        TapTo(200, 98, WalkPlace::Editor);
         break;
     }
 }
@@ -67,8 +64,7 @@ void RandomWalker::TypedMove()
     switch (Below(7)) {
     case 0:
         // "Add ...": the add-number dialog.
-        Tap(240, 128);
-        m_place = WalkPlace::Menu;
+        TapTo(240, 128, WalkPlace::Menu);
         break;
     case 1:
         // "Call ...": the call placed at once; the list comes back.
@@ -82,8 +78,7 @@ void RandomWalker::TypedMove()
         break;
     case 3:
         // "SMS ...": a conversation with the number.
-        Tap(240, 304);
-        m_place = WalkPlace::Conversation;
+        TapTo(240, 304, WalkPlace::Conversation);
         break;
     case 4:
         Text(Pick({ "1", "9", "0699123", "a", "z" }));
@@ -114,8 +109,7 @@ void RandomWalker::FilterMove()
         break;
     default:
         // A company, city or category picked: its contacts.
-        Tap(200, Between(100, 560));
-        m_place = WalkPlace::List;
+        TapTo(200, Between(100, 560), WalkPlace::List);
         break;
     }
 }
@@ -141,8 +135,7 @@ void RandomWalker::PhonePadMove()
     }
     default:
         // A typed row above the pad.
-        Tap(240, Pick({ 128, 216 }));
-        m_place = WalkPlace::Unsure;
+        TapTo(240, Pick({ 128, 216 }), WalkPlace::Unsure);
         break;
     }
 }
@@ -151,17 +144,14 @@ void RandomWalker::CardMove()
 {
     switch (Below(11)) {
     case 0:
-        Tap(60, 313);
-        m_place = WalkPlace::List;
+        TapTo(60, 313, WalkPlace::List);
         break;
     case 1:
-        Tap(180, 313);
-        m_place = WalkPlace::Editor;
+        TapTo(180, 313, WalkPlace::Editor);
         break;
     case 2:
         // The note, from "Note" or the details.
-        Tap(300, Chance(50) ? 313 : 150);
-        m_place = WalkPlace::Menu;
+        TapTo(300, Chance(50) ? 313 : 150, WalkPlace::Menu);
         break;
     case 3:
     case 4:
@@ -169,8 +159,7 @@ void RandomWalker::CardMove()
         if (Chance(50))
             Tap(420, 313);
         else
-            Tap(80, 180);
-        m_place = WalkPlace::Menu;
+            TapTo(80, 180, WalkPlace::Menu);
         break;
     case 5:
         // A number: the call placed at once.
@@ -183,24 +172,19 @@ void RandomWalker::CardMove()
         m_place = WalkPlace::CallDialog;
         break;
     case 7:
-        Tap(240, 564);
-        m_place = WalkPlace::Conversation;
+        TapTo(240, 564, WalkPlace::Conversation);
         break;
     case 8:
         // The buttons scrolled, and one further down.
         Flick(240, 580, 380);
-        if (Chance(50)) {
-            Tap(240, Between(350, 630));
-            m_place = WalkPlace::Unsure;
-        }
+        if (Chance(50))
+            TapTo(240, Between(350, 630), WalkPlace::Unsure);
         break;
     case 9:
-        Tap(240, 50);
-        m_place = WalkPlace::Menu;
+        TapTo(240, 50, WalkPlace::Menu);
         break;
     default:
-        Tap(30, 50);
-        m_place = WalkPlace::List;
+        TapTo(30, 50, WalkPlace::List);
         break;
     }
 }
@@ -225,8 +209,7 @@ void RandomWalker::CallDialogMove()
         m_place = WalkPlace::Unsure;
         break;
     default:
-        Tap(360, 600);
-        m_place = WalkPlace::Unsure;
+        TapTo(360, 600, WalkPlace::Unsure);
         break;
     }
 }
@@ -243,19 +226,16 @@ void RandomWalker::EditorMove()
         break;
     case 2:
         // The picker of a "+".
-        Tap(446, Pick({ 333, 390, 210, 450 }));
-        m_place = WalkPlace::Menu;
+        TapTo(446, Pick({ 333, 390, 210, 450 }), WalkPlace::Menu);
         break;
     case 3:
         Flick(240, 520, 150);
         break;
     case 4:
-        Tap(120, 600);
-        m_place = WalkPlace::Unsure;
+        TapTo(120, 600, WalkPlace::Unsure);
         break;
     case 5:
-        Tap(360, 600);
-        m_place = WalkPlace::Unsure;
+        TapTo(360, 600, WalkPlace::Unsure);
         break;
     case 6:
         for (int i = Between(1, 5); i > 0; --i)
@@ -272,8 +252,7 @@ void RandomWalker::ConversationMove()
     switch (Below(9)) {
     case 0:
         // A bubble's menu.
-        Tap(240, Between(100, 540));
-        m_place = WalkPlace::Menu;
+        TapTo(240, Between(100, 540), WalkPlace::Menu);
         break;
     case 1:
         // A bubble held: read or unread.
@@ -295,15 +274,13 @@ void RandomWalker::ConversationMove()
         Flick(240, 500, 150);
         break;
     case 6:
-        Tap(240, 50);
-        m_place = WalkPlace::Menu;
+        TapTo(240, 50, WalkPlace::Menu);
         break;
     case 7:
         Keys("back", Between(1, 6));
         break;
     default:
-        Tap(30, 50);
-        m_place = WalkPlace::List;
+        TapTo(30, 50, WalkPlace::List);
         break;
     }
 }
@@ -346,12 +323,10 @@ void RandomWalker::OptionsMove()
         break;
     case 8:
     case 9:
-        Tap(120, 600);
-        m_place = WalkPlace::List;
+        TapTo(120, 600, WalkPlace::List);
         break;
     case 10:
-        Tap(360, 600);
-        m_place = WalkPlace::List;
+        TapTo(360, 600, WalkPlace::List);
         break;
     default:
         TapWithin(0, 479, 90, 560);
@@ -365,16 +340,13 @@ void RandomWalker::MenuMove()
     switch (Below(6)) {
     case 0:
     case 1:
-        Tap(240, Pick({ 35, 100, 163, 227, 291, 355 }));
-        m_place = WalkPlace::Unsure;
+        TapTo(240, Pick({ 35, 100, 163, 227, 291, 355 }), WalkPlace::Unsure);
         break;
     case 2:
-        Tap(120, 600);
-        m_place = WalkPlace::Unsure;
+        TapTo(120, 600, WalkPlace::Unsure);
         break;
     case 3:
-        Tap(360, 600);
-        m_place = WalkPlace::Unsure;
+        TapTo(360, 600, WalkPlace::Unsure);
         break;
     case 4:
         Flick(240, 500, 150);
