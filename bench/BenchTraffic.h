@@ -2,6 +2,7 @@
 
 #include "mapi/MAPISession.h"
 #include "platform/files/FileSystem.h"
+#include "platform/messaging/MessageDatabase.h"
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/TrafficGenerator.h"
 
@@ -52,6 +53,17 @@ public:
 private:
     std::string m_folder;
 };
+
+// A connection for the plain baselines, opened as the store opens its own
+// (synchronous NORMAL, its cache size, its busy wait), so that a baseline's
+// statements are measured like for like; its handle takes plain SQLite calls.
+inline std::unique_ptr<messagestore::Connection> PlainConnection(const TrafficFolder& traffic)
+{
+    std::unique_ptr<messagestore::Connection> connection = messagestore::Connection::Open(traffic.DatabasePath());
+    if (!connection)
+        std::abort();
+    return connection;
+}
 
 // The session the program's window holds open while it runs (so that the many
 // short sessions find the store's log set up): the benchmarks run beside one too.

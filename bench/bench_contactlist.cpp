@@ -19,7 +19,10 @@
 //   plain scan comparing the same lower-cased names and reduced numbers kept
 //   in plain vectors;
 // - sorting 10,000 rows in the list's name order (collation keys) against
-//   sorting the same texts as plain strings.
+//   sorting the same texts as plain strings;
+// - a repaint of the window on the list's first page, every other row with
+//   unread SMS counted, against drawing the same rows' two texts plainly at
+//   fixed places on a cleared frame.
 // The ratio is the first time divided by its baseline's.
 
 #include "BenchContacts.h"
@@ -29,6 +32,7 @@
 #include "contacts/ContactLoader.h"
 #include "contacts/PoomApplication.h"
 #include "core/TextFormat.h"
+#include "platform/drawing/DrawTarget.h"
 #include "platform/contacts/ContactStore.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
@@ -41,9 +45,11 @@
 #include "screens/ContactLoadingThread.h"
 #include "screens/ContactSmartListControl.h"
 #include "screens/PhonePadKeys.h"
+#include "theme/Font.h"
 #include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "toolkit/Window.h"
+#include "toolkit/list/ListSlots.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -608,5 +614,93 @@ void BM_SortPlainStringsBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SortPlainStringsBaseline)->Unit(benchmark::kMillisecond);
+
+// The contact rows at the top of the list, the first `count` of them.
+std::vector<ContactListItem*> FirstContactRows(Fixture& fixture, size_t count)
+{
+    std::vector<ContactListItem*> rows;
+    SmartListControl::RowLock lock(fixture.List());
+    for (IListItem* row : fixture.List().VisibleItems()) {
+        if (auto* contact = dynamic_cast<ContactListItem*>(row))
+            rows.push_back(contact);
+        if (rows.size() == count)
+            break;
+    }
+    return rows;
+}
+
+// Every other row of the first page with unread SMS, so the counter and its
+// indicator are painted too; undone when the benchmark ends.
+class CountedFirstPage {
+public:
+    explicit CountedFirstPage(Fixture& fixture)
+        : m_fixture(fixture)
+        , m_rows(FirstContactRows(fixture, 16))
+    {
+        SmartListControl::RowLock lock(fixture.List());
+        for (size_t i = 0; i < m_rows.size(); i += 2) {
+            m_rows[i]->SetSmsCount(3);
+            m_rows[i]->SetUnreadCount(2);
+            m_rows[i]->lastSmsText = u"Are we still meeting at the station at ten tomorrow, or later?";
+        }
+    }
+    ~CountedFirstPage()
+    {
+        SmartListControl::RowLock lock(m_fixture.List());
+        for (ContactListItem* row : m_rows) {
+            row->SetSmsCount(0);
+            row->SetUnreadCount(0);
+            row->lastSmsText.clear();
+        }
+    }
+    const std::vector<ContactListItem*>& Rows() const { return m_rows; }
+
+private:
+    Fixture& m_fixture;
+    std::vector<ContactListItem*> m_rows;
+};
+
+// The whole window repainted on the list's first page, as after a scroll.
+void BM_ListPagePaint(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    fixture.List().ClearFilter();
+    fixture.List().SetScrollOffset(0);
+    CountedFirstPage page(fixture);
+    fixture.Paint();
+    for (auto _ : state) {
+        fixture.Paint();
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows"] = static_cast<double>(page.Rows().size());
+}
+BENCHMARK(BM_ListPagePaint)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the frame cleared and the same rows' two texts drawn with the
+// list's fonts, each line at a fixed place of its row, nothing measured.
+void BM_ListPageTextsBaseline(benchmark::State& state)
+{
+    Fixture& fixture = Contacts();
+    CountedFirstPage page(fixture);
+    const ContactSmartListControl& list = fixture.List();
+    TextFace* first = GetListFont(list, ListFontSlot::FirstLine)->GetHandle();
+    TextFace* second = GetListFont(list, ListFontSlot::SecondLine)->GetHandle();
+    const int rowHeight = GetListInt(list, ListIntSlot::ItemHeight);
+    Surface frame(480, 640);
+    DrawTarget target(frame);
+    for (auto _ : state) {
+        target.FillRect(frame.Bounds(), 0);
+        int top = 80;
+        for (const ContactListItem* row : page.Rows()) {
+            first->DrawLine(target, 14, top, row->firstLine, 0xFFFF);
+            second->DrawLine(target, 14, top + rowHeight / 2, row->UnreadCount() > 0 ? row->lastSmsText : row->secondLine, 0x8410);
+            top += rowHeight;
+        }
+        benchmark::DoNotOptimize(frame.Pixels());
+        benchmark::ClobberMemory();
+    }
+    state.counters["rows"] = static_cast<double>(page.Rows().size());
+}
+BENCHMARK(BM_ListPageTextsBaseline)->Unit(benchmark::kMicrosecond);
 
 }

@@ -83,20 +83,21 @@ struct Traffic : bench::TrafficFolder {
 
 using bench::HeldSession;
 
-// A plain connection to a traffic folder's store, with the address indexes the
-// plain queries use (made here when the store is of a version without them).
+// A plain connection to a traffic folder's store, with the store's own
+// settings and the address indexes the plain queries use (made here when the
+// store is of a version without them).
 struct PlainStore {
+    std::unique_ptr<messagestore::Connection> connection;
     sqlite3* database { nullptr };
 
     explicit PlainStore(const Traffic& traffic)
+        : connection(bench::PlainConnection(traffic))
+        , database(connection->Handle())
     {
-        if (sqlite3_open(traffic.DatabasePath().c_str(), &database) != SQLITE_OK)
-            std::abort();
         const std::string indexes = "CREATE INDEX IF NOT EXISTS message_senders ON message_props(value) WHERE tag = "
             + std::to_string(tags::SenderEmailAddress) + "; CREATE INDEX IF NOT EXISTS recipient_addresses ON recipients(address);";
         sqlite3_exec(database, indexes.c_str(), nullptr, nullptr, nullptr);
     }
-    ~PlainStore() { sqlite3_close(database); }
     int64_t FolderId(PropTag tag) const
     {
         sqlite3_stmt* statement = nullptr;

@@ -2,8 +2,8 @@
 // paths beside a plain SQLite baseline in the same run:
 // - "<<" on a conversation of 355 unread bubbles (SMSPanel::MarkConversationRead:
 //   the store, the bubbles and the counts), against one plain transaction
-//   that sets the same messages' read flags with prepared statements
-//   (goal: at most 100 ms);
+//   that sets the same messages' read flags with prepared statements, on a
+//   connection with the store's own settings (goal: at most 100 ms);
 // - a conversation of 20,000 rows (15,000 received, 3,000 sent, 2,000 calls
 //   of one number) loaded by the history loader into the screen's list with
 //   the default theme, for "item.sms.history.size" 5,000 and 20,000 (goal:
@@ -107,8 +107,8 @@ double g_plainMarkNanoseconds = 0;
 void BM_MarkReadPlainTransaction355(benchmark::State& state)
 {
     Conversation& conversation = UnreadConversation();
-    sqlite3* database = nullptr;
-    sqlite3_open(conversation.DatabasePath().c_str(), &database);
+    const std::unique_ptr<messagestore::Connection> connection = bench::PlainConnection(conversation);
+    sqlite3* database = connection->Handle();
     std::vector<int64_t> ids;
     {
         sqlite3_stmt* read = nullptr;
@@ -143,7 +143,6 @@ void BM_MarkReadPlainTransaction355(benchmark::State& state)
     g_plainMarkNanoseconds = total / static_cast<double>(state.iterations());
     sqlite3_finalize(flags);
     sqlite3_finalize(column);
-    sqlite3_close(database);
     state.counters["messages"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_MarkReadPlainTransaction355)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -214,8 +213,8 @@ double g_plainRowsNanoseconds = 0;
 void BM_PlainQueryOf18000Messages(benchmark::State& state)
 {
     Conversation& conversation = LongConversation();
-    sqlite3* database = nullptr;
-    sqlite3_open(conversation.DatabasePath().c_str(), &database);
+    const std::unique_ptr<messagestore::Connection> connection = bench::PlainConnection(conversation);
+    sqlite3* database = connection->Handle();
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(database,
         "SELECT m.sort_time, (SELECT value FROM message_props WHERE message_id = m.id AND tag = ?1) FROM messages m"
@@ -232,7 +231,6 @@ void BM_PlainQueryOf18000Messages(benchmark::State& state)
     g_plainRowsNanoseconds = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count()
         / static_cast<double>(state.iterations());
     sqlite3_finalize(statement);
-    sqlite3_close(database);
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_PlainQueryOf18000Messages)->Unit(benchmark::kMillisecond);

@@ -6,8 +6,9 @@
 //   thread and its SMS recounts); goal: at most 100 ms more;
 // - 10,000 generated contacts, with and without the same 15,000 SMS: the
 //   peak memory of the whole run; goal: at most 32 MiB with the messages.
-// Times are medians of the iterations, as wall time and as the CPU time of
-// the process (user and system), which the loaded machine disturbs less.
+// Each iteration starts the program once without and once with the SMS, in
+// turn. Times are medians of the iterations, as wall time and as the CPU time
+// of the process (user and system), which the loaded machine disturbs less.
 
 #include "BenchChildRun.h"
 #include "support/BuildPaths.h"
@@ -111,50 +112,68 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Medians of the same start with and without the SMS, the two run alternately.
-std::map<int, double> g_settled;
-
-void BM_StartUntilSettled(benchmark::State& state)
-{
-    const int contacts = static_cast<int>(state.range(0));
-    const bool withSms = state.range(1) != 0;
-    const StartFolder& folder = Folder(contacts, withSms);
-    if (!folder.ready) {
-        state.SkipWithError("the program folder could not be made");
-        return;
-    }
+// The same start with and without the SMS, the two run in turn (in either
+// order by turns), so that whatever else loads the machine weighs on both
+// alike; the SMS cost is the median of the pairs' differences.
+struct Starts {
     std::vector<double> wall;
     std::vector<double> cpu;
-    long peak = 0;
-    bool failed = false;
-    for (auto _ : state) {
-        const ChildResult result = folder.Run();
+    long peak { 0 };
+    bool failed { false };
+
+    void Add(const ChildResult& result)
+    {
         failed |= !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0;
-        state.SetIterationTime(result.seconds);
         wall.push_back(result.seconds);
         cpu.push_back(result.cpuSeconds);
         peak = std::max(peak, result.peakKilobytes);
     }
-    if (failed)
-        state.SkipWithError("the program did not end cleanly");
-    state.counters["median_wall_ms"] = 1000 * Median(wall);
-    state.counters["median_cpu_ms"] = 1000 * Median(cpu);
-    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["contacts"] = contacts;
-    state.counters["sms"] = withSms ? 15000 : 0;
-    if (!withSms) {
-        g_settled[contacts] = Median(cpu);
-    } else if (g_settled.contains(contacts)) {
-        state.counters["sms_cost_cpu_ms"] = 1000 * (Median(cpu) - g_settled[contacts]);
+};
+
+void BM_StartWithAndWithoutSms(benchmark::State& state)
+{
+    const int contacts = static_cast<int>(state.range(0));
+    const StartFolder& without = Folder(contacts, false);
+    const StartFolder& with = Folder(contacts, true);
+    if (!without.ready || !with.ready) {
+        state.SkipWithError("the program folders could not be made");
+        return;
     }
+    Starts plain;
+    Starts sms;
+    std::vector<double> wallCost;
+    std::vector<double> cpuCost;
+    bool smsFirst = false;
+    for (auto _ : state) {
+        ChildResult withResult;
+        ChildResult withoutResult;
+        if (smsFirst) {
+            withResult = with.Run();
+            withoutResult = without.Run();
+        } else {
+            withoutResult = without.Run();
+            withResult = with.Run();
+        }
+        smsFirst = !smsFirst;
+        // The iteration's time is the start with the SMS.
+        state.SetIterationTime(withResult.seconds);
+        sms.Add(withResult);
+        plain.Add(withoutResult);
+        wallCost.push_back(withResult.seconds - withoutResult.seconds);
+        cpuCost.push_back(withResult.cpuSeconds - withoutResult.cpuSeconds);
+    }
+    if (sms.failed || plain.failed)
+        state.SkipWithError("the program did not end cleanly");
+    state.counters["contacts"] = contacts;
+    state.counters["median_wall_ms"] = 1000 * Median(sms.wall);
+    state.counters["median_cpu_ms"] = 1000 * Median(sms.cpu);
+    state.counters["peak_MiB"] = static_cast<double>(sms.peak) / 1024.0;
+    state.counters["without_sms_median_wall_ms"] = 1000 * Median(plain.wall);
+    state.counters["without_sms_median_cpu_ms"] = 1000 * Median(plain.cpu);
+    state.counters["without_sms_peak_MiB"] = static_cast<double>(plain.peak) / 1024.0;
+    state.counters["sms_cost_wall_ms"] = 1000 * Median(wallCost);
+    state.counters["sms_cost_cpu_ms"] = 1000 * Median(cpuCost);
 }
-BENCHMARK(BM_StartUntilSettled)
-    ->Args({ 1000, 0 })
-    ->Args({ 1000, 1 })
-    ->Args({ 10000, 0 })
-    ->Args({ 10000, 1 })
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK(BM_StartWithAndWithoutSms)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }

@@ -6,9 +6,14 @@
 //   which comes once the loading thread has read the cache and the store;
 // each with the peak memory of the process. Baseline in the same run: exec
 // of a program that does nothing (/bin/true).
+// - a first start (no picture cache yet) on an empty store whose contact page
+//   is painted over a theme picture of 100x100: a plain one, and one whose
+//   image stream inflates a gibibyte past its rows (a picture of about a
+//   megabyte); the second should cost what the first does.
 
 #include "BenchChildRun.h"
 #include "support/BuildPaths.h"
+#include "support/PictureFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,6 +123,82 @@ const StartupFolder& Folder()
     static StartupFolder folder;
     return folder;
 }
+
+// The demo theme with its contact page painted over back.png, in a program
+// folder of its own with an empty store.
+struct ThemePictureFolder {
+    std::string path;
+    std::string script;
+    uintmax_t pictureBytes { 0 };
+    uintmax_t archiveBytes { 0 };
+
+    ThemePictureFolder(const std::string& name, uint64_t inflatedPastRows)
+    {
+        path = (std::filesystem::temp_directory_path() / ("nimbrel-bench-" + name + "-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(path);
+        const std::string build = nimbrel::test::BinaryDir();
+        const std::string source = nimbrel::test::SourceDir();
+        for (const char* file : { "english.lang.ini", "settings.ini", "usersetting.ini" })
+            std::filesystem::copy_file(source + "/demo/" + file, path + "/" + file, std::filesystem::copy_options::overwrite_existing);
+        const std::string theme = path + "/theme";
+        std::filesystem::copy(source + "/demo/theme", theme);
+        std::stringstream settings;
+        settings << std::ifstream(theme + "/settings.ini").rdbuf();
+        std::string lines = settings.str();
+        const std::string plain = "panel.contactcontainer.background=none";
+        if (const size_t at = lines.find(plain); at != std::string::npos)
+            lines.replace(at, plain.size(), "panel.contactcontainer.background=stretchimage(back.png)");
+        std::ofstream(theme + "/settings.ini", std::ios::binary | std::ios::trunc) << lines;
+        const std::string picture = nimbrel::test::MakeInflatingPng(100, 100, inflatedPastRows);
+        std::ofstream(theme + "/back.png", std::ios::binary) << picture;
+        pictureBytes = picture.size();
+        std::system(("'" + build + "/tools/make-theme/make-theme' '" + theme + "' '" + path + "/Dream.zip' >/dev/null").c_str());
+        archiveBytes = std::filesystem::file_size(path + "/Dream.zip");
+        script = path + "/quit.script";
+        std::ofstream(script) << "quit\n";
+    }
+    ~ThemePictureFolder() { std::filesystem::remove_all(path); }
+
+    // A start as the first one: the picture cache emptied, so the picture is decoded.
+    ChildResult FirstRun() const
+    {
+        std::filesystem::remove_all(path + "/Storage Card");
+        return RunChild({ nimbrel::test::BinaryDir() + "/nimbrel" },
+            { "NIMBREL_HOME=" + path, "NIMBREL_BACKEND=headless", "NIMBREL_SCREEN=480x640", "NIMBREL_SCRIPT=" + script });
+    }
+};
+
+void FirstStartsOverAThemePicture(benchmark::State& state, const ThemePictureFolder& folder)
+{
+    double cpu = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        const ChildResult result = folder.FirstRun();
+        failed |= !WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0
+            || !std::filesystem::exists(folder.path + "/Storage Card/_cache/Dream.zip_back.png.nbl");
+        state.SetIterationTime(result.seconds);
+        cpu += result.cpuSeconds;
+    }
+    if (failed)
+        state.SkipWithError("the program did not end cleanly or never painted the picture");
+    state.counters["cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
+    state.counters["picture_kB"] = static_cast<double>(folder.pictureBytes) / 1024;
+    state.counters["archive_kB"] = static_cast<double>(folder.archiveBytes) / 1024;
+}
+
+void BM_FirstStartOverAPlainThemePicture(benchmark::State& state)
+{
+    static const ThemePictureFolder folder("plain-picture", 0);
+    FirstStartsOverAThemePicture(state, folder);
+}
+BENCHMARK(BM_FirstStartOverAPlainThemePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FirstStartOverAThemePictureInflatingAGibibytePastItsRows(benchmark::State& state)
+{
+    static const ThemePictureFolder folder("inflating-picture", uint64_t { 1 } << 30);
+    FirstStartsOverAThemePicture(state, folder);
+}
+BENCHMARK(BM_FirstStartOverAThemePictureInflatingAGibibytePastItsRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ExecOfAnEmptyProgram(benchmark::State& state)
 {

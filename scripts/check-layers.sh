@@ -38,8 +38,10 @@ for folder in src/*/; do
 done
 [ "$unplaced" -eq 0 ] || exit 1
 
+# Every include, "..." and <...> alike: a layer folder reached through the
+# include path is reached the same way with either.
 grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --include='*.inc' \
-    '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src tools bench |
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' src tools bench |
     awk -v order="$order" '
     BEGIN {
         n = split(order, pairs, " ")
@@ -76,17 +78,23 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --
         file = $0; sub(/:.*/, "", file)
         rest = substr($0, length(file) + 2)
         line = rest; sub(/:.*/, "", line)
-        included = rest; sub(/^[^"]*"/, "", included); sub(/".*/, "", included)
+        included = rest; sub(/^[^"<]*["<]/, "", included); sub(/[">].*/, "", included)
+        quoted = rest ~ /^[^"<]*"/
 
         from = folder_of(file)
         if (from == "") next
-        first = included; sub(/\/.*/, "", first)
-        if (first in level && included ~ /\//) {
+        # "core/../screens/X.h" is a file of screens/.
+        path = normalise(included)
+        first = path; sub(/\/.*/, "", first)
+        if (first in level && path ~ /\//) {
             to = first
-        } else {
+        } else if (quoted) {
             # Named relative to the including file, as "Fixture.h" or "../Fixture.h" are.
             dir = file; sub(/\/[^\/]*$/, "", dir)
             to = folder_of(normalise(dir "/" included))
+        } else {
+            # A header of the system or of a library.
+            next
         }
         if (to == "" || to == from) next
         if (level[to] >= level[from]) {

@@ -4,15 +4,47 @@
 # them a favourite with a picture, whose SMS and calls the modem files) and
 # the SMS plug-in. Used by scripts/run-demo.sh and by the tests of the demo.
 #   make-demo-home.sh BUILD_FOLDER HOME_FOLDER [CONTACTS]
+# The folder is made afresh: one this script made before (it holds the marker
+# file below) is emptied first, an empty or missing one is taken, and any
+# other is refused untouched, so a slip of the name loses nobody's files.
 set -euo pipefail
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+    echo "usage: make-demo-home.sh BUILD_FOLDER HOME_FOLDER [CONTACTS]" >&2
+    exit 2
+fi
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
 home=$2
 count=${3:-200}
+marker=.nimbrel-demo-home
 
-rm -rf "$home"
+# Every program the folder is made with, before anything is touched.
+if ! build=$(cd "$1" 2>/dev/null && pwd); then
+    echo "make-demo-home.sh: the build folder $1 does not exist" >&2
+    exit 1
+fi
+for program in tools/make-theme/make-theme tools/device-sim/device-sim tools/contacts/contacts \
+    tools/themeview/themeview tools/modem/modem smsintercept.so; do
+    if [ ! -e "$build/$program" ]; then
+        echo "make-demo-home.sh: $build/$program is missing; build the programs first" >&2
+        exit 1
+    fi
+done
+
+if [ -e "$home" ] || [ -L "$home" ]; then
+    if [ ! -d "$home" ] || [ -L "$home" ]; then
+        echo "make-demo-home.sh: $home is not a folder; nothing was changed" >&2
+        exit 1
+    fi
+    if [ -f "$home/$marker" ]; then
+        rm -rf "$home"
+    elif [ -n "$(ls -A "$home")" ]; then
+        echo "make-demo-home.sh: $home holds files and was not made by this script (it has no $marker); nothing was changed" >&2
+        exit 1
+    fi
+fi
 mkdir -p "$home"
 home=$(cd "$home" && pwd)
+echo "A program folder made by scripts/make-demo-home.sh, which empties it when it makes it again." >"$home/$marker"
 cp "$source_dir"/demo/english.lang.ini "$source_dir"/demo/german.lang.ini "$source_dir"/demo/settings.ini \
     "$source_dir"/demo/usersetting.ini "$home"/
 "$build"/tools/make-theme/make-theme "$source_dir"/demo/theme "$home/Dream.zip"

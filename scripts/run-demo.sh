@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the programs the demo runs and runs them on the demo data in demo/:
+# Builds the program and its tools and runs them on the demo data in demo/:
 # prints the demo settings' answers to example queries, shows the toolkit
 # demo and the gallery, then runs `nimbrel` itself on a demo program folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-dependencies.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Only the programs the demo runs; the test command builds the tests and benchmarks.
+# Configured as the test command configures it, which then compiles only what is left.
+source scripts/build-settings.sh
+configure build "${normal_build[@]}"
+# The program and every tool; the test command builds the tests and benchmarks.
 cmake --build build -j "$(nproc)" --target nimbrel smsintercept make-theme settings-probe themeview \
-    toolkit-demo gallery device-sim contacts modem
+    toolkit-demo window-demo gallery device-sim contacts modem
 
 # A fresh program folder from the demo data: both themes packed, both
 # languages, a store of contacts with a conversation, the SMS plug-in.

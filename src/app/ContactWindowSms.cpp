@@ -16,7 +16,6 @@
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/SmsBufferExchange.h"
 #include "platform/registry/Registry.h"
-#include "platform/window/Shell.h"
 #include "platform/window/Trace.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
@@ -95,14 +94,10 @@ void ContactWindow::StartCounterRefresh(void (SmsCounters::*pass)(ICountedContac
 
 void ContactWindow::HandleNewSms()
 {
-    const WindowHandle window = Handle();
-    if (!m_smsBuffer) {
-        MessageBox(window, u"error, sms shared buffer is null", u"error", MB_OK);
-        return;
-    }
     // Taking the record frees the buffer for the next SMS. A record without an
-    // entry id, or with one longer than its field, names no message.
-    std::optional<SmsBufferRecord> record = TakeSmsBufferRecord(m_smsBuffer->Buffer());
+    // entry id, or with one longer than its field, names no message. Without a
+    // buffer (another user took its name) every new SMS waits in the queue.
+    std::optional<SmsBufferRecord> record = m_smsBuffer ? TakeSmsBufferRecord(m_smsBuffer->Buffer()) : std::nullopt;
     bool arrived = record && !record->entryId.empty() && HandleArrivedSms(*record);
     // Those that came while the program was too busy to take them are told with this message too.
     arrived = TakeQueuedAnnouncements() || arrived;

@@ -30,11 +30,11 @@ std::u16string ProgramFolderError()
     const std::u16string& folder = ProgramFolder();
     if (std::string problem = ProgramFolderProblem(); !problem.empty())
         return u"The program folder " + FromUtf8(MapPath(folder)) + u" cannot be used: " + FromUtf8(problem) + u".";
-    // A store refused where it stands would leave the program as empty as a missing folder.
+    // A store refused where it stands, or beside it, would leave the program as empty as a missing folder.
     for (std::u16string_view store : { u"registry.db", u"contacts.db", u"messages.db" }) {
         const std::string path = MapPath(folder + u"\\" + std::u16string(store));
-        if (std::string problem = storage::DatabaseFileProblem(path); !problem.empty())
-            return u"The file " + FromUtf8(path) + u" cannot be used: " + FromUtf8(problem) + u".";
+        if (storage::StoreFileProblem problem = storage::FindStoreFileProblem(path); !problem.reason.empty())
+            return u"The file " + FromUtf8(problem.file) + u" cannot be used: " + FromUtf8(problem.reason) + u".";
     }
     return {};
 }

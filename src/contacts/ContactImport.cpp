@@ -160,10 +160,18 @@ enum class CsvRow {
 // A header names each field at most a few times.
 constexpr size_t MaxHeaderCells = 1000;
 
+// Where a row read went wrong: the cell (0-based) a stray quote was in, and
+// where the last quote opened (the byte and its line).
+struct CsvFault {
+    size_t cell { 0 };
+    size_t quoteAt { 0 };
+    int quoteLine { 0 };
+};
+
 // One CSV row's cells, of which at most `most` are kept (a row of a million
 // commas holds no million cells). After a stray quote the rest of its line is
-// passed over, and `faultCell` says which cell (0-based) it was in.
-CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line, size_t& faultCell, size_t most)
+// passed over.
+CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& cells, int& line, CsvFault& fault, size_t most)
 {
     cells.assign(1, std::string());
     bool quoted = false;
@@ -185,6 +193,8 @@ CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& 
             }
         } else if (c == '"' && cells.back().empty() && !wasQuoted) {
             quoted = wasQuoted = true;
+            fault.quoteAt = at - 1;
+            fault.quoteLine = line;
         } else if (c == ',') {
             if (cells.size() < most)
                 cells.emplace_back();
@@ -199,7 +209,7 @@ CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& 
         } else if (wasQuoted && (c == ' ' || c == '\t')) {
             // Blanks after a closing quote are a writer's padding.
         } else if (wasQuoted) {
-            faultCell = cells.size() - 1;
+            fault.cell = cells.size() - 1;
             size_t end = bytes.find_first_of("\r\n", at);
             at = end == std::string_view::npos ? bytes.size() : end;
             if (at < bytes.size() && bytes[at] == '\r')
@@ -214,6 +224,23 @@ CsvRow ReadCsvRow(std::string_view bytes, size_t& at, std::vector<std::string>& 
         }
     }
     return quoted ? CsvRow::Unterminated : CsvRow::Complete;
+}
+
+// Skips, one by one, the rows of the lines after the one where a quote opened
+// that never closed: they were read as its cell, yet each is a row of the file.
+void SkipRowsInsideQuote(std::string_view bytes, const CsvFault& fault, int quotedRecord, int& record, const ImportSink& sink)
+{
+    const std::string reason = "inside the quoted cell of row " + std::to_string(quotedRecord) + " that never ends";
+    int line = fault.quoteLine;
+    size_t at = bytes.find_first_of("\r\n", fault.quoteAt);
+    while (at < bytes.size()) {
+        at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        ++line;
+        const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        if (end > at)
+            sink.skipped({ ++record, line, reason, {} });
+        at = end;
+    }
 }
 
 // A sink that keeps everything in a result.
@@ -235,9 +262,9 @@ void ReadContactCsv(std::string_view bytes, const ImportSink& sink)
         bytes.remove_prefix(3);
     size_t at = 0;
     int line = 1;
-    size_t faultCell = 0;
+    CsvFault fault;
     std::vector<std::string> header;
-    if (ReadCsvRow(bytes, at, header, line, faultCell, MaxHeaderCells) != CsvRow::Complete || (header.size() == 1 && header[0].empty())) {
+    if (ReadCsvRow(bytes, at, header, line, fault, MaxHeaderCells) != CsvRow::Complete || (header.size() == 1 && header[0].empty())) {
         sink.skipped({ 0, 1, bytes.empty() ? "the file is empty" : "no header row", {} });
         return;
     }
@@ -267,17 +294,18 @@ void ReadContactCsv(std::string_view bytes, const ImportSink& sink)
     std::vector<std::string> cells;
     while (at < bytes.size()) {
         int rowLine = line;
-        CsvRow read = ReadCsvRow(bytes, at, cells, line, faultCell, header.size() + 1);
+        CsvRow read = ReadCsvRow(bytes, at, cells, line, fault, header.size() + 1);
         if (read == CsvRow::Complete && cells.size() == 1 && cells[0].empty())
             continue;
         ++record;
         if (read == CsvRow::Unterminated) {
             sink.skipped({ record, rowLine, "a quoted cell never ends; nothing after it was read", labelOf(cells, cells.size() - 1) });
+            SkipRowsInsideQuote(bytes, fault, record, record, sink);
             break;
         }
         if (read == CsvRow::StrayQuote) {
-            sink.skipped({ record, rowLine, "cell " + std::to_string(faultCell + 1) + " goes on after its closing quote",
-                labelOf(cells, faultCell) });
+            sink.skipped({ record, rowLine, "cell " + std::to_string(fault.cell + 1) + " goes on after its closing quote",
+                labelOf(cells, fault.cell) });
             continue;
         }
         if (cells.size() > header.size()) {

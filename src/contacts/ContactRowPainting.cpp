@@ -46,6 +46,59 @@ bool UserSetting(std::u16string_view key, int slot)
     return GetUserSettings().GetBool(key, true, slot);
 }
 
+// One of a row's two lines: its font, text and setting box, its width and how
+// far its glyphs reach above and below the baseline.
+struct RowLine {
+    const Font* font { nullptr };
+    std::u16string_view text;
+    Rect box;
+    TextFace::LineMetrics metrics;
+    int top { 0 };
+
+    RowLine(const Font* lineFont, std::u16string_view lineText, const Rect& settingBox)
+        : font(lineFont)
+        , text(lineText)
+        , box(settingBox)
+        , top(settingBox.top)
+    {
+        if (TextFace* face = font->GetHandle(); face && !text.empty())
+            metrics = face->MeasureLine(text);
+    }
+    bool IsEmpty() const { return metrics.Height() == 0; }
+    Rect Cell() const { return { box.left, top, box.right, top + metrics.Height() }; }
+};
+
+// Places the lines by the heights their fonts take: a second line below the
+// first does not start before the first ends, and a line that would end
+// below the row moves up, the first with the second, as far as the row's top.
+void StackLines(RowLine& first, RowLine& second, const Rect& row)
+{
+    const bool stacked = !first.IsEmpty() && !second.IsEmpty() && second.box.top >= first.box.top
+        && second.box.left < first.box.right && first.box.left < second.box.right;
+    if (stacked)
+        second.top = std::max(second.top, first.top + first.metrics.Height());
+    if (!second.IsEmpty() && second.top + second.metrics.Height() > row.bottom)
+        second.top = std::max(row.top, row.bottom - second.metrics.Height());
+    if (stacked)
+        first.top = std::min(first.top, second.top - first.metrics.Height());
+    if (!first.IsEmpty() && first.top + first.metrics.Height() > row.bottom)
+        first.top = row.bottom - first.metrics.Height();
+    first.top = std::max(first.top, row.top);
+}
+
+// Narrows the line's rectangle so that it stays clear of a neighbour its
+// height meets: it ends before a neighbour on its right, starts after one on its left.
+void KeepClearOf(Rect& line, const Rect& neighbour)
+{
+    if (neighbour.IsEmpty() || neighbour.bottom <= line.top || neighbour.top >= line.bottom || neighbour.right <= line.left
+        || neighbour.left >= line.right)
+        return;
+    if (int64_t(neighbour.left) + neighbour.right >= int64_t(line.left) + line.right)
+        line.right = std::max(line.left, neighbour.left);
+    else
+        line.left = std::min(line.right, neighbour.right);
+}
+
 }
 
 std::u16string FormatEventCounts(std::u16string_view format, int32_t unread, int32_t sms, int32_t calls)
@@ -71,39 +124,64 @@ int ContactListItem::Paint(PaintContext& context, const Rect& row, const Rect& c
     DrawTarget& target = context.target;
     PaintRowBackground(context, row, clip, highlighted);
 
-    Rect first = GetListBox(*list, ListBoxSlot::FirstLine)->Resolve(row);
-    GetListFont(*list, highlighted ? ListFontSlot::FirstLineHighlighted : ListFontSlot::FirstLine)->DrawText(target, firstLine, first, 0);
-    Rect second = GetListBox(*list, ListBoxSlot::SecondLine)->Resolve(row);
-    const std::u16string& secondText = UnreadCount() > 0 ? lastSmsText : secondLine;
-    GetListFont(*list, highlighted ? ListFontSlot::SecondLineHighlighted : ListFontSlot::SecondLine)->DrawText(target, secondText, second, 0);
-
+    // What stands beside the texts, worked out before they are drawn so that
+    // they stop short of it.
     const bool hasPicture = picture && picture->HasPixels();
-    if (hasPicture && UserSetting(u"show_contact_picture", ShowContactPictureSlot)) {
-        const Rect box = GetListBox(*list, ListBoxSlot::Picture)->Resolve(row);
-        picture->DrawFitted(target, box, clip);
+    const bool showPicture = hasPicture && UserSetting(u"show_contact_picture", ShowContactPictureSlot);
+    const Rect pictureBox = showPicture ? GetListBox(*list, ListBoxSlot::Picture)->Resolve(row) : Rect {};
+    const bool showFavorite = favorite && UserSetting(u"show_favorite_picture", ShowFavoritePictureSlot);
+    const Rect strip = showFavorite ? GetListBox(*list, hasPicture ? ListBoxSlot::PictureFavorite : ListBoxSlot::Favorite)->Resolve(row) : Rect {};
+    const bool counted = SmsCount() > 0 || callCount > 0;
+    const bool unread = UnreadCount() > 0;
+    Rect counter;
+    Rect indicator;
+    Background* indicatorBackground = nullptr;
+    Rect counterTextBox;
+    std::u16string counterText;
+    if (counted) {
+        counter = GetListBox(*list, hasPicture ? ListBoxSlot::PictureSmsCount : ListBoxSlot::SmsCount)->Resolve(row);
+        if (lastEventKind == 1 && newCallCount > 0) {
+            indicator = GetListBox(*list, ListBoxSlot::LastCall)->Resolve(counter);
+            indicatorBackground = GetListBackground(*list, ListBackgroundSlot::LastCall);
+        } else if (unread) {
+            indicator = GetListBox(*list, ListBoxSlot::LastSms)->Resolve(counter);
+            indicatorBackground = GetListBackground(*list, ListBackgroundSlot::LastSms);
+        }
+        if (UserSetting(u"show_message_counter", ShowMessageCounterSlot)) {
+            const std::u16string format = GetListText(*list, unread ? ListTextSlot::SmsCountUnreadFormat : ListTextSlot::SmsCountFormat);
+            counterText = FormatEventCounts(format, UnreadCount(), SmsCount(), callCount);
+            counterTextBox = GetListBox(*list, unread ? ListBoxSlot::SmsCountUnreadText : ListBoxSlot::SmsCountText)->Resolve(counter);
+        }
     }
-    if (favorite && UserSetting(u"show_favorite_picture", ShowFavoritePictureSlot)) {
-        const Rect strip = GetListBox(*list, hasPicture ? ListBoxSlot::PictureFavorite : ListBoxSlot::Favorite)->Resolve(row);
-        GetListBackground(*list, ListBackgroundSlot::Favorite)->Paint(target, strip, clip);
+    const Rect neighbours[] = { pictureBox, strip, indicatorBackground && !indicatorBackground->IsNone() ? indicator : Rect {},
+        counterText.empty() ? Rect {} : counterTextBox };
+
+    RowLine first(GetListFont(*list, highlighted ? ListFontSlot::FirstLineHighlighted : ListFontSlot::FirstLine), firstLine,
+        GetListBox(*list, ListBoxSlot::FirstLine)->Resolve(row));
+    RowLine second(GetListFont(*list, highlighted ? ListFontSlot::SecondLineHighlighted : ListFontSlot::SecondLine),
+        unread ? lastSmsText : secondLine, GetListBox(*list, ListBoxSlot::SecondLine)->Resolve(row));
+    StackLines(first, second, row);
+    for (const RowLine* line : { &first, &second }) {
+        if (line->IsEmpty())
+            continue;
+        Rect cell = line->Cell();
+        for (const Rect& neighbour : neighbours)
+            KeepClearOf(cell, neighbour);
+        // The font draws its baseline its ascent below the top; taller glyphs need it lower.
+        cell.top += line->metrics.ascent - line->font->GetHandle()->Ascent();
+        // Only a line that does not fit is laid out to be cut.
+        const bool fits = int64_t(line->metrics.width) + line->font->Indent() <= cell.Width();
+        line->font->DrawText(target, line->text, cell, TextFlags::SingleLine | (fits ? 0 : TextFlags::EndEllipsis));
     }
 
-    if (SmsCount() <= 0 && callCount <= 0)
-        return 1;
-    const Rect counter = GetListBox(*list, hasPicture ? ListBoxSlot::PictureSmsCount : ListBoxSlot::SmsCount)->Resolve(row);
-    if (lastEventKind == 1 && newCallCount > 0) {
-        const Rect indicator = GetListBox(*list, ListBoxSlot::LastCall)->Resolve(counter);
-        GetListBackground(*list, ListBackgroundSlot::LastCall)->Paint(target, indicator, clip);
-    } else if (UnreadCount() > 0) {
-        const Rect indicator = GetListBox(*list, ListBoxSlot::LastSms)->Resolve(counter);
-        GetListBackground(*list, ListBackgroundSlot::LastSms)->Paint(target, indicator, clip);
-    }
-    if (UserSetting(u"show_message_counter", ShowMessageCounterSlot)) {
-        const bool unread = UnreadCount() > 0;
-        const std::u16string format = GetListText(*list, unread ? ListTextSlot::SmsCountUnreadFormat : ListTextSlot::SmsCountFormat);
-        Rect box = GetListBox(*list, unread ? ListBoxSlot::SmsCountUnreadText : ListBoxSlot::SmsCountText)->Resolve(counter);
-        GetListFont(*list, ListFontSlot::SmsCount)
-            ->DrawText(target, FormatEventCounts(format, UnreadCount(), SmsCount(), callCount), box, TextFlags::NoPrefix);
-    }
+    if (showPicture)
+        picture->DrawFitted(target, pictureBox, clip);
+    if (showFavorite)
+        GetListBackground(*list, ListBackgroundSlot::Favorite)->Paint(target, strip, clip);
+    if (indicatorBackground)
+        indicatorBackground->Paint(target, indicator, clip);
+    if (!counterText.empty())
+        GetListFont(*list, ListFontSlot::SmsCount)->DrawText(target, counterText, counterTextBox, TextFlags::NoPrefix);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace nimbrel {
 
@@ -62,7 +64,7 @@ void WriteLogMessage(std::u16string_view message)
             state.started = true;
             std::u16string path = MakeAbsolutePath(u"log.txt");
             RemoveFile(path);
-            state.file = OpenFile(path, "wb");
+            state.file = CreatePrivateFile(path);
         }
         if (state.file) {
             std::fwrite(bytes.data(), 1, bytes.size(), state.file);
@@ -72,6 +74,19 @@ void WriteLogMessage(std::u16string_view message)
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
         bytes.pop_back();
     DebugOutput(std::string_view(bytes));
+}
+
+void ReportUnusableFile(std::u16string_view what, std::string_view why)
+{
+    static std::mutex mutex;
+    static std::set<std::string>* told = new std::set<std::string>;
+    std::string line = ToUtf8(what) + " cannot be used: " + std::string(why) + ".";
+    {
+        std::lock_guard lock(mutex);
+        if (!told->insert(line).second)
+            return;
+    }
+    DebugOutput(std::string_view(line));
 }
 
 void LogLoadStatistics(uint32_t startTick, uint64_t startMemory)

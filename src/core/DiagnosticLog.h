@@ -31,6 +31,12 @@ void LogMessage(std::u16string_view format, const Arguments&... arguments)
     WriteLogMessage(FormatText(format, { FormatArgument(arguments)... }));
 }
 
+// Tells on standard error, whether or not developer mode is on, that a file
+// the user gave was refused and why, as "WHAT cannot be used: WHY." (the
+// program goes on without it). Each such line is told once a run, however
+// often the file is tried again.
+void ReportUnusableFile(std::u16string_view what, std::string_view why);
+
 // Logs the memory and time used since a load began, then the picture cache sizes.
 void LogLoadStatistics(uint32_t startTick, uint64_t startMemory);
 // The picture cache reports its sizes through this (called by LogLoadStatistics).

@@ -1,14 +1,17 @@
 #include "graphics/Image.h"
 
+#include "core/DiagnosticLog.h"
 #include "core/TextRoutines.h"
 #include "graphics/ImageCacheFile.h"
 #include "graphics/MyImageSink.h"
 #include "graphics/ZipArchive.h"
 #include "platform/files/FileSystem.h"
 #include "platform/imaging/Imaging.h"
-#include "platform/files/SystemInfo.h"
+#include "platform/files/TextEncoding.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 namespace nimbrel {
 
@@ -26,6 +29,28 @@ std::optional<int64_t> SourceTime(std::u16string_view sourceFile)
     if (sourceFile.empty())
         return std::nullopt;
     return FileModificationTime(sourceFile);
+}
+
+// Why bytes that were to be a picture gave none: at the header, or while decoding.
+std::string_view WhyNoPicture(PictureFormat format, bool headerRead)
+{
+    if (headerRead)
+        return "its picture data is damaged";
+    if (format == PictureFormat::Unknown)
+        return "it is no picture of a known format";
+    return "its header is damaged or claims a size beyond what a picture may have";
+}
+
+// The format the first bytes of a file announce; Unknown when it cannot be read.
+PictureFormat FileFormat(std::u16string_view path)
+{
+    std::FILE* file = OpenFile(path, "rb");
+    if (!file)
+        return PictureFormat::Unknown;
+    uint8_t head[16];
+    const size_t read = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return SniffPictureFormat(head, read);
 }
 
 // The extension is the text from the last "." when no "\", "/" or white space follows it.
@@ -58,16 +83,28 @@ std::unique_ptr<Image> Image::FromArchive(std::u16string_view archiveName, ZipHa
 
     if (!archive || !entry)
         return nullptr;
+    const std::u16string what = u"The picture " + std::u16string(member) + u" of " + FromUtf8(MapPath(archivePath));
     // Sizes come from the archive: check them before allocating anything.
-    if (entry->uncompressedSize <= 0 || entry->uncompressedSize > MaxPictureMemberBytes)
+    if (entry->uncompressedSize <= 0 || entry->uncompressedSize > MaxPictureMemberBytes) {
+        ReportUnusableFile(what, entry->uncompressedSize <= 0 ? std::string("it is empty")
+                                                                : "it unpacks to " + std::to_string(entry->uncompressedSize) + " bytes, more than the "
+                                                                    + std::to_string(MaxPictureMemberBytes) + " a picture may hold");
         return nullptr;
+    }
     std::string buffer(static_cast<size_t>(entry->uncompressedSize), '\0');
-    if (ZipExtractEntry(archive, entry->index, buffer.data(), buffer.size()) != ZipResult::Ok)
+    if (ZipResult result = ZipExtractEntry(archive, entry->index, buffer.data(), buffer.size()); result != ZipResult::Ok) {
+        ReportUnusableFile(what, ZipFailureReason(result));
         return nullptr;
-    if (!image->LoadFromBuffer(std::move(buffer), archivePath))
+    }
+    const PictureFormat format = SniffPictureFormat(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size());
+    if (!image->LoadFromBuffer(std::move(buffer), archivePath)) {
+        ReportUnusableFile(what, WhyNoPicture(format, false));
         return nullptr;
-    if (!image->Render())
+    }
+    if (!image->Render()) {
+        ReportUnusableFile(what, WhyNoPicture(format, true));
         return nullptr;
+    }
     if (!image->IsLoadedFromCache())
         image->SaveCache();
     return image;
@@ -90,16 +127,22 @@ bool Image::Load(std::u16string_view path)
     if (LoadCache(absolute))
         return true;
     std::u16string_view extension = Extension(path);
+    // A missing file is no refusal; one that is there but gives no picture is named.
+    auto refuse = [&absolute](std::string_view why) {
+        if (FileExists(absolute))
+            ReportUnusableFile(u"The picture " + FromUtf8(MapPath(absolute)), why);
+        return false;
+    };
     if (extension == u".jpg" || extension == u".jpeg")
-        return LoadJpeg(path);
+        return LoadJpeg(path) || refuse("it does not decode as a JPEG picture");
     std::unique_ptr<Picture> picture = Picture::FromFile(absolute);
     if (!picture)
-        return false;
+        return refuse(WhyNoPicture(FileFormat(absolute), false));
     ImageInfo info = picture->Info();
     SetPictureSize(info.width, info.height);
     SetDecodedPicture(std::move(picture));
     // A picture that does not decode is no picture: nothing of it is kept.
-    return Render();
+    return Render() || refuse(WhyNoPicture(PictureFormat::Unknown, true));
 }
 
 bool Image::LoadFromBuffer(std::string buffer, std::u16string_view sourceFile)
@@ -107,10 +150,8 @@ bool Image::LoadFromBuffer(std::string buffer, std::u16string_view sourceFile)
     if (LoadCache(sourceFile))
         return true;
     std::unique_ptr<Picture> picture = Picture::FromBuffer(std::move(buffer));
-    if (!picture) {
-        DebugOutput(std::string_view("Error while loading image"));
+    if (!picture)
         return false;
-    }
     ImageInfo info = picture->Info();
     SetPictureSize(info.width, info.height);
     SetDecodedPicture(std::move(picture));

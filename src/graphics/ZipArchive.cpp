@@ -451,4 +451,9 @@ ZipResult ZipExtractEntry(ZipHandle* handle, int index, void* destination, size_
     return handle->archive->Extract(index, destination, length);
 }
 
+std::string ZipFailureReason(ZipResult result)
+{
+    return result == ZipResult::BadPassword ? "it is encrypted" : "it is damaged";
+}
+
 }

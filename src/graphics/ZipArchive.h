@@ -76,5 +76,8 @@ ZipResult ZipGetAllEntries(ZipHandle* handle, ZipEntryInfo* entries, int count);
 // complete (and its check sum verified). MoreData: the buffer is full and the
 // next call with the same index goes on where this one stopped.
 ZipResult ZipExtractEntry(ZipHandle* handle, int index, void* destination, size_t length);
+// Why an extraction that did not give the whole entry failed, for a message
+// that names the member ("it is encrypted", "it is damaged").
+std::string ZipFailureReason(ZipResult result);
 
 }

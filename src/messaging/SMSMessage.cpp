@@ -52,6 +52,23 @@ BubbleLook LookFor(SmartListControl* list, BubbleStyle style)
     return look;
 }
 
+// The width of a bubble whose text box holds `content` pixels: the row's
+// width less the text box's margins, widened where the margins of the
+// narrower bubble take less than they did of the row (a percentage box), at
+// most the row's width.
+int64_t CompressedWidth(const Box& textBox, int64_t content, int rowWidth)
+{
+    const int64_t margins = int64_t(rowWidth) - textBox.Resolve(Rect { 0, 100, rowWidth, 200 }).Width();
+    int64_t width = std::min<int64_t>(content + margins, rowWidth);
+    for (int round = 0; round < 4 && width < rowWidth; ++round) {
+        const int64_t inner = textBox.Resolve(Rect { 0, 100, static_cast<int>(width), 200 }).Width();
+        if (inner >= content)
+            break;
+        width = std::min<int64_t>(width + content - inner, rowWidth);
+    }
+    return width;
+}
+
 // Runs the change under the lock of the list that holds the contact's row.
 template<typename Change>
 void ChangeContact(ContactListItem* contact, Change change)
@@ -179,27 +196,28 @@ int SMSMessage::Attach(SmartListControl* list, const Rect& rowArea)
     }
     const Rect textBox = look.textBox->Resolve(Rect { rowArea.left, 100, rowArea.right, 200 });
     const Rect start { textBox.left, rowArea.top, textBox.right, rowArea.bottom };
-
-    // The shown text starts again from the text as received: a wider row may
-    // need fewer breaks than the last measurement added.
-    m_text = m_unwrappedText;
-    Rect measured = start;
-    look.font->MeasureText(m_text, measured);
-    if (measured.Width() > textBox.Width()) {
-        // A word longer than the box is broken between characters.
-        m_text = look.font->WrapText(m_unwrappedText, textBox.Width());
-        measured = start;
-        look.font->MeasureText(m_text, measured);
-    }
-    Rect info = start;
-    look.infoFont->MeasureText(InfoLineSample, info);
-
-    const int64_t height = int64_t(measured.Height()) + info.Height() + (100 - textBox.Height());
-    SetHeight(static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX / 4)));
-    const int64_t width = std::max<int64_t>(int64_t(info.Width()) + 10, measured.Width()) + (int64_t(rowArea.Width()) - textBox.Width());
-    m_bubbleWidth = static_cast<int>(std::clamp<int64_t>(width, 0, INT32_MAX / 4));
     if (m_infoLine.empty())
         m_infoLine = BubbleInfoLine(m_time);
+
+    // The lines are broken once, here, with the font the bubble paints with;
+    // the text box it paints into is at least as wide as the widest of them,
+    // which keeps every line as it is.
+    auto measure = [&](const Font& font, std::u16string_view text) {
+        Rect measured = start;
+        font.MeasureText(font.WrapText(text, textBox.Width()), measured);
+        return measured;
+    };
+    m_text = look.font->WrapText(m_unwrappedText, textBox.Width());
+    Rect measured = start;
+    look.font->MeasureText(m_text, measured);
+    // Every bubble is at least as wide as the widest date and time.
+    const Rect sample = measure(*look.infoFont, InfoLineSample);
+    const Rect info = measure(*look.infoFont, m_infoLine);
+
+    const int64_t height = int64_t(measured.Height()) + std::max(info.Height(), sample.Height()) + (100 - textBox.Height());
+    SetHeight(static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX / 4)));
+    const int64_t content = std::max<int64_t>(int64_t(std::max(info.Width(), sample.Width())) + 10, measured.Width());
+    m_bubbleWidth = static_cast<int>(std::clamp<int64_t>(CompressedWidth(*look.textBox, content, rowArea.Width()), 0, INT32_MAX / 4));
     m_measuredWidth = rowArea.Width();
     return Height();
 }
@@ -222,10 +240,13 @@ int SMSMessage::Paint(PaintContext& context, const Rect& row, const Rect& clip, 
     DrawTarget target = context.target;
     target.IntersectClip(clip);
     look.background->Paint(target, box, clip);
+    // Breaking words as the measurement did keeps a line inside the box even
+    // where the two disagree.
+    constexpr uint32_t Breaking = TextFlags::WordBreak | TextFlags::EditControl;
     Rect textRect = textBox;
-    look.font->DrawText(target, m_text, textRect, TextFlags::WordBreak);
+    look.font->DrawText(target, m_text, textRect, Breaking);
     Rect infoRect = textBox;
-    look.infoFont->DrawText(target, m_infoLine, infoRect, TextFlags::Bottom | TextFlags::WordBreak);
+    look.infoFont->DrawText(target, m_infoLine, infoRect, TextFlags::Bottom | Breaking);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "messaging/SmsHistoryLoaderThread.h"
 #include "messaging/SmsSending.h"
 #include "messaging/SmsSmartListControl.h"
+#include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
 #include "toolkit/Button.h"
 #include "toolkit/ConfirmDialog.h"
@@ -149,6 +150,7 @@ void SMSPanel::SetContact(ContactListItem* contact, PhoneEntry number)
     }
     m_conversationList->RemoveAllItems();
     m_conversationList->SetScrollOffset(ScrollToEndOffset);
+    m_conversationList->SetLoading(true);
 
     if (!m_loaders.empty()) {
         LoaderThread& running = *m_loaders.back();
@@ -180,7 +182,12 @@ void SMSPanel::StartLoader()
     request->loadPicture = m_hooks.loadPicture;
     auto loader = std::make_unique<LoaderThread>();
     loader->request = request;
-    loader->thread = std::thread([request] { SmsHistoryLoaderThread(request); });
+    // A scripted run takes its next step once the conversation is on the screen.
+    auto hold = std::make_shared<ScriptHold>();
+    loader->thread = std::thread([request, hold]() mutable {
+        SmsHistoryLoaderThread(request);
+        hold.reset();
+    });
     m_loaders.push_back(std::move(loader));
 }
 

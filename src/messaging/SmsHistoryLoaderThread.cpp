@@ -67,9 +67,6 @@ bool ScreenHistorySink::AddAtTop(std::unique_ptr<SMSMessage> bubble)
     if (link.list->HoldsMessage(bubble->Entry()))
         return true;
     m_waiting.push_back(bubble.release());
-    const size_t held = static_cast<size_t>(link.list->GetItemCount());
-    if (held < DirectRows || m_waiting.size() >= held / 2)
-        FlushLocked();
     return true;
 }
 
@@ -77,13 +74,9 @@ void ScreenHistorySink::Flush()
 {
     SmsLoaderLink& link = *m_request->link;
     std::lock_guard lock(link.mutex);
-    if (!m_request->stopRequested.load() && link.list && link.generation == m_request->generation)
-        FlushLocked();
-}
-
-void ScreenHistorySink::FlushLocked()
-{
-    SmsSmartListControl& list = *m_request->link->list;
+    if (m_request->stopRequested.load() || !link.list || link.generation != m_request->generation)
+        return;
+    SmsSmartListControl& list = *link.list;
     // Bubbles measure themselves with the store's fonts while they go in.
     SettingsStore::ReadLock settings(GetSettingsStore());
     SmartListControl::RowLock rows(list);
@@ -96,6 +89,9 @@ void ScreenHistorySink::FlushLocked()
     });
     list.AddItemsAtTop(m_waiting);
     m_waiting.clear();
+    list.SetLoading(false);
+    // A conversation opens on its newest rows.
+    list.SetScrollOffset(ScrollToEndOffset);
 }
 
 void SmsHistoryLoaderThread(std::shared_ptr<SmsHistoryLoadRequest> request)

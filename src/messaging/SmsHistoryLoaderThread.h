@@ -72,27 +72,24 @@ private:
     int m_lastValue { -1 };
 };
 
-// Adds a loader's bubbles to the screen's list while the load is current.
-// Once the list is long, far more than the screen shows, bubbles wait until
-// half as many as the list holds have come and then go in together, so that
-// a long conversation loads in time proportional to its rows.
+// Keeps a loader's bubbles until its load ends, then adds them to the
+// screen's list together while the load is still the screen's: a
+// conversation shows all of its history or none of it, however long
+// whatever else the program does holds the loader up, and a list filled in
+// one go takes time in proportion to its rows.
 class ScreenHistorySink final : public ISmsHistorySink {
 public:
     explicit ScreenHistorySink(std::shared_ptr<SmsHistoryLoadRequest> request);
     ~ScreenHistorySink() override;
     // The rows of the list and the bubbles waiting.
     int RowCount() override;
+    // Keeps the bubble while the load is current.
     bool AddAtTop(std::unique_ptr<SMSMessage> bubble) override;
-    // The bubbles waiting go to the list while it is still this load's (shown or not).
+    // The bubbles waiting go to the list while it is still this load's (shown
+    // or not), and the list stops waiting for them.
     void Flush() override;
 
-    // Below this many rows held, every bubble goes in at once.
-    static constexpr size_t DirectRows = 256;
-
 private:
-    // Under the link's mutex.
-    void FlushLocked();
-
     std::shared_ptr<SmsHistoryLoadRequest> m_request;
     std::vector<IListItem*> m_waiting;
 };

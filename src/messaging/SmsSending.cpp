@@ -5,6 +5,7 @@
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
+#include "platform/files/LocalClock.h"
 #include "platform/messaging/MessageProperties.h"
 #include "platform/messaging/MessageSession.h"
 #include "platform/messaging/SmsLibrary.h"
@@ -143,7 +144,8 @@ SmsSendOutcome SendSmsAndRecord(std::u16string_view recipientName, std::u16strin
 {
     SmsSendOutcome outcome;
     outcome.result = SendTextSms(number, text);
-    outcome.time = CurrentFileTime();
+    // Stamped by the clock the header shows, so a run on a fixed clock files the same time every time.
+    outcome.time = GetClockFileTime();
     if (outcome.Failed())
         return outcome;
     if (IsSaveSentEnabled())

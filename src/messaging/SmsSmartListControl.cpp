@@ -124,11 +124,16 @@ void SmsSmartListControl::ResetSettingCache()
         look.compress = -1;
     }
     SmartListControl::ResetSettingCache();
-    // Every bubble is measured again with the new settings.
+}
+
+void SmsSmartListControl::MeasureRowsAfresh()
+{
     m_measurePending = true;
     for (IListItem* row : AllItems()) {
         if (auto* bubble = dynamic_cast<SMSMessage*>(row))
             bubble->MarkForMeasure();
+        else
+            row->Attach(this, RowArea(m_measuredBesideScrollBar));
     }
     MarkContentHeightStale();
 }

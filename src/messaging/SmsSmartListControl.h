@@ -63,9 +63,15 @@ public:
     BubbleLook Look(BubbleStyle style) const;
     // A row's height became unknown: it is measured before the next paint or count.
     void MarkMeasurePending() { m_measurePending = true; }
+    // Set while a conversation's history loads: until its bubbles come, the
+    // empty list says nothing (not that there are no messages).
+    void SetLoading(bool loading) { m_loading = loading; }
 
 protected:
+    bool AwaitsRows() const override { return m_loading; }
     void OnItemRemoved(IListItem* row) override;
+    // Bubbles are measured again before the next paint or count, not all at once.
+    void MeasureRowsAfresh() override;
     // Files the new rows' entry ids and merges them, in time order, into the rows.
     void OnItemsAddedAtTop(size_t held, size_t shown) override;
 
@@ -98,6 +104,7 @@ private:
     int m_measuredWidth { -1 };
     mutable std::array<CachedLook, static_cast<size_t>(BubbleStyle::Count)> m_looks;
     std::atomic<bool> m_measurePending { true };
+    std::atomic<bool> m_loading { false };
     // Entry ids of the bubbles held, each with how many bubbles hold it.
     std::unordered_map<std::string, int> m_entryIds;
     // The rows are in time order, except perhaps `m_unplaced`, which is the

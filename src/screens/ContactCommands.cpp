@@ -7,6 +7,7 @@
 #include "platform/files/Clock.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/system/Programs.h"
+#include "platform/window/Shell.h"
 #include "platform/window/WindowSystem.h"
 #include "screens/ContactContainerPanel.h"
 #include "screens/ContactDetailPanel.h"
@@ -14,6 +15,7 @@
 #include "screens/ContactSmartListControl.h"
 #include "screens/ContactPictureActions.h"
 #include "screens/ContactScreenHost.h"
+#include "theme/SettingsStore.h"
 #include "theme/UserSettings.h"
 #include "toolkit/ConfirmDialog.h"
 #include "toolkit/MenuNode.h"
@@ -50,6 +52,14 @@ bool LockedFavorite(ContactListItem& row)
 bool NeedsQuoting(std::u16string_view name)
 {
     return name.find_first_of(u",;<>\"\\") != std::u16string_view::npos;
+}
+
+// Says in a box that the program a button starts is not set up (the text
+// of the global key, from the language file); the screen stays as it is.
+void ShowProgramMissing(WindowHandle owner, std::u16string_view textKey)
+{
+    const SettingsStore& store = GetSettingsStore();
+    MessageBox(owner, store.GetGlobalText(textKey), store.GetGlobalText(u"noprogram.caption.text"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The contact list of the main contact page, which owns the contact rows.
@@ -205,7 +215,7 @@ void SMSAction::Execute(intptr_t, intptr_t, intptr_t)
         }
         std::vector<std::string> command = ConfiguredCommand(ClassicSmsVariable);
         if (command.empty()) {
-            LogMessage(u"No SMS program is configured.");
+            ShowProgramMissing(m_owner, u"nosmsprogram.text");
             return;
         }
         const std::vector<std::string> arguments = ClassicSmsArguments(number.number);
@@ -220,14 +230,18 @@ void SMSAction::Execute(intptr_t, intptr_t, intptr_t)
 void MailAction::Execute(intptr_t, intptr_t, intptr_t)
 {
     const WindowHandle owner = m_owner;
-    FadeWindowToColor(owner);
     std::vector<std::string> command = ConfiguredCommand(MailComposerVariable);
     if (command.empty()) {
-        LogMessage(u"No mail program is configured.");
-    } else {
-        command.push_back(ToUtf8(MailRecipient(m_name, m_address)));
-        LaunchProgram(command);
+        ShowProgramMissing(owner, u"nomailprogram.text");
+        return;
     }
+    command.push_back(ToUtf8(MailRecipient(m_name, m_address)));
+    // The screen gives way only to a composer that was started.
+    if (!LaunchProgram(command)) {
+        LogMessage(u"The mail program could not be started.");
+        return;
+    }
+    FadeWindowToColor(owner);
     Sleep(MailPauseMilliseconds);
     ShowContactList(owner, true);
 }

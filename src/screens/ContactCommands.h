@@ -136,7 +136,8 @@ private:
 };
 
 // The "sms" button: the classic SMS program when the user setting
-// "use_classic_sms" is on, otherwise the SMS screen for the number.
+// "use_classic_sms" is on (a box says so when none is configured), otherwise
+// the SMS screen for the number.
 class SMSAction final : public Action {
 public:
     SMSAction(WindowHandle owner, ContactListItem* contact, PhoneEntry phone)
@@ -150,8 +151,9 @@ private:
     PhoneEntry m_phone;
 };
 
-// A mail button: fades out, starts the mail composer for the address, waits
-// 2000 ms and returns to the list.
+// A mail button: starts the mail composer for the address, then fades out,
+// waits 2000 ms and returns to the list. Without a composer configured a box
+// says so and the screen stays.
 class MailAction final : public Action {
 public:
     MailAction(WindowHandle owner, std::u16string_view address, std::u16string_view name)

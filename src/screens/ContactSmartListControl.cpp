@@ -119,6 +119,14 @@ void ContactSmartListControl::ResetSettingCache()
     SmartListControl::ResetSettingCache();
     // The formats are settings too.
     m_loader.reset();
+    // The fallback rows are the list's own, shown or not, and never among its rows.
+    RowLock lock(*this);
+    const Rect area = GetItemRect();
+    for (ControlItem* row : { m_callRow.get(), m_smsRow.get(), m_addContactRow.get() }) {
+        row->ResetSettingCache();
+        row->Attach(this, area);
+    }
+    MarkContentHeightStale();
 }
 
 // --- Rows and their indexes --------------------------------------------------------

@@ -90,7 +90,8 @@ void Font::DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, ui
     else
         rect.left = static_cast<int>(std::clamp<int64_t>(int64_t(rect.left) + m_indent, INT32_MIN, INT32_MAX));
 
-    constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak;
+    constexpr uint32_t LayoutBits = TextFlags::Center | TextFlags::Right | TextFlags::VCenter | TextFlags::Bottom | TextFlags::WordBreak
+        | TextFlags::EditControl | TextFlags::EndEllipsis;
     if (flags & LayoutBits)
         face->DrawText(&target, text, rect, flags | TextFlags::NoPrefix | TextFlags::NoClip, ToPixel565(color));
     else
@@ -108,23 +109,19 @@ void Font::MeasureText(std::u16string_view text, Rect& rect) const
 
 std::u16string Font::WrapText(std::u16string_view text, int width) const
 {
-    TextFace* face = m_face.get();
-    std::vector<int> extents = face ? face->CumulativeExtents(text) : std::vector<int>(text.size(), 0);
+    TextFace* face = GetHandle();
+    if (!face)
+        return std::u16string(text);
+    const int64_t inner = std::max<int64_t>(int64_t(width) - m_indent, 0);
+    const std::vector<TextLine> lines
+        = face->BreakLines(text, static_cast<int>(std::min<int64_t>(inner, INT32_MAX)), TextFlags::WordBreak | TextFlags::EditControl);
     std::u16string result;
-    result.reserve(text.size() + text.size() / 8 + 2);
-    int64_t limit = width;
-    size_t start = 0;
-    // The last character never begins a line.
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (extents[i] > limit) {
-            result.append(text.substr(start, i - start));
+    result.reserve(text.size() + 2 * lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
             result.append(u"\r\n");
-            limit = int64_t(width) + extents[i];
-            start = i;
-        }
+        result.append(text.substr(lines[i].start, lines[i].length));
     }
-    result.append(text.substr(start));
-    result.append(u"\r\n");
     return result;
 }
 

@@ -29,8 +29,9 @@ public:
 
     // Draws the text in the rectangle. The indent moves the caller's rectangle
     // itself (its right edge for right-aligned text, else its left edge). With
-    // any of the alignment or word-break bits the text is laid out unclipped;
-    // otherwise it is drawn as one line at the rectangle's top-left corner.
+    // any of the alignment, word-break, whole-line or ellipsis bits the text is
+    // laid out unclipped; otherwise it is drawn as one line at the rectangle's
+    // top-left corner.
     // textColor is the context's current text colour: a font without colour
     // draws with it, a font with colour sets it (it stays set afterwards).
     void DrawText(DrawTarget& target, std::u16string_view text, Rect& rect, uint32_t extraFlags,
@@ -40,9 +41,11 @@ public:
     // right and bottom enclose the text as drawn with word breaking.
     void MeasureText(std::u16string_view text, Rect& rect) const;
 
-    // The text with "\r\n" inserted where it must break to fit the width,
-    // breaking between any two characters; every line takes at least its first
-    // character, so a line may be wider than the width by that character.
+    // The lines the text takes when drawn with word breaking into a rectangle
+    // `width` pixels wide, less the indent, joined by "\r\n": broken between
+    // words, and inside a word only where the word is longer than a line.
+    // Drawn or measured again at any width from its widest line up, it keeps
+    // these lines.
     std::u16string WrapText(std::u16string_view text, int width) const;
 
     bool IsNone() const { return m_none; }

@@ -3,8 +3,10 @@
 #include "core/DiagnosticLog.h"
 #include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
+#include "platform/files/FileSystem.h"
 #include "platform/files/Screen.h"
 #include "platform/files/SystemInfo.h"
+#include "platform/files/TextEncoding.h"
 #include "theme/FileReader.h"
 #include "theme/IDefaultSettingProvider.h"
 #include "theme/LeftoverFiles.h"
@@ -41,11 +43,13 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     if (m_memberBuffers.size() <= depth)
         m_memberBuffers.resize(depth + 1);
     MemberBuffer& buffer = m_memberBuffers[depth];
-    switch (ReadSettingsMember(member, buffer)) {
+    std::string why;
+    switch (ReadSettingsMember(member, buffer, why)) {
     case MemberRead::Missing:
         return false;
     case MemberRead::Refused:
         LogMessage(u"Can't load settings: %s\n", member);
+        ReportUnusableFile(u"The theme file " + std::u16string(member) + u" of " + FromUtf8(MapPath(MakeAbsolutePath(m_themeFileName))), why);
         return false;
     case MemberRead::Loaded:
         break;
@@ -61,23 +65,29 @@ bool SettingsStore::LoadThemeFile(std::u16string_view member)
     return true;
 }
 
-SettingsStore::MemberRead SettingsStore::ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer)
+SettingsStore::MemberRead SettingsStore::ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer, std::string& why)
 {
     std::lock_guard lock(m_archiveMutex);
     buffer.size = 0;
     ZipEntryInfo info;
     if (!FindThemeEntry(member, info))
         return MemberRead::Missing;
-    if (info.uncompressedSize < 0 || info.uncompressedSize > MaxSettingsMemberSize)
+    if (info.uncompressedSize < 0 || info.uncompressedSize > MaxSettingsMemberSize) {
+        why = "it unpacks to " + std::to_string(info.uncompressedSize) + " bytes, more than the " + std::to_string(MaxSettingsMemberSize)
+            + " a settings file may hold";
         return MemberRead::Refused;
+    }
     size_t size = static_cast<size_t>(info.uncompressedSize);
     if (size > buffer.capacity) {
         // Not filled beforehand: the extraction writes every byte.
         buffer.data = std::make_unique_for_overwrite<char[]>(size);
         buffer.capacity = size;
     }
-    if (size > 0 && ZipExtractEntry(m_archive.get(), info.index, buffer.data.get(), size) != ZipResult::Ok)
+    if (ZipResult result = size > 0 ? ZipExtractEntry(m_archive.get(), info.index, buffer.data.get(), size) : ZipResult::Ok;
+        result != ZipResult::Ok) {
+        why = ZipFailureReason(result);
         return MemberRead::Refused;
+    }
     buffer.size = size;
     return MemberRead::Loaded;
 }
@@ -150,6 +160,7 @@ void SettingsStore::CloseArchive()
 void SettingsStore::Clear()
 {
     WriteLock lock(*this);
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     m_variables.Clear();
     m_options.clear();
     m_table.Clear();

@@ -224,6 +224,7 @@ bool SettingsStore::SetLandscape(bool landscape)
     bool previous = m_landscape.exchange(landscape, std::memory_order_relaxed);
     if (previous == landscape)
         return false;
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
     if (m_cacheReset)
         m_cacheReset();
     return true;

@@ -125,6 +125,9 @@ public:
     // control forgets its cached settings. Returns whether it changed.
     bool SetLandscape(bool landscape);
     bool IsLandscape() const { return m_landscape.load(std::memory_order_relaxed); }
+    // Moves on with every clear and every change of the landscape flag: a value
+    // read under another generation is gone or no longer the one that applies.
+    uint64_t Generation() const { return m_generation.load(std::memory_order_acquire); }
 
     // Loading; a later line for the same key replaces an earlier one.
     // One line "key=value": returns whether it was used (stored, a variable or an option).
@@ -324,7 +327,8 @@ private:
     void PreloadIfMarked(StoredSetting& setting, bool marked);
     // The lines of 8-bit member text: plain ASCII lines are stored straight from the bytes.
     void ParseEightBitLines(std::string_view bytes);
-    MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer);
+    // Refused: why goes to `why`.
+    MemberRead ReadSettingsMember(std::u16string_view member, MemberBuffer& buffer, std::string& why);
     void CloseArchive();
     // A new orientation setting and its number.
     uint32_t AddOrientedSetting();
@@ -343,6 +347,7 @@ private:
     std::recursive_mutex m_archiveMutex;
 
     std::atomic<bool> m_landscape { false };
+    std::atomic<uint64_t> m_generation { 1 };
     mutable std::array<std::atomic<SettingValue*>, ValueKindCount> m_defaults {};
     IDefaultSettingProvider* m_provider { nullptr };
     std::unique_ptr<ZipHandle> m_archive;

@@ -28,7 +28,10 @@ constexpr int LongPressDelaySlot = 2;
 // Sideways travel that turns a held press into no long press.
 constexpr int LongPressDrift = 8;
 
-constexpr uint32_t ButtonTextFormatFlags = TextFlags::Center | TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
+// Whole lines only, and a text too long for them ends with "...": a button's
+// text never runs past its face or over its neighbours.
+constexpr uint32_t ButtonTextFormatFlags = TextFlags::Center | TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix
+    | TextFlags::EditControl | TextFlags::EndEllipsis;
 
 }
 
@@ -113,10 +116,22 @@ int Button::Paint(PaintContext& context, const Rect& clip)
     const Font* font = pressed ? GetFont(u"font.pressed", ButtonPressedFontSlot) : GetFont(u"font", ButtonFontSlot);
     background->Paint(context.target, Bounds(), clip);
     DrawTarget clipped = context.target;
-    clipped.IntersectClip(clip);
-    Rect textRect = Bounds();
+    clipped.IntersectClip(clip.Intersect(Bounds()));
+    Rect textRect = TextArea();
     font->DrawText(clipped, m_text, textRect, ButtonTextFormatFlags);
     return 1;
+}
+
+Rect Button::TextArea() const
+{
+    const Rect area = GetBox(u"text.box", ButtonTextBoxSlot)->Resolve(Bounds());
+    // The text keeps to the face the background paints inside its margins,
+    // the same whether pressed or not.
+    const Rect margins = GetBackground(u"background", ButtonBackgroundSlot)->Margins();
+    const Rect& bounds = Bounds();
+    const Rect face = area.Intersect({ bounds.left + margins.left, bounds.top + margins.top, bounds.right - margins.right,
+        bounds.bottom - margins.bottom });
+    return face.IsEmpty() ? area : face;
 }
 
 int Button::PaintAt(PaintContext& context, const Rect& rect, bool pressed)

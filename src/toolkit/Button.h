@@ -11,7 +11,10 @@ namespace nimbrel {
 // The toolkit's push button: a themed rectangle with a text, a click action
 // run when a press is released inside its "hit.box", and an optional
 // long-press action run when the press is held for "longpress.delay"
-// milliseconds without sliding sideways. The button owns its actions.
+// milliseconds without sliding sideways. The button owns its actions. Its
+// text is centred in "text.box" on the face the background paints, broken
+// between words into the whole lines that fit there; a text that needs more
+// room ends with "..." inside it.
 class Button : public LightControl {
 public:
     Button(WindowHandle ownerWindow, std::u16string_view name);
@@ -62,6 +65,8 @@ protected:
 
 private:
     Rect HitBox() const;
+    // Where the text goes: the "text.box" within the face the background paints.
+    Rect TextArea() const;
     void Reformat();
 
     std::u16string m_value;

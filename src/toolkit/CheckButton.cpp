@@ -25,8 +25,10 @@ constexpr int CheckBoxSlot = 4;
 constexpr int CheckButtonPressedFontSlot = 1;
 constexpr int CheckButtonFontSlot = 0;
 
-// Left-aligned, unlike a plain button.
-constexpr uint32_t CheckButtonTextFormatFlags = TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix;
+// Left-aligned, unlike a plain button; like it, in the whole lines that fit,
+// a text too long for them ending with "...".
+constexpr uint32_t CheckButtonTextFormatFlags = TextFlags::VCenter | TextFlags::WordBreak | TextFlags::NoPrefix
+    | TextFlags::EditControl | TextFlags::EndEllipsis;
 
 }
 
@@ -59,7 +61,7 @@ int CheckButton::Paint(PaintContext& context, const Rect& clip)
 
     background->Paint(context.target, Bounds(), clip);
     DrawTarget clipped = context.target;
-    clipped.IntersectClip(clip);
+    clipped.IntersectClip(clip.Intersect(Bounds()));
     font->DrawText(clipped, Text(), textRect, CheckButtonTextFormatFlags);
     check->Paint(context.target, checkRect, clip);
     return 1;

@@ -66,6 +66,21 @@ Rect LightControl::OnKey(int, char16_t) { return EmptyRect; }
 
 void LightControl::ResetSettingCache()
 {
+    DropCachedValues();
+    m_cacheGeneration.store(GetSettingsStore().Generation(), std::memory_order_release);
+}
+
+void LightControl::DropValuesOfEarlierGeneration() const
+{
+    const uint64_t generation = GetSettingsStore().Generation();
+    if (m_cacheGeneration.load(std::memory_order_acquire) == generation)
+        return;
+    DropCachedValues();
+    m_cacheGeneration.store(generation, std::memory_order_release);
+}
+
+void LightControl::DropCachedValues() const
+{
     for (auto& slot : m_boxCache)
         slot.store(nullptr, std::memory_order_release);
     for (auto& slot : m_fontCache)
@@ -101,6 +116,7 @@ std::u16string LightControl::GetStringWithContext(std::u16string_view context, s
 {
     const bool cacheable = IsCacheSlot(slot, StringSlots);
     if (cacheable) {
+        DropValuesOfEarlierGeneration();
         std::shared_ptr<const std::u16string> cached;
         {
             std::lock_guard lock(m_stringCacheMutex);
@@ -128,6 +144,7 @@ int LightControl::GetIntWithContext(std::u16string_view context, std::u16string_
 {
     const bool cacheable = IsCacheSlot(slot, IntSlots);
     if (cacheable) {
+        DropValuesOfEarlierGeneration();
         if (int32_t cached = m_intCache[slot].load(std::memory_order_acquire); cached != 0)
             return cached;
     }
@@ -144,6 +161,7 @@ const Box* LightControl::GetBox(std::u16string_view key, int slot) const
 
 const Box* LightControl::GetBoxWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
+    DropValuesOfEarlierGeneration();
     return CachedObject<const Box>(
         m_boxCache, slot, [&] { return GetSettingsStore().GetBox(context, m_type, m_name, key); });
 }
@@ -155,6 +173,7 @@ const Font* LightControl::GetFont(std::u16string_view key, int slot) const
 
 const Font* LightControl::GetFontWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
+    DropValuesOfEarlierGeneration();
     return CachedObject<const Font>(
         m_fontCache, slot, [&] { return GetSettingsStore().GetFont(context, m_type, m_name, key); });
 }
@@ -166,6 +185,7 @@ Background* LightControl::GetBackground(std::u16string_view key, int slot) const
 
 Background* LightControl::GetBackgroundWithContext(std::u16string_view context, std::u16string_view key, int slot) const
 {
+    DropValuesOfEarlierGeneration();
     return CachedObject<Background>(
         m_backgroundCache, slot, [&] { return GetSettingsStore().GetBackground(context, m_type, m_name, key); });
 }

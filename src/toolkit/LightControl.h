@@ -30,7 +30,10 @@ inline constexpr Rect EmptyRect {};
 // a loader): every pointer and integer slot is an atomic, and the text slots
 // hold immutable shared strings behind a small lock of the control's, so a
 // reset on the user interface thread never frees a text that a reader still
-// holds.
+// holds. The caches also remember the store's generation they were filled
+// under: a control that a reset did not reach (one kept aside, outside every
+// window's controls) drops them at its next look-up rather than use objects
+// that a new theme has freed.
 class LightControl {
 public:
     static constexpr int ObjectSlots = 20;
@@ -110,6 +113,11 @@ protected:
     void Invalidate(const Rect& rect) const;
 
 private:
+    // Empties every slot.
+    void DropCachedValues() const;
+    // Empties every slot when the store has moved on since they were filled.
+    void DropValuesOfEarlierGeneration() const;
+
     template<typename T>
     using ObjectCache = std::array<std::atomic<const T*>, ObjectSlots>;
 
@@ -120,6 +128,8 @@ private:
     // Guards the text slots only; held just to copy or replace a pointer.
     mutable std::mutex m_stringCacheMutex;
     mutable std::array<std::shared_ptr<const std::u16string>, StringSlots> m_stringCache {};
+    // The store's generation the slots belong to.
+    mutable std::atomic<uint64_t> m_cacheGeneration { 0 };
 
     std::u16string m_name;
     std::u16string m_type;

@@ -20,6 +20,19 @@ constexpr int TextInputControlFontSlot = 0;
 constexpr int TextInputControlBackgroundSlot = 0;
 constexpr int UnfocusedBackgroundSlot = 1;
 
+// The text as one line: each line end ("\r\n", "\r" or "\n") a space.
+std::u16string OnOneLine(std::u16string_view text)
+{
+    std::u16string line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r')
+            continue;
+        line.push_back(text[i] == u'\r' || text[i] == u'\n' ? u' ' : text[i]);
+    }
+    return line;
+}
+
 }
 
 TextInputControl::TextInputControl(WindowHandle ownerWindow, std::u16string_view name)
@@ -65,6 +78,12 @@ Rect TextInputControl::EditRect() const
     return GetBox(u"text.box", TextInputControlTextBoxSlot)->Resolve(Bounds());
 }
 
+bool TextInputControl::IsOneLine() const
+{
+    const TextFace* face = GetFont(u"font", TextInputControlFontSlot)->GetHandle();
+    return !face || EditRect().Height() < 2 * face->LineHeight();
+}
+
 void TextInputControl::Layout(const Rect& reference)
 {
     LightControl::Layout(reference);
@@ -79,6 +98,7 @@ void TextInputControl::SetVisibleArea(const Rect& area)
 
 void TextInputControl::PlaceEditWindow()
 {
+    SetEditOneLine(m_editWindow, IsOneLine());
     const Rect box = EditRect();
     const Rect shown = m_visibleArea ? box.Intersect(*m_visibleArea) : box;
     if (shown.IsEmpty()) {
@@ -111,12 +131,19 @@ int TextInputControl::Paint(PaintContext& context, const Rect& clip)
     Background* background = m_editing ? GetBackground(u"background", TextInputControlBackgroundSlot)
                                         : GetBackground(u"unfocused.background", UnfocusedBackgroundSlot);
     background->Paint(context.target, Bounds(), clip);
-    // While editing the edit box lies over this text. A text longer than the
-    // box is cut at its edge, never drawn over the controls around it.
+    // While editing the edit box lies over the text box and shows the text itself.
+    if (m_editing)
+        return 1;
+    // Idle, the text shows as the edit box shows it from its start: one line,
+    // or the whole lines that fit; a text longer than that ends with "...".
     Rect textRect = EditRect();
     DrawTarget clipped = context.target;
     clipped.IntersectClip(clip.Intersect(textRect).Intersect(Bounds()));
-    GetFont(u"font", TextInputControlFontSlot)->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak);
+    const Font* font = GetFont(u"font", TextInputControlFontSlot);
+    if (IsOneLine())
+        font->DrawText(clipped, OnOneLine(GetText()), textRect, TextFlags::SingleLine | TextFlags::EndEllipsis);
+    else
+        font->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak | TextFlags::EditControl | TextFlags::EndEllipsis);
     return 1;
 }
 

@@ -9,10 +9,12 @@
 
 namespace nimbrel {
 
-// A text box that the user types into: idle, it paints its text itself, cut
-// to its "text.box"; while editing, the layer's edit box lies over that box,
-// takes the keys and shows the same text, and the soft input panel follows the
-// box's focus. In a list the edit box shows only inside the list's view: cut
+// A text box that the user types into: idle, it paints its text itself in its
+// "text.box"; while editing, the layer's edit box lies over that box, takes
+// the keys and shows the same text, and the soft input panel follows the
+// box's focus. A box lower than two lines of its font is a one-line input:
+// its text stays on one line, scrolled sideways to the caret while editing
+// and ending with "..." when idle; a higher box shows whole lines. In a list the edit box shows only inside the list's view: cut
 // at its edge, and out of sight (still focused, its text and caret kept)
 // while its row is out of view.
 //
@@ -64,6 +66,7 @@ protected:
 
 private:
     Rect EditRect() const;
+    bool IsOneLine() const;
     // Puts the edit box over "text.box", cut to the visible area.
     void PlaceEditWindow();
     // Runs the work on the owner window's thread (here when there is no such window).

@@ -7,6 +7,7 @@
 #include "phone/PhonePad.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/messaging/SmsBufferExchange.h"
+#include "platform/messaging/SmsReceiver.h"
 #include "platform/ipc/SmsBufferRecord.h"
 #include "platform/files/FileSystem.h"
 #include "support/BuildPaths.h"
@@ -17,8 +18,12 @@
 #include "toolkit/HeaderLabel.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace nimbrel::test {
 namespace {
@@ -188,6 +193,34 @@ TEST_F(ProgramTest, SmsQueuedBeforeTheProgramStartedAreLeftToItsFirstCount)
     PostMessage(m_handle, RefreshSmsCounterMessageId(), 0, 0);
     Pump();
     EXPECT_EQ(Container().CurrentView(), ContactListView::All) << "nothing old is announced as new";
+}
+
+TEST_F(ProgramTest, WithoutItsSmsBufferTheProgramTakesANewSmsFromTheQueueWithoutABox)
+{
+    // The buffer's name is held open to everyone, as by another user: the program runs without it.
+    struct HeldName {
+        std::string name { SharedMemory::SystemName(SmsBufferName) };
+        HeldName()
+        {
+            const int descriptor = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (descriptor >= 0) {
+                fchmod(descriptor, 0666);
+                close(descriptor);
+            }
+        }
+        ~HeldName() { shm_unlink(name.c_str()); }
+    } held;
+    ContactWindow& window = Open();
+    ASSERT_EQ(window.SmsBufferView(), nullptr);
+    const ReceiveOutcome sms = ReceiveSms({ u"+49 151 9", u"hello", std::nullopt, {}, {} });
+    ASSERT_EQ(sms.result, results::Ok);
+    // Its announcer, finding no buffer to write into, leaves it in the queue.
+    ASSERT_TRUE(QueueUntakenSms({ sms.entryId, u"+49 151 9" }));
+    PostMessage(m_handle, NewSmsMessageId(), 0, 0);
+    Pump();
+    EXPECT_TRUE(RecordedMessageBoxes().empty());
+    EXPECT_TRUE(TakeQueuedSms().empty()) << "the queue was taken";
+    EXPECT_EQ(Container().CurrentView(), ContactListView::Sms) << "and its SMS shown as new";
 }
 
 TEST_F(ProgramTest, TheInterceptionPluginRegistersOnlyWhileTheRuleIsMissing)

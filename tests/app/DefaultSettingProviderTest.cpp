@@ -55,7 +55,7 @@ protected:
 TEST_F(BuiltInLines, TheTablesHoldEveryLineInOrder)
 {
     ASSERT_EQ(ApplicationDefaultLines().size(), 227u);
-    ASSERT_EQ(BuiltInEnglishTextLines().size(), 165u);
+    ASSERT_EQ(BuiltInEnglishTextLines().size(), 168u);
     EXPECT_EQ(ApplicationDefaultLines().front(), u"window.*.title.text=Nimbrel Contact");
     EXPECT_EQ(ApplicationDefaultLines().back(), u"label.phonecalleditpanel.button.bg.font=none");
     EXPECT_EQ(BuiltInEnglishTextLines().front(), u"button.callitem.text=Call %s");

@@ -119,6 +119,57 @@ TEST(ProgramRun, AnUnusableProgramFolderIsNamedInABoxAndTheProgramEndsWithOne)
     EXPECT_FALSE(std::filesystem::exists(home.Path() + "/missing")) << "a missing folder is not made";
 }
 
+TEST(ProgramRun, ALinkBesideAStoreIsNamedByTheProgramAndTheToolsAndNothingIsMadeWhereItPoints)
+{
+    TempFolder home;
+    TempFolder elsewhere;
+    std::filesystem::create_directory(elsewhere.Path() + "/folder");
+    struct Case {
+        const char* file;
+        const char* target;
+        // A command of the tool that opens the store, and the start of its error
+        // line (the store and then the file are named after it).
+        const char* tool;
+        const char* command;
+        const char* error;
+        const char* store;
+    } cases[] = {
+        { "contacts.db-wal", "planted", "tools/contacts/contacts", "list", "contacts: cannot open ", "contacts.db" },
+        { "contacts.db-shm", "folder", "tools/contacts/contacts", "list", "contacts: cannot open ", "contacts.db" },
+        { "messages.db-wal", "planted", "tools/modem/modem", "list inbox", "modem: cannot open the messaging store ", "messages.db" },
+        { "registry.db-wal", "planted", "tools/device-sim/device-sim", "state show", "device-sim: cannot open the registry ", "registry.db" },
+        { "registry.db-journal", "folder", "tools/device-sim/device-sim", "state show", "device-sim: cannot open the registry ", "registry.db" },
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string file = folder.Path() + "/" + c.file;
+        std::filesystem::create_symlink(elsewhere.Path() + "/" + c.target, file);
+        const std::string message = "The file " + file + " cannot be used: it is a symbolic link.";
+        // The script ends a run that went on regardless.
+        const ProgramRun run = RunProgramProcess(home, "", "quit\n", "NIMBREL_HOME='" + folder.Path() + "'");
+        EXPECT_EQ(run.exitCode, 1) << c.file << ": " << run.errors;
+        EXPECT_EQ(run.lines, std::vector<std::string> { "messagebox Error: " + message }) << c.file;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << c.file << ": " << run.errors;
+        const ProcessRun tool = RunCapturingOutput(home, "NIMBREL_HOME='" + folder.Path() + "' '" + BinaryDir() + "/" + c.tool + "' " + c.command);
+        EXPECT_NE(tool.exitCode, 0) << c.file;
+        EXPECT_EQ(tool.errors, c.error + folder.Path() + "/" + c.store + ": " + file + ": it is a symbolic link\n") << c.file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() + "/planted")) << "nothing was made where a link points";
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path() + "/folder"));
+}
+
+TEST(ProgramRun, AWindowAskedForWithoutADisplayEndsTheProgramWithOne)
+{
+    TempFolder home;
+    // SDL's invisible drivers are no display, unless named in SDL's own variable.
+    const ProgramRun run = RunProgramProcess(home, "", "quit\n", "NIMBREL_BACKEND=sdl", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+    const ProgramRun named = RunProgramProcess(home, "", "quit\n", "NIMBREL_BACKEND=sdl SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
+        "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60");
+    EXPECT_EQ(named.exitCode, 0) << named.errors;
+}
+
 TEST(ProgramRun, TheSameTourRunsInARealWindowUnderXvfb)
 {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)

@@ -118,23 +118,30 @@ ProgramRun RunWithModem(const TempFolder& home, const std::string& script, const
 TEST(SmsRun, SmsArrivingWhileTheProgramIsStoppedWaitForItAndNoneHoldsTheModemPastItsWait)
 {
     TempFolder home;
-    std::vector<double> seconds;
+    // How long each SMS took the tool, and a command of the tool that waits for nothing just before it.
+    std::vector<std::pair<double, double>> seconds;
     std::string modemSaid;
     const ProgramRun run = RunWithModem(home, "wait 300\nshot started.png\npause 9000\nquit\n", [&](pid_t program) {
         ASSERT_GT(program, 0);
         kill(program, SIGSTOP);
-        for (const char* text : { "'first while stopped'", "'second while stopped'" }) {
+        auto timed = [](const std::string& command) {
             const auto started = std::chrono::steady_clock::now();
-            std::system(ModemCommand(home, std::string("sms +4917099 ") + text).c_str());
-            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            std::system(command.c_str());
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        };
+        for (const char* text : { "'first while stopped'", "'second while stopped'" }) {
+            const double plain = timed(ModemCommand(home, "state"));
+            seconds.emplace_back(timed(ModemCommand(home, std::string("sms +4917099 ") + text)), plain);
             modemSaid += home.Read("modem.txt");
         }
         kill(program, SIGCONT);
     });
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_EQ(seconds.size(), 2u);
-    for (double spent : seconds)
-        EXPECT_LT(spent, 5.0) << "the announcement waits 2 s at most, the tool's start aside";
+    // The tool's own start and work take what a plain command of it takes, and
+    // as much again on a busy machine; the wait adds 2 s at most.
+    for (const auto& [spent, plain] : seconds)
+        EXPECT_LT(spent, 2.0 + 2 * plain + 1.0) << "the announcement waits 2 s at most; a plain command took " << plain << " s";
     EXPECT_NE(modemSaid.find("did not take the message within 2 s; it waits for the program in the queue"), std::string::npos)
         << modemSaid;
     // Once it runs again, the program takes both: it comes to the front with the SMS contacts.

@@ -134,5 +134,19 @@ TEST_F(ContactDataTest, APictureIsReadAtTheRowsSizeAndRemovingItLeavesNone)
     EXPECT_FALSE(LoadContactPicture(&Store(), oid, 32, 32));
 }
 
+TEST_F(ContactDataTest, APhotoWhoseStreamGoesOnFarPastItsRowsIsStoredAndShownFromItsRows)
+{
+    // A megabyte whose image stream inflates a gibibyte past its rows and never
+    // ends: taken only when decoding stops at the last row.
+    const std::string photo = MakeInflatingPng(100, 100, uint64_t { 1 } << 30, { .streamEnds = false });
+    ASSERT_LT(photo.size(), MaxContactPictureBytes);
+    EXPECT_EQ(CheckContactPicture(photo), PictureStoreResult::Stored);
+    const ContactOid oid = AddContact({ { ContactProperty::FileAs, u"Anna" } });
+    ASSERT_EQ(StoreContactPicture(Store(), oid, File("photo.png", photo)), PictureStoreResult::Stored);
+    std::unique_ptr<Image> picture = LoadContactPicture(&Store(), oid, 32, 32);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), 32);
+}
+
 }
 }

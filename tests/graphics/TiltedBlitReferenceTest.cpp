@@ -22,11 +22,13 @@ using test::Sentinel;
 // What each pixel may be: the perspective blit as it was first written, row by
 // row, blending every pixel between two source rows, and beside every pixel it
 // wrote the values the column-wise blit may give there instead: the pixel
-// itself, or either of the two source pixels it blended (the nearer of which
-// the column-wise blit takes); an edge blended over the pixel beneath it
-// allows that blend over any value allowed beneath.
+// itself, or where it blended a source row with the row below, that row's own
+// source pixel (which the column-wise blit copies in place of the blend); an
+// edge blended over the pixel beneath it allows that blend over any value
+// allowed beneath. Each pixel also records whether a blend of two source rows
+// lies in it, the only places the two blits may differ.
 struct Allowed {
-    // The few values one pixel may take (at most three), kept in place: the
+    // The few values one pixel may take (at most two, or three over an edge), kept in place: the
     // reference test checks every pixel of hundreds of blits.
     struct Values {
         std::array<Pixel565, 4> items {};
@@ -47,8 +49,10 @@ struct Allowed {
         const Pixel565* end() const { return items.data() + count; }
     };
     std::vector<Values> values;
+    std::vector<uint8_t> blended;
     int width { 0 };
     Values& At(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
+    uint8_t& BlendedAt(int x, int y) { return blended[static_cast<size_t>(y) * width + x]; }
 };
 
 void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& blit, Allowed& allowed)
@@ -131,11 +135,14 @@ void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& 
             if (!d || column < 0)
                 continue;
             Allowed::Values& values = allowed.At(static_cast<int>(x + k), y);
+            uint8_t& blended = allowed.BlendedAt(static_cast<int>(x + k), y);
             const Pixel565 pixel = row[column];
             if (flat) {
                 *d = pixel;
                 values = { pixel };
+                blended = 0;
             } else if (r == f - 1) {
+                // Blended over what lies beneath, which may itself hold a blend.
                 Allowed::Values over;
                 for (Pixel565 beneath : values)
                     over.insert(ReferenceBlend(beneath, pixel, 255 - f8));
@@ -144,7 +151,8 @@ void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& 
             } else {
                 const Pixel565 below = rowBelow ? rowBelow[column] : pixel;
                 *d = ReferenceBlend(below, pixel, reverse ? 255 - f8 : f8);
-                values = { *d, below, pixel };
+                values = { *d, pixel };
+                blended = 1;
             }
         }
     }
@@ -155,6 +163,7 @@ void BlitByRows(Surface& surface, const Surface& source, const PerspectiveBlit& 
             if (d && hasSaved[k] && sourceColumns[k] >= 0) {
                 *d = ReferenceBlend(saved[k], row[sourceColumns[k]], 255 - f8);
                 allowed.At(static_cast<int>(x + k), y) = { *d };
+                allowed.BlendedAt(static_cast<int>(x + k), y) = 0;
             }
         }
     }
@@ -173,6 +182,8 @@ Surface Noise(int width, int height, uint32_t seed)
 
 struct Checked {
     int differing { 0 };
+    // Pixels that differ where no blend of two source rows lies.
+    int differingUnblended { 0 };
     int drawn { 0 };
 };
 
@@ -185,6 +196,7 @@ Checked Check(const Surface& picture, const PerspectiveBlit& blit, int width, in
     Allowed allowed;
     allowed.width = width;
     allowed.values.resize(static_cast<size_t>(width) * height);
+    allowed.blended.assign(static_cast<size_t>(width) * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             allowed.At(x, y) = { Sentinel };
@@ -199,8 +211,10 @@ Checked Check(const Surface& picture, const PerspectiveBlit& blit, int width, in
             // The first few pixels a blit got wrong are named; the count says how many more.
             if (!allowed.At(x, y).contains(pixel) && ++wrong <= 5)
                 ADD_FAILURE() << what << " at " << x << "," << y;
-            if (pixel != reference.PixelAt(x, y))
+            if (pixel != reference.PixelAt(x, y)) {
                 ++checked.differing;
+                checked.differingUnblended += allowed.BlendedAt(x, y) ? 0 : 1;
+            }
             if (reference.PixelAt(x, y) != Sentinel)
                 ++checked.drawn;
         }
@@ -214,8 +228,7 @@ TEST(PerspectiveColumns, EveryPixelIsTheRowByRowOneOrASourcePixelItBlended)
 {
     const Surface picture = Noise(120, 160, 5);
     const int depths[] = { 0, -1, 1, -75, 75, -150, 150, -250, 250, -499, 499, -500, 500, -750, 750, -900, 900, -1799, 1800, -1000000, 1000000 };
-    int differing = 0;
-    int drawn = 0;
+    Checked all;
     // A screen as wide as the picture shares its stride, which takes the run-by-run copy.
     for (int depth : depths) {
         for (int anchor : { 0, 1, 2 }) {
@@ -231,13 +244,16 @@ TEST(PerspectiveColumns, EveryPixelIsTheRowByRowOneOrASourcePixelItBlended)
                 const std::string what = "depth " + std::to_string(depth) + " anchor " + std::to_string(anchor) + " x " + std::to_string(sourceX)
                     + " screen " + std::to_string(screenWidth);
                 const Checked checked = Check(picture, blit, screenWidth, 150, what.c_str());
-                differing += checked.differing;
-                drawn += checked.drawn;
+                all.differing += checked.differing;
+                all.differingUnblended += checked.differingUnblended;
+                all.drawn += checked.drawn;
             }
         }
     }
-    // Only where a row falls between two source rows may a pixel differ.
-    EXPECT_LT(differing, drawn);
+    // Only where a row falls between two source rows may a pixel differ: on a
+    // picture of noise that is most of a tilted card, but never anywhere else.
+    EXPECT_EQ(all.differingUnblended, 0) << all.differing << " of " << all.drawn << " pixels differ";
+    EXPECT_GT(all.differing, 0) << "the blends were never taken apart, so the test saw no tilted row";
 }
 
 TEST(PerspectiveColumns, PicturesCutAtTheBottomShortStripsAndStripsOffTheScreenStayAsTheyWere)

@@ -13,6 +13,9 @@
 #include "mapi/MAPIMessage.h"
 #include "mapi/MAPIMsgStore.h"
 #include "mapi/MAPISession.h"
+#include "messaging/SMSMessage.h"
+#include "messaging/SMSPanel.h"
+#include "messaging/SmsSmartListControl.h"
 #include "messaging/SmsCounters.h"
 #include "platform/contacts/ContactProperties.h"
 #include "platform/files/FileSystem.h"
@@ -115,6 +118,32 @@ inline ContactListItem* MakeContact(SmartListControl* list, std::u16string name,
         list->AddItem(row);
     return row;
 }
+
+// The whole program window, with the conversation a tapped row opens.
+class ConversationScreenTest : public ProgramTest {
+protected:
+    SMSPanel& Panel() { return *m_window->SmsPanel(); }
+    SmsSmartListControl& Conversation() { return *Panel().ConversationList(); }
+
+    // Opens the conversation as a tapped row does and waits for its history.
+    void OpenConversation(ContactListItem* contact)
+    {
+        m_window->OpenSmsPanel(m_handle, contact, contact->phones.front().number, contact->phones.front().propertyId);
+        ASSERT_TRUE(Panel().WaitForLoader(5000));
+        Pump();
+        UpdateWindow(m_handle);
+        Pump();
+    }
+
+    std::vector<SMSMessage*> Bubbles()
+    {
+        std::vector<SMSMessage*> bubbles;
+        SmartListControl::RowLock lock(Conversation());
+        for (IListItem* row : Conversation().AllItems())
+            bubbles.push_back(static_cast<SMSMessage*>(row));
+        return bubbles;
+    }
+};
 
 // A plain list standing in for the contact list the counters count into.
 class CountedTestList final : public ICountedContactList {

@@ -47,7 +47,7 @@ FileTime At(int hour, int minute)
 
 // The whole program window on a 240x320 screen, its contact list loaded
 // (from an empty store) before each test puts messages in.
-class SmsScreenTest : public ProgramTest {
+class SmsScreenTest : public ConversationScreenTest {
 protected:
     void SetUp() override
     {
@@ -59,28 +59,7 @@ protected:
         bob = ListItemRef(MakeContact(nullptr, u"Bob", BobNumber, 8));
     }
 
-    SMSPanel& Panel() { return *m_window->SmsPanel(); }
-    SmsSmartListControl& Conversation() { return *Panel().ConversationList(); }
     ContactListItem* Row(ListItemRef& ref) { return static_cast<ContactListItem*>(ref.Get()); }
-
-    // Opens the conversation as a tapped row does and waits for its history.
-    void OpenConversation(ContactListItem* contact)
-    {
-        m_window->OpenSmsPanel(m_handle, contact, contact->phones.front().number, contact->phones.front().propertyId);
-        ASSERT_TRUE(Panel().WaitForLoader(5000));
-        Pump();
-        UpdateWindow(m_handle);
-        Pump();
-    }
-
-    std::vector<SMSMessage*> Bubbles()
-    {
-        std::vector<SMSMessage*> bubbles;
-        SmartListControl::RowLock lock(Conversation());
-        for (IListItem* row : Conversation().AllItems())
-            bubbles.push_back(static_cast<SMSMessage*>(row));
-        return bubbles;
-    }
 
     std::vector<std::u16string> Texts()
     {

@@ -8,6 +8,7 @@
 #include "platform/messaging/MessageDatabase.h"
 #include "platform/messaging/ModemRecords.h"
 #include "platform/files/Clock.h"
+#include "platform/files/LocalClock.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/Display.h"
 #include "platform/window/Shell.h"
@@ -18,6 +19,7 @@
 #include "toolkit/TextInputControl.h"
 
 #include <chrono>
+#include <tuple>
 #include <thread>
 
 namespace nimbrel::test {
@@ -200,6 +202,23 @@ TEST_F(SmsSendingTest, ASendReachesTheModemIsFiledAndBecomesASentBubbleLinkedToI
     EXPECT_FALSE(bubble->Entry().entryId.empty()) << "the copy's entry id, so deletes reach the store";
     EXPECT_EQ(Conversations::IsRead(unread), std::optional<bool>(true)) << "the conversation was read";
     EXPECT_EQ(Panel().ComposeBox()->GetText(), u"");
+}
+
+TEST_F(SmsSendingTest, ASendOnAFixedClockIsStampedWithTheClocksTimeNotTheRealOne)
+{
+    SetLocalTimeForTests(SystemTime { .year = 2026, .month = 5, .day = 1, .hour = 9, .minute = 41 });
+    LongPressSend(u"On my way");
+    const bool sent = WaitForSend();
+    const FileTime stamp = LastBubble() ? LastBubble()->Time() : FileTime {};
+    SetLocalTimeForTests(std::nullopt);
+    ASSERT_TRUE(sent);
+    // The header clock's minute, whatever the time of the run.
+    const std::optional<FileTime> local = UtcToLocalFileTime(stamp);
+    ASSERT_TRUE(local);
+    const std::optional<SystemTime> shown = FileTimeToSystemTime(*local);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::make_tuple(shown->year, shown->month, shown->day, shown->hour, shown->minute), std::make_tuple(2026, 5, 1, 9, 41));
+    EXPECT_EQ(BubbleInfoLine(stamp), u"5/1/2026 9:41 AM");
 }
 
 TEST_F(SmsSendingTest, FailuresShowAFailedBubbleKeepTheTextAndFileNothing)

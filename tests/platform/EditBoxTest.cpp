@@ -3,6 +3,7 @@
 #include "platform/text/TextEngine.h"
 #include "platform/window/EditBox.h"
 #include "platform/window/Keys.h"
+#include "support/DrawnText.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,23 @@ constexpr Pixel565 BrushB = Rgb565(0, 0, 0xFF);
 
 class EditBoxTest : public FocusedEditBoxTest {
 protected:
+    // The box (20,30 to 140,90) painted afresh: the runs of text it drew.
+    std::vector<std::u16string> Repaint()
+    {
+        return test::TextRunsDrawnWhile([&] {
+            InvalidateRect(m_edit, nullptr);
+            PumpUntilIdle();
+        });
+    }
+    static bool Inked(Pixel565 pixel) { return pixel != Rgb565(0xFF, 0xFF, 0xFF); }
+    // What of the box (the box's own coordinates) holds anything but white paper.
+    static Rect InkInBox()
+    {
+        return test::BoundsOfMatchingPixels(ScreenFrame(), { 20, 30, 140, 90 }, Inked).Offset(-20, -30);
+    }
+    // Whether a column of the area (the box's own coordinates) is inked over its whole height: the caret.
+    static bool CaretColumnIn(const Rect& area) { return test::HasMatchingColumn(ScreenFrame(), area.Offset(20, 30), Inked); }
+
     // The WM_COMMAND notifications and focus messages the parent saw, in order.
     std::vector<std::string> ParentFocusLog() const
     {
@@ -167,6 +185,78 @@ TEST_F(EditBoxTest, APaintAsksTheParentForItsPictureAndInkAndThePictureIsTiledFr
     Rect update;
     ASSERT_TRUE(GetUpdateRect(m_parent, update));
     EXPECT_EQ(update, (Rect { 20, 30, 140, 90 }));
+}
+
+TEST_F(EditBoxTest, ABoxOfSeveralLinesShowsOnlyWholeLinesScrolledByLinesToTheCaret)
+{
+    std::shared_ptr<TextFace> face = OpenFontFace({ u"DejaVu Sans", 14, 400, false });
+    SetEditFont(m_edit, face);
+    const int line = face->LineHeight();
+    ASSERT_GT(60 % line, 0) << "the box must leave room for part of a line";
+    const size_t whole = static_cast<size_t>(60 / line);
+    const std::u16string text = u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen";
+    SetEditText(m_edit, text);
+    SetEditSelection(m_edit, text.size(), text.size());
+    std::vector<std::u16string> runs = Repaint();
+    ASSERT_EQ(runs.size(), whole) << "no line shows in part";
+    EXPECT_TRUE(std::u16string_view(text).ends_with(runs.back())) << "the caret's line is the last one shown";
+    Rect ink = InkInBox();
+    EXPECT_GE(ink.top, 0);
+    EXPECT_LE(ink.bottom, static_cast<int>(whole) * line);
+    EXPECT_TRUE(CaretColumnIn({ 0, static_cast<int>(whole - 1) * line, 120, static_cast<int>(whole) * line }));
+
+    // Back at the start, the first line is the top one again.
+    SetEditSelection(m_edit, 0, 0);
+    runs = Repaint();
+    ASSERT_EQ(runs.size(), whole);
+    EXPECT_TRUE(std::u16string_view(text).starts_with(runs.front()));
+    EXPECT_TRUE(CaretColumnIn({ 0, 0, 120, line }));
+}
+
+TEST_F(EditBoxTest, AOneLineBoxKeepsItsTextOnOneLineScrolledSidewaysToTheCaret)
+{
+    std::shared_ptr<TextFace> face = OpenFontFace({ u"DejaVu Sans", 14, 400, false });
+    SetEditFont(m_edit, face);
+    const int line = face->LineHeight();
+    ASSERT_TRUE(SetEditOneLine(m_edit, true));
+    const std::u16string text = u"Augusta Ada Byron King Countess of Lovelace";
+    ASSERT_GT(face->TextWidth(text), 120);
+    SetEditText(m_edit, text);
+    SetEditSelection(m_edit, text.size(), text.size());
+    EXPECT_EQ(Repaint(), (std::vector<std::u16string> { text }));
+    Rect ink = InkInBox();
+    EXPECT_LE(ink.bottom, line) << "nothing below the one line";
+    EXPECT_GE(ink.right, 115) << "the end of the text shows at the right";
+    EXPECT_TRUE(CaretColumnIn({ 100, 0, 120, line })) << "the caret at the end shows";
+
+    // Home scrolls back to the start; a press at the left edge then finds the first letter.
+    InjectKey(VK_HOME, false);
+    InjectKey(VK_HOME, true);
+    Repaint();
+    EXPECT_TRUE(CaretColumnIn({ 0, 0, 3, line }));
+    InjectKey(VK_END, false);
+    InjectKey(VK_END, true);
+    PumpUntilIdle();
+    InjectPointer(PointerAction::Press, { 21, 35 });
+    InjectPointer(PointerAction::Release, { 21, 35 });
+    PumpUntilIdle();
+    const EditSelection selection = GetEditSelection(m_edit);
+    EXPECT_GT(selection.start, 10u) << "the press lands on the letter shown there, not the text's first";
+
+    // Return types nothing into it; line ends set from outside show as spaces.
+    TypeText(u"\n");
+    PumpUntilIdle();
+    EXPECT_EQ(GetEditText(m_edit), text);
+    SetEditText(m_edit, u"one\r\ntwo\nthree");
+    const std::vector<std::u16string> runs = Repaint();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].find_first_of(u"\r\n"), std::u16string::npos);
+    EXPECT_LE(InkInBox().bottom, line);
+    EXPECT_EQ(GetEditText(m_edit), u"one\r\ntwo\nthree");
+
+    // Made a box of several lines again, it wraps.
+    SetEditOneLine(m_edit, false);
+    EXPECT_EQ(Repaint().size(), 3u);
 }
 
 TEST_F(EditBoxTest, CallsFromAnotherThreadRunOnTheBoxThreadWhileItWaits)

@@ -100,6 +100,48 @@ TEST(PictureDecoding, EveryFormatGivesItsPixelsWithinTolerance)
     }
 }
 
+TEST(PictureDecoding, InterlacedPngsOfEverySmallSizeGiveTheirPixels)
+{
+    // Below 8 pixels a side some of the seven passes are empty.
+    for (int w = 1; w <= 9; ++w)
+        for (int h = 1; h <= 9; ++h) {
+            auto pixels = test::GradientPixels(w, h, true);
+            EXPECT_EQ(Mismatches(DecodeAll(test::MakePng(w, h, pixels, true, true)), pixels, 0), 0) << w << "x" << h;
+        }
+}
+
+TEST(PictureDecoding, WhatFollowsTheLastPngRowIsNeverInflated)
+{
+    // A stream that goes on past the rows and never ends can be taken only by a
+    // reader that stops at the last row; one that inflated on would stall for
+    // as long as the zeros last, then find no end.
+    constexpr uint64_t MiB = uint64_t { 1 } << 20;
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+        uint64_t extra;
+        test::InflatingPngOptions options;
+        bool decodes;
+    } cases[] = {
+        { "the rows and nothing more", 100, 100, 0, {}, true },
+        { "a mebibyte more, never ending", 100, 100, MiB, { .streamEnds = false }, true },
+        { "interlaced, a mebibyte more, never ending", 13, 7, MiB, { .interlaced = true, .streamEnds = false }, true },
+        { "a gibibyte more, never ending", 100, 100, 1024 * MiB, { .streamEnds = false }, true },
+        { "interlaced, a gibibyte more", 100, 100, 1024 * MiB, { .interlaced = true }, true },
+        { "a stream that ends a row short", 100, 100, 0, { .rowsLeftOut = 1 }, false },
+    };
+    for (const Case& c : cases) {
+        const std::string png = test::MakeInflatingPng(c.width, c.height, c.extra, c.options);
+        EXPECT_LT(png.size(), 2 * MiB) << c.what;
+        const std::vector<uint32_t> pixels = DecodeAll(png);
+        if (c.decodes)
+            EXPECT_EQ(Mismatches(pixels, test::GradientPixels(c.width, c.height, false), 0), 0) << c.what;
+        else
+            EXPECT_TRUE(pixels.empty()) << c.what;
+    }
+}
+
 TEST(PictureDecoding, GrayscaleJpegComesOutAsGrey)
 {
     auto pixels = test::GradientPixels(16, 16, false);

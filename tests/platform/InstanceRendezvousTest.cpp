@@ -289,6 +289,8 @@ TEST(InstanceRendezvous, AnotherUserCannotPutAnythingIntoThePrivateFolder)
     const std::string folder = home.Path() + "/.instance";
     test::AnotherUserProcess intruder([&] { return open((folder + "/planted").c_str(), O_RDWR | O_CREAT, 0666) >= 0; });
     EXPECT_FALSE(intruder.SetUp());
+    // A process that never became the other user would have failed its set-up as well, and proven nothing.
+    ASSERT_EQ(intruder.Finish(), 0) << "the process never became the other user (switching user failed)";
     EXPECT_FALSE(std::filesystem::exists(folder + "/planted"));
 }
 

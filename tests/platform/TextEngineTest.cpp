@@ -1,5 +1,6 @@
 #include "platform/drawing/DrawTarget.h"
 #include "platform/text/TextEngine.h"
+#include "support/DrawnText.h"
 #include "support/PngReader.h"
 #include "support/TempFolder.h"
 
@@ -431,6 +432,12 @@ TEST(TextEngine, BreakLinesFollowsLineEndsAndWordBreaks)
         { u"abc\r\n", 100, TextFlags::WordBreak, { u"abc" } },
         { u"a\r\nb", 100, TextFlags::SingleLine, { u"a\r\nb" } },
         { u"", 10, TextFlags::WordBreak, {} },
+        // A word longer than the line is broken only with EditControl, and only where it must be.
+        { u"abcdefghij xy", 4, TextFlags::WordBreak | TextFlags::EditControl, { u"abcd", u"efgh", u"ij", u"xy" } },
+        { u"one abcdefghij two", 8, TextFlags::WordBreak | TextFlags::EditControl, { u"one", u"abcdefgh", u"ij two" } },
+        { u"one two three", 8, TextFlags::WordBreak | TextFlags::EditControl, { u"one two", u"three" } },
+        { u"abc", 0, TextFlags::WordBreak | TextFlags::EditControl, { u"a", u"b", u"c" } },
+        { u"abcdefghij", 4, TextFlags::EditControl, { u"abcdefghij" } },
     };
     for (const auto& c : cases) {
         std::u16string text = c.text;
@@ -439,6 +446,75 @@ TEST(TextEngine, BreakLinesFollowsLineEndsAndWordBreaks)
         for (const auto& line : lines)
             got.push_back(text.substr(line.start, line.length));
         EXPECT_EQ(got, c.lines) << std::string(text.begin(), text.end());
+    }
+}
+
+TEST(TextEngine, ALineTooWideForItsRectangleEndsInAnEllipsisInsideIt)
+{
+    auto face = Open(u"Arial", 16);
+    const std::u16string text = u"Lovelace, Augusta Ada Byron King";
+    const int dots = face->TextWidth(u"...");
+    struct Case {
+        int width;
+        uint32_t align;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        { face->TextWidth(text), 0, text },
+        { face->TextWidth(u"Lovelace,") + dots, 0, u"Lovelace,..." },
+        // No space before the dots, however the cut falls.
+        { face->TextWidth(u"Lovelace, ") + dots, 0, u"Lovelace,..." },
+        { face->TextWidth(u"Lovelace, A") + dots, TextFlags::Right, u"Lovelace, A..." },
+        { face->TextWidth(u"Lovelace, A") + dots, TextFlags::Center, u"Lovelace, A..." },
+        { dots, 0, u"..." },
+        { dots - 1, 0, u".." },
+        { 0, 0, u"" },
+    };
+    for (const Case& c : cases) {
+        // Drawn unclipped: nothing but the cut keeps the text inside.
+        Surface cut = WhiteSurface(400, 40);
+        DrawTarget cutTarget(cut);
+        Rect rect { 10, 5, 10 + c.width, 35 };
+        face->DrawText(&cutTarget, text, rect, TextFlags::SingleLine | TextFlags::EndEllipsis | TextFlags::NoClip | c.align, BlackInk);
+        Surface expected = WhiteSurface(400, 40);
+        DrawTarget expectedTarget(expected);
+        Rect same { 10, 5, 10 + c.width, 35 };
+        face->DrawText(&expectedTarget, c.shown, same, TextFlags::SingleLine | TextFlags::NoClip | c.align, BlackInk);
+        const std::string label = std::to_string(c.width) + " " + std::to_string(c.align);
+        EXPECT_EQ(InkBounds(cut), InkBounds(expected)) << label;
+        const Rect ink = InkBounds(cut);
+        if (!ink.IsEmpty()) {
+            EXPECT_GE(ink.left, 10) << label;
+            EXPECT_LE(ink.right, 10 + c.width + 1) << label;
+        }
+        Rect measured { 10, 5, 10 + c.width, 35 };
+        face->DrawText(nullptr, text, measured, TextFlags::CalcRect | TextFlags::SingleLine | TextFlags::EndEllipsis, BlackInk);
+        EXPECT_LE(measured.Width(), c.width) << label;
+    }
+}
+
+TEST(TextEngine, ALinesHeightHoldsTheGlyphsOfFallbackFacesToo)
+{
+    auto face = Open(u"Arial", 24, 700);
+    const TextFace::LineMetrics latin = face->MeasureLine(u"\u00c7elik, \u00c9mile gjpqy");
+    EXPECT_EQ(latin.width, face->TextWidth(u"\u00c7elik, \u00c9mile gjpqy"));
+    EXPECT_EQ(latin.ascent, face->Ascent());
+    EXPECT_EQ(latin.descent, face->Descent());
+    EXPECT_EQ(face->MeasureLine(u"").Height(), face->LineHeight());
+    for (const char16_t* text : { u"\u0627\u0644\u062d\u0633\u0646\u060c \u0644\u064a\u0644\u0649", u"\u0924\u094d\u0930\u093f\u092a\u093e\u0920\u0940",
+             u"Tr\u1ea7n Th\u1ea3o", u"\u1ec4\u1ec6\u1ede" }) {
+        const TextFace::LineMetrics extent = face->MeasureLine(text);
+        EXPECT_EQ(extent.width, face->TextWidth(text));
+        EXPECT_GE(extent.ascent, face->Ascent());
+        EXPECT_GE(extent.descent, face->Descent());
+        // Drawn with its baseline the extent's ascent below the top, all of it lies inside.
+        Surface surface = WhiteSurface(400, 120);
+        DrawTarget target(surface);
+        face->DrawLine(target, 10, 30 + extent.ascent - face->Ascent(), text, BlackInk);
+        const Rect ink = InkBounds(surface);
+        ASSERT_FALSE(ink.IsEmpty());
+        EXPECT_GE(ink.top, 30) << "U+" << std::hex << int(text[0]);
+        EXPECT_LE(ink.bottom, 30 + extent.Height()) << "U+" << std::hex << int(text[0]);
     }
 }
 
@@ -452,6 +528,75 @@ TEST(TextEngine, CalcRectEnclosesTheWrappedText)
     Rect empty { 1, 1, 50, 50 };
     face->DrawText(nullptr, u"", empty, TextFlags::CalcRect, BlackInk);
     EXPECT_EQ(empty, (Rect { 1, 1, 1, 1 }));
+}
+
+struct FitCase {
+    const char* what;
+    const char16_t* text;
+    int widthInChars;
+    // The rectangle's height in tenths of a line.
+    int heightInTenthLines;
+    uint32_t flags;
+    std::vector<std::u16string> drawn;
+};
+
+TEST(TextEngine, WholeLinesAndEllipsisKeepWhatIsDrawnInsideTheRectangle)
+{
+    auto face = Open(u"Courier New", 10);
+    const int w = face->TextWidth(u"x");
+    constexpr uint32_t Wrap = TextFlags::WordBreak | TextFlags::NoClip;
+    constexpr uint32_t Whole = TextFlags::EditControl;
+    constexpr uint32_t Dots = TextFlags::EndEllipsis;
+    const FitCase cases[] = {
+        { "without the flags every line shows", u"one two three four", 8, 25, Wrap, { u"one two", u"three", u"four" } },
+        { "whole lines only", u"one two three four", 8, 25, Wrap | Whole, { u"one two", u"three" } },
+        { "the last line shown takes the rest, cut", u"one two three four", 8, 25, Wrap | Whole | Dots, { u"one two", u"three..." } },
+        { "a lower rectangle still shows a line", u"one two three four", 8, 5, Wrap | Whole | Dots, { u"one t..." } },
+        { "a word wider than the line is broken as the edit box breaks it", u"Mail (augusta.ada@example.org)", 10, 30,
+            Wrap | Whole | Dots, { u"Mail", u"(augusta.a", u"da@exam..." } },
+        { "a text that fits is left alone", u"Mail (ada)", 10, 30, Wrap | Whole | Dots, { u"Mail (ada)" } },
+        { "line ends of the rest become spaces", u"a\r\nb\r\nc", 10, 20, Whole | Dots | TextFlags::NoClip, { u"a", u"b c..." } },
+        { "one line cut at its end", u"one two three four", 8, 10, TextFlags::SingleLine | Dots | TextFlags::NoClip, { u"one t..." } },
+        { "spaces before the dots go", u"one two three", 7, 10, TextFlags::SingleLine | Dots | TextFlags::NoClip, { u"one..." } },
+    };
+    for (const FitCase& c : cases) {
+        Surface surface = WhiteSurface(200, 100);
+        DrawTarget target(surface);
+        const Rect rect { 10, 10, 10 + c.widthInChars * w, 10 + c.heightInTenthLines * face->LineHeight() / 10 };
+        Rect drawnRect = rect;
+        const std::vector<std::u16string> drawn = test::TextRunsDrawnWhile([&] { face->DrawText(&target, c.text, drawnRect, c.flags, BlackInk); });
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        const Rect ink = InkBounds(surface);
+        EXPECT_GE(ink.left, rect.left) << c.what;
+        EXPECT_LE(ink.right, rect.right) << c.what;
+        if (c.flags & Whole) {
+            EXPECT_GE(ink.top, rect.top) << c.what;
+            EXPECT_LE(ink.bottom, rect.top + std::max<int>(1, rect.Height() / face->LineHeight()) * face->LineHeight()) << c.what;
+        }
+
+        // Measuring gives the rectangle of what is drawn.
+        Rect measured = rect;
+        face->DrawText(nullptr, c.text, measured, c.flags | TextFlags::CalcRect, BlackInk);
+        EXPECT_EQ(measured.bottom - measured.top, static_cast<int>(c.drawn.size()) * face->LineHeight()) << c.what;
+        EXPECT_LE(measured.right, rect.right) << c.what;
+    }
+}
+
+TEST(TextEngine, FittingWithAnEllipsisKeepsTheStartAndNeverSplitsACharacter)
+{
+    auto face = Open(u"Courier New", 10);
+    const int w = face->TextWidth(u"x");
+    EXPECT_EQ(face->FitWithEllipsis(u"short", 5 * w), u"short");
+    EXPECT_EQ(face->FitWithEllipsis(u"short", 5 * w, true), u"sh...");
+    EXPECT_EQ(face->FitWithEllipsis(u"", 5 * w, true), u"...");
+    EXPECT_EQ(face->FitWithEllipsis(u"inhausenbergerdorff@example.org", 10 * w), u"inhause...");
+    EXPECT_EQ(face->FitWithEllipsis(u"abcdef", 2 * w), u"..") << "not even the dots fit";
+    EXPECT_EQ(face->FitWithEllipsis(u"abcdef", 0), u"");
+    // A character outside the basic plane is two units: it goes whole or not at all.
+    const std::u16string pair = u"ab\U0001F600cdefgh";
+    const int pairWidth = face->TextWidth(pair.substr(0, 4));
+    const std::u16string fitted = face->FitWithEllipsis(pair, pairWidth - 1 + face->TextWidth(u"..."));
+    EXPECT_EQ(fitted, u"ab...");
 }
 
 struct PlacementCase {

@@ -3,6 +3,7 @@
 #include "graphics/Image.h"
 #include "platform/files/Clock.h"
 #include "platform/window/EditBox.h"
+#include "platform/window/Shell.h"
 #include "screens/ContactPictureActions.h"
 #include "screens/NotePanel.h"
 #include "support/PictureFixtures.h"
@@ -12,6 +13,7 @@
 #include "toolkit/list/SimpleItem.h"
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace nimbrel::test {
@@ -139,11 +141,6 @@ TEST_F(CardTest, ClassicSmsHandsTheNumberOverAsOneArgument)
         EXPECT_EQ(RecordedLaunches().front(), expected);
         EXPECT_TRUE(m_window->calls.empty());
     }
-    // No program configured: nothing starts, nothing else happens.
-    unsetenv(ClassicSmsVariable);
-    ClearRecordedLaunches();
-    SMSAction(m_handle, Card().Contact(), {}).Execute(0, 0, 0);
-    EXPECT_TRUE(RecordedLaunches().empty());
     // Off: the SMS screen for the button's number.
     GetUserSettings().Set(u"use_classic_sms", u"0");
     SMSAction(m_handle, Card().Contact(), Mobile(u"42")).Execute(0, 0, 0);
@@ -173,12 +170,47 @@ TEST_F(CardTest, MailStartsTheComposerPausesTwoSecondsAndReturnsToTheList)
     ASSERT_EQ(RecordedLaunches().size(), 1u);
     EXPECT_EQ(RecordedLaunches().front(), (std::vector<std::string> { "mailer", "-c", "\"Doe, John\"<a@b.c>" }));
     EXPECT_EQ(m_window->calls, (std::vector<std::string> { "list animated" }));
-    // Without a composer the same way back, nothing started.
-    unsetenv(MailComposerVariable);
-    ClearRecordedLaunches();
-    MailAction(m_handle, u"a@b.c", u"").Execute(0, 0, 0);
-    EXPECT_TRUE(RecordedLaunches().empty());
-    EXPECT_EQ(m_window->calls.size(), 2u);
+}
+
+// The mail button, and the SMS button with the classic SMS program chosen,
+// while no such program is configured: a box says so, nothing starts, and
+// the card stays as it was, neither faded nor paused nor left.
+TEST_F(CardTest, WithoutItsProgramAButtonSaysSoInABoxAndTheCardStays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ContactListItem& row)> press;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        { "mail", [this](ContactListItem&) { MailAction(m_handle, u"a@b.c", u"Doe, John").Execute(0, 0, 0); },
+            u"No mail program is set up on this phone." },
+        { "classic SMS",
+            [this](ContactListItem& row) {
+                GetUserSettings().Set(u"use_classic_sms", u"1");
+                SMSAction(m_handle, &row, row.GetSmsNumber()).Execute(0, 0, 0);
+            },
+            u"No SMS program is set up on this phone." },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ContactListItem* row = AddContactRow({ Mobile(u"0612345678") }, u"a@b.c");
+        ShowCard(row);
+        Pump();
+        const Pixel565 shown = ScreenPixel(40, 100);
+        ClearRecordedMessageBoxes();
+        m_window->calls.clear();
+        const uint32_t before = GetTickCount();
+        test.press(*row);
+        Pump();
+        EXPECT_LT(GetTickCount() - before, 2000u);
+        ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+        EXPECT_EQ(RecordedMessageBoxes().front().text, test.text);
+        EXPECT_EQ(RecordedMessageBoxes().front().caption, u"Not available");
+        EXPECT_TRUE(RecordedLaunches().empty());
+        EXPECT_TRUE(m_window->calls.empty());
+        EXPECT_EQ(ScreenPixel(40, 100), shown);
+    }
 }
 
 TEST_F(CardTest, ViewingWithoutAViewerLeavesTheCardShownNotFaded)

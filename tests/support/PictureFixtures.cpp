@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <zlib.h>
 
 #include <jpeglib.h>
@@ -315,34 +316,123 @@ std::string MakeFlatProgressiveJpeg(int width, int height)
     return out;
 }
 
-std::string MakeHugePngHeader(uint32_t width, uint32_t height)
+namespace {
+
+void PutBigEndian32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// Appends a PNG chunk: its length, type, data and check sum.
+void AppendPngChunk(std::string& out, const char* type, std::string_view data)
+{
+    std::string chunk = type;
+    chunk += data;
+    PutBigEndian32(out, static_cast<uint32_t>(data.size()));
+    out += chunk;
+    PutBigEndian32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()))));
+}
+
+std::string PngSignatureAndHeader(uint32_t width, uint32_t height, bool interlaced)
 {
     std::string out("\x89PNG\r\n\x1a\n", 8);
-    std::string chunk = "IHDR";
-    auto put32be = [](std::string& s, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            s.push_back(static_cast<char>((v >> shift) & 0xFF));
-    };
-    put32be(chunk, width);
-    put32be(chunk, height);
-    chunk += std::string("\x08\x06\x00\x00\x00", 5);
-    put32be(out, 13);
-    out += chunk;
-    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()))));
+    std::string header;
+    PutBigEndian32(header, width);
+    PutBigEndian32(header, height);
+    // 8 bits a channel, RGBA, deflate, adaptive filters.
+    header += std::string("\x08\x06\x00\x00", 4);
+    header.push_back(interlaced ? 1 : 0);
+    AppendPngChunk(out, "IHDR", header);
+    return out;
+}
+
+// Deflates everything given (raw, no zlib header) up to a flush of the given kind.
+std::string DeflateSome(z_stream& stream, std::string_view bytes, int flush)
+{
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[65536];
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return out;
+}
+
+}
+
+std::string MakeHugePngHeader(uint32_t width, uint32_t height)
+{
+    std::string out = PngSignatureAndHeader(width, height, false);
     // An IDAT that inflates to many zero bytes: what a decompression bomb looks like.
     std::string zeros(1 << 20, '\0');
     uLongf packedSize = compressBound(static_cast<uLong>(zeros.size()));
     std::string packed(packedSize, '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uLong>(zeros.size()));
     packed.resize(packedSize);
-    std::string idat = "IDAT" + packed;
-    put32be(out, static_cast<uint32_t>(packed.size()));
-    out += idat;
-    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uInt>(idat.size()))));
-    std::string iend = "IEND";
-    put32be(out, 0);
-    out += iend;
-    put32be(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(iend.data()), 4)));
+    AppendPngChunk(out, "IDAT", packed);
+    AppendPngChunk(out, "IEND", {});
+    return out;
+}
+
+std::string MakeInflatingPng(int width, int height, uint64_t extraBytes, const InflatingPngOptions& options)
+{
+    // The filtered rows (filter "none"), pass by pass when interlaced.
+    const std::vector<uint32_t> pixels = GradientPixels(width, height, false);
+    std::string rows;
+    auto appendRow = [&](int y, int firstColumn, int columnStep) {
+        if (firstColumn >= width)
+            return;
+        rows.push_back('\0');
+        for (int x = firstColumn; x < width; x += columnStep) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            rows += { static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p), static_cast<char>(p >> 24) };
+        }
+    };
+    if (options.interlaced) {
+        static constexpr int Passes[7][4] = { { 0, 8, 0, 8 }, { 4, 8, 0, 8 }, { 0, 4, 4, 8 }, { 2, 4, 0, 4 }, { 0, 2, 2, 4 }, { 1, 2, 0, 2 }, { 0, 1, 1, 2 } };
+        for (const auto& pass : Passes)
+            for (int y = pass[2]; y < height; y += pass[3])
+                appendRow(y, pass[0], pass[1]);
+    } else {
+        for (int y = 0; y < height - options.rowsLeftOut; ++y)
+            appendRow(y, 0, 1);
+    }
+
+    z_stream deflater {};
+    deflateInit2(&deflater, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string stream = "\x78\xDA";
+    // Each full flush leaves the next piece independent of what came before, so
+    // one deflated mebibyte of zeros can be repeated as often as asked.
+    stream += DeflateSome(deflater, rows, Z_FULL_FLUSH);
+    uLong adler = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
+    const std::string zeros(size_t { 1 } << 20, '\0');
+    const std::string packedZeros = DeflateSome(deflater, zeros, Z_FULL_FLUSH);
+    const uLong zerosAdler = adler32(1, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+    for (uint64_t i = 0; i < extraBytes / zeros.size(); ++i) {
+        stream += packedZeros;
+        adler = adler32_combine(adler, zerosAdler, static_cast<z_off_t>(zeros.size()));
+    }
+    const std::string_view rest(zeros.data(), extraBytes % zeros.size());
+    if (!rest.empty()) {
+        stream += DeflateSome(deflater, rest, Z_FULL_FLUSH);
+        adler = adler32_combine(adler, adler32(1, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(rest.size())), static_cast<z_off_t>(rest.size()));
+    }
+    if (options.streamEnds) {
+        stream += DeflateSome(deflater, {}, Z_FINISH);
+        PutBigEndian32(stream, static_cast<uint32_t>(adler));
+    }
+    deflateEnd(&deflater);
+
+    std::string out = PngSignatureAndHeader(static_cast<uint32_t>(width), static_cast<uint32_t>(height), options.interlaced);
+    constexpr size_t ChunkBytes = size_t { 1 } << 20;
+    for (size_t at = 0; at < stream.size(); at += ChunkBytes)
+        AppendPngChunk(out, "IDAT", std::string_view(stream).substr(at, ChunkBytes));
+    AppendPngChunk(out, "IEND", {});
     return out;
 }
 

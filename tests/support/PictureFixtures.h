@@ -35,6 +35,19 @@ std::string MakeFlatProgressiveJpeg(int width, int height);
 // A PNG header (signature and IHDR) that claims the given size, followed by nothing useful.
 std::string MakeHugePngHeader(uint32_t width, uint32_t height);
 
+// A PNG of GradientPixels(width, height, false) whose image stream goes on past
+// its last row with extraBytes zeros (gigabytes cost about a kilobyte a
+// mebibyte): what a picture that stalls whoever inflates it all looks like.
+struct InflatingPngOptions {
+    bool interlaced { false };
+    // False: the stream never ends (no final block, no check sum), so only a
+    // reader that stops at the last row can take the picture.
+    bool streamEnds { true };
+    // The last rows left out of the stream (not interlaced): it ends short of the picture.
+    int rowsLeftOut { 0 };
+};
+std::string MakeInflatingPng(int width, int height, uint64_t extraBytes, const InflatingPngOptions& options = {});
+
 // Whether two ARGB pixels differ by at most the tolerance in every channel.
 bool PixelNear(uint32_t a, uint32_t b, int tolerance);
 

@@ -215,16 +215,38 @@ TEST(Font, MeasureTextEnclosesTheWordBrokenText)
     EXPECT_EQ(rect, (Rect { 3, 5, 3 + 7 * w, 5 + 2 * font.GetHandle()->LineHeight() }));
 }
 
-TEST(Font, WrapTextBreaksBetweenCharactersAndKeepsTheFirstCharacterOfEveryLine)
+struct WrapCase {
+    const char16_t* text;
+    // The width in characters of the monospaced face.
+    int widthInChars;
+    const char16_t* wrapped;
+};
+
+TEST(Font, WrapTextBreaksBetweenWordsAndInsideOnlyAWordLongerThanTheLine)
 {
-    Font font(u"10,regular,Courier New");
-    int w = font.GetHandle()->TextWidth(u"a");
+    // An indent of 4 pixels narrows every width by as much.
+    Font font(u"10,regular,Courier New,#000000,left,4");
+    const int w = font.GetHandle()->TextWidth(u"a");
     ASSERT_GT(w, 0);
-    // Characters w wide and a width of 3.5 characters: "abc", then "defgh" (wider than the width by its first character).
-    EXPECT_EQ(font.WrapText(u"abcdefgh", w * 7 / 2), u"abc\r\ndefgh\r\n");
-    EXPECT_EQ(font.WrapText(u"fits", 100 * w), u"fits\r\n");
-    EXPECT_EQ(font.WrapText(u"", 10), u"\r\n");
-    EXPECT_EQ(font.WrapText(u"ab", 0), u"\r\nab\r\n");
+    const WrapCase cases[] = {
+        { u"fits", 100, u"fits" },
+        { u"", 10, u"" },
+        { u"Die Nachricht wird in einer Sprechblase gezeigt", 10, u"Die\r\nNachricht\r\nwird in\r\neiner\r\nSprechblas\r\ne gezeigt" },
+        { u"Link: https://example.org/a b", 10, u"Link:\r\nhttps://ex\r\nample.org/\r\na b" },
+        { u"abcdefgh", 3, u"abc\r\ndef\r\ngh" },
+        { u"two  spaces", 4, u"two\r\nspac\r\nes" },
+        { u"line\nend", 10, u"line\r\nend" },
+        // Every line takes one character, however narrow.
+        { u"ab", 0, u"a\r\nb" },
+    };
+    for (const WrapCase& c : cases) {
+        const std::u16string wrapped = font.WrapText(c.text, c.widthInChars * w + 4);
+        EXPECT_EQ(wrapped, c.wrapped) << ToUtf8(c.text);
+        // Measured at its widest line, the wrapped text keeps its lines.
+        Rect rect { 0, 0, 10000, 0 };
+        font.MeasureText(wrapped, rect);
+        EXPECT_EQ(font.WrapText(wrapped, rect.Width() + 4), wrapped) << ToUtf8(c.text);
+    }
 }
 
 TEST(Font, WrapTextBreaksTextsFarWiderThanTenThousandPixels)
@@ -234,13 +256,12 @@ TEST(Font, WrapTextBreaksTextsFarWiderThanTenThousandPixels)
     std::u16string text(4000, u'a');
     ASSERT_GT(w * 4000, 10000);
     std::u16string wrapped = font.WrapText(text, 10 * w);
-    // Every line holds 11 characters (the first character and then 10 more), the last one the rest.
+    // Every line holds 10 characters.
     size_t breaks = 0;
     for (size_t i = 0; i + 1 < wrapped.size(); ++i)
         breaks += wrapped[i] == u'\r' && wrapped[i + 1] == u'\n';
-    EXPECT_EQ(breaks, 4000u / 11 + 1);
-    size_t lastBreak = wrapped.rfind(u"\r\n", wrapped.size() - 3);
-    EXPECT_LE(wrapped.size() - 2 - (lastBreak + 2), 11u);
+    EXPECT_EQ(breaks, 4000u / 10 - 1);
+    EXPECT_EQ(wrapped.size(), 4000u + 2 * breaks);
 }
 
 TEST(Font, AThemeFaceIsLoadedFromAPlainFileNameOfTheProgramFolderOnly)

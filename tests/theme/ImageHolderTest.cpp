@@ -87,6 +87,27 @@ TEST_F(ImageHolderLoading, APictureAndItsMirrorAreTwoEntriesEachDecodedOnce)
     EXPECT_EQ(plain.GetImage()->Width(), 2);
 }
 
+TEST_F(ImageHolderLoading, AThemePictureWhoseStreamGoesOnFarPastItsRowsLoadsFromItsRows)
+{
+    // A theme of about a megabyte whose picture inflates a gibibyte past its rows
+    // and never ends: it loads only when decoding stops at the last row.
+    const std::string png = test::MakeInflatingPng(100, 100, uint64_t { 1 } << 30, { .streamEnds = false });
+    test::ZipMemberOptions stored;
+    stored.compress = false;
+    test::ZipWriter writer(m_folder.Path() + "/Dream.zip");
+    writer.Add("settings.ini", "panel.*.background=stretchimage(back.png)\r\n").Add("back.png", png, stored);
+    ASSERT_TRUE(writer.Close());
+    EXPECT_LT(std::filesystem::file_size(m_folder.Path() + "/Dream.zip"), uintmax_t { 2 } << 20);
+    GetSettingsStore().LoadTheme(u"Dream.zip");
+    ImageHolder holder(u"back.png");
+    Image* image = holder.GetImage();
+    ASSERT_NE(image, nullptr);
+    const std::vector<uint32_t> pixels = test::GradientPixels(100, 100, false);
+    for (int y : { 0, 50, 99 })
+        for (int x : { 0, 50, 99 })
+            EXPECT_TRUE(Near565(image->GetSurface().PixelAt(x, y), To565(pixels[size_t(y) * 100 + x]), 8)) << x << "," << y;
+}
+
 TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)
 {
     UserSetting("developer=1\r\n");
@@ -102,6 +123,47 @@ TEST_F(ImageHolderLoading, AMissingPictureIsLoggedAtEveryRequestAndNeverEntered)
     // Once the picture exists, the next request finds it.
     m_folder.Write("images/none.png", test::MakePng(2, 2, test::GradientPixels(2, 2, false), false));
     EXPECT_NE(missing.GetImage(), nullptr);
+}
+
+TEST_F(ImageHolderLoading, ARefusedPictureIsNamedWithItsReasonOnStandardErrorOnce)
+{
+    const std::string png = test::MakePng(8, 8, test::GradientPixels(8, 8, false), false);
+    test::ZipMemberOptions encrypted;
+    encrypted.password = "secret";
+    test::ZipWriter writer(m_folder.Path() + "/Dream.zip");
+    writer.Add("text.png", "not a picture")
+        .Add("cut.png", png.substr(0, png.size() - 30))
+        .Add("huge.png", test::MakeHugePngHeader(100000, 100000))
+        .Add("locked.png", png, encrypted)
+        .Add("big.png", std::string((size_t { 32 } << 20) + 1, '\0'))
+        .Add("empty.png", "");
+    ASSERT_TRUE(writer.Close());
+    GetSettingsStore().LoadTheme(u"Dream.zip");
+    m_folder.Write("file.png", "not a picture either");
+    m_folder.Write("file.jpg", png);
+    auto member = [this](const std::string& name) { return "The picture " + name + " of " + m_folder.Path() + "/Dream.zip cannot be used: "; };
+    struct Case {
+        const char16_t* path;
+        std::string line;
+    } cases[] = {
+        { u"text.png", member("text.png") + "it is no picture of a known format.\n" },
+        { u"cut.png", member("cut.png") + "its picture data is damaged.\n" },
+        { u"huge.png", member("huge.png") + "its header is damaged or claims a size beyond what a picture may have.\n" },
+        { u"locked.png", member("locked.png") + "it is encrypted.\n" },
+        { u"big.png", member("big.png") + "it unpacks to 33554433 bytes, more than the 33554432 a picture may hold.\n" },
+        { u"empty.png", member("empty.png") + "it is empty.\n" },
+        { u"file.png", "The picture " + m_folder.Path() + "/file.png cannot be used: it is no picture of a known format.\n" },
+        { u"file.jpg", "The picture " + m_folder.Path() + "/file.jpg cannot be used: it does not decode as a JPEG picture.\n" },
+        // A picture that is not there is no refusal.
+        { u"missing.png", "" },
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        ImageHolder holder(c.path);
+        EXPECT_EQ(holder.GetImage(), nullptr);
+        EXPECT_EQ(holder.GetImage(), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << "once, however often it is asked for";
+    }
 }
 
 TEST_F(ImageHolderLoading, WithoutAnArchiveOrMemberPicturesComeFromFiles)

@@ -364,6 +364,36 @@ TEST_F(SettingsLines, ARefusedMemberIsLoggedOnceInDeveloperMode)
     EXPECT_NE(store.FindValue(u"c"), nullptr);
 }
 
+TEST_F(SettingsLines, ARefusedMemberIsNamedWithItsReasonOnStandardErrorOnceAndTheRestLoads)
+{
+    ZipWriter writer(m_folder.Path() + "/T.zip");
+    ZipMemberOptions damaged;
+    damaged.claimedCrc = 0x12345678;
+    ZipMemberOptions encrypted;
+    encrypted.password = "secret";
+    writer.Add("settings.ini", "a=1\r\n", damaged);
+    writer.Add("vga.ini", "c=3\r\ncustom.settings.big=big.ini\r\ncustom.settings.locked=locked.ini\r\n");
+    // Larger than any settings file may be; zeros pack small.
+    writer.Add("big.ini", std::string(size_t(SettingsStore::MaxSettingsMemberSize) + 1, '\0'));
+    writer.Add("locked.ini", "d=4\r\n", encrypted);
+    ASSERT_TRUE(writer.Close());
+    GetUserSettings().Set(u"big", u"big.ini");
+    GetUserSettings().Set(u"locked", u"locked.ini");
+    UseScreen(480, 640);
+    SettingsStore store;
+    testing::internal::CaptureStderr();
+    // "vga.ini" is read twice, and so are the members it names.
+    store.LoadTheme(u"T.zip");
+    store.LoadTheme(u"T.zip");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string archive = m_folder.Path() + "/T.zip";
+    EXPECT_EQ(errors,
+        "The theme file big.ini of " + archive + " cannot be used: it unpacks to 33554433 bytes, more than the 33554432 a settings file may hold.\n"
+        "The theme file locked.ini of " + archive + " cannot be used: it is encrypted.\n"
+        "The theme file settings.ini of " + archive + " cannot be used: it is damaged.\n");
+    EXPECT_NE(store.FindValue(u"c"), nullptr);
+}
+
 TEST_F(SettingsLines, PreloadValuesAreParsedAtLoadOnlyWithAnArchiveOpen)
 {
     static int made = 0;

@@ -2,9 +2,11 @@
 
 #include "platform/files/Clock.h"
 #include "platform/files/TextEncoding.h"
+#include "support/DrawnText.h"
 #include "theme/Font.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckButton.h"
+#include "toolkit/PaintContext.h"
 #include "toolkit/RelativeButton.h"
 
 #include <array>
@@ -243,6 +245,66 @@ TEST_F(ButtonTest, PaintAtShowsThePressedLookWithoutPressing)
     EXPECT_EQ(frame.PixelAt(30, 30), 0x001F);
     EXPECT_EQ(context.paintedCount, 2);
     EXPECT_EQ(button->Paint(context, { 200, 200, 300, 300 }), 0) << "outside the clip";
+}
+
+struct FitCase {
+    const char* what;
+    Rect box;
+    const char16_t* text;
+    // What the runs drawn must be: how many, how the first begins and the last ends.
+    size_t lines;
+    const char16_t* firstBegins;
+    const char16_t* lastEnds;
+};
+
+TEST_F(ButtonTest, ATextStaysOnTheButtonsFaceInWholeLinesAndEndsWithDotsWhenItNeedsMoreRoom)
+{
+    Settings({ u"button.b.background=fill(#0000FF),margin(4)", u"button.b.font=14,regular,DejaVu Sans,#FF0000", u"button.b.text=%s" });
+    const FitCase cases[] = {
+        { "a text that fits shows whole", { 10, 10, 210, 50 }, u"Edit", 1, u"Edit", u"Edit" },
+        { "a word wider than the face", { 10, 10, 70, 50 }, u"Bearbeiten", 1, u"B", u"..." },
+        { "an address keeps its start", { 10, 10, 210, 70 }, u"Mail (augusta.ada.king-noel.inhausenbergerdorff@internationale-forschung.example.org)",
+            2, u"Mail", u"..." },
+        { "a long typed text in a one-line row", { 10, 10, 310, 40 }, u"Add somebody entirely unknown to this phone and its list of people",
+            1, u"Add somebody", u"..." },
+        { "a long number after its German word", { 10, 10, 130, 40 }, u"Hinzufügen: +49 151 1234 5678 9012 345", 1, u"Hinzu", u"..." },
+    };
+    const int line = GetSettingsStore().GetFont(u"", u"button", u"b", u"font")->GetHandle()->LineHeight();
+    for (const FitCase& c : cases) {
+        Button button({}, u"b");
+        button.Layout({ 0, 0, 480, 640 });
+        button.SetValue(c.text);
+        Surface frame(480, 640);
+        PaintContext context(frame);
+        const std::vector<std::u16string> runs = TextRunsDrawnWhile([&] { button.PaintAt(context, c.box, false); });
+
+        ASSERT_EQ(runs.size(), c.lines) << c.what;
+        EXPECT_TRUE(runs.front().starts_with(c.firstBegins)) << c.what;
+        EXPECT_TRUE(runs.back().ends_with(c.lastEnds)) << c.what;
+        const Rect face { c.box.left + 4, c.box.top + 4, c.box.right - 4, c.box.bottom - 4 };
+        const Rect ink = BoundsOfMatchingPixels(frame, frame.Bounds(), [](Pixel565 pixel) { return pixel == Red; });
+        ASSERT_FALSE(ink.IsEmpty()) << c.what;
+        EXPECT_EQ(ink.Intersect(face), ink) << c.what << ": the text stays on the face";
+        EXPECT_LE(static_cast<int>(runs.size()) * line, face.Height()) << c.what;
+    }
+}
+
+TEST_F(ButtonTest, ACheckButtonsTextStaysBesideItsBoxInWholeLinesAndEndsWithDots)
+{
+    Settings({ u"checkbutton.c.font=14,regular,DejaVu Sans,#FF0000", u"checkbutton.c.text.box=30,0,100%,100%",
+        u"checkbutton.c.check.box=4,4,24,24", u"checkbutton.c.text=Bring the program to the front when a new message arrives" });
+    CheckButton check({}, u"c");
+    check.Layout({ 0, 0, 480, 640 });
+    Surface frame(480, 640);
+    PaintContext context(frame);
+    const Rect bounds { 10, 10, 190, 50 };
+    const std::vector<std::u16string> runs = TextRunsDrawnWhile([&] { check.PaintAt(context, bounds, false); });
+    const int line = GetSettingsStore().GetFont(u"", u"checkbutton", u"c", u"font")->GetHandle()->LineHeight();
+    ASSERT_EQ(runs.size(), static_cast<size_t>(bounds.Height() / line));
+    EXPECT_TRUE(runs.front().starts_with(u"Bring the"));
+    EXPECT_TRUE(runs.back().ends_with(u"..."));
+    const Rect ink = BoundsOfMatchingPixels(frame, frame.Bounds(), [](Pixel565 pixel) { return pixel == Red; });
+    EXPECT_EQ(ink.Intersect({ 40, 10, 190, 50 }), ink);
 }
 
 TEST_F(ButtonTest, ACheckButtonTakesItsStateFromTheUserSettingsAndPassesTheNewOne)

@@ -164,6 +164,32 @@ TEST_F(ToolkitTest, ResetAllSettingCachesReachesEveryControlOfEveryWindow)
     EXPECT_EQ(log, (EventLog { "reset a 0,0", "reset nested 0,0" }));
 }
 
+// A control kept aside, in no window (a list's spare row, say), is not
+// reached by the reset: it drops what it cached from a cleared store at its
+// next look-up, rather than hand out objects the clear freed, and a turn of
+// the screen gives it the other orientation's values too.
+TEST_F(ToolkitTest, AControlNoResetReachesLooksItsSettingsUpAgainAfterAClearOrATurn)
+{
+    Settings({ u"label.x.box=1,2,3,4", u"landscape.label.x.box=5,6,7,8", u"label.x.n=42", u"label.x.t=old" });
+    LightControl control({}, u"label", u"x");
+    ASSERT_EQ(control.GetBox(u"box", 1)->X1(), 1);
+    EXPECT_EQ(control.GetInt(u"n", 1), 42);
+    EXPECT_EQ(control.GetString(u"t", 1), u"old");
+
+    GetSettingsStore().Clear();
+    for (auto line : { u"label.x.box=9,2,3,4", u"label.x.n=43", u"label.x.t=new" })
+        GetSettingsStore().ParseLine(line);
+    EXPECT_EQ(control.GetBox(u"box", 1)->X1(), 9);
+    EXPECT_EQ(control.GetInt(u"n", 1), 43);
+    EXPECT_EQ(control.GetString(u"t", 1), u"new");
+
+    GetSettingsStore().ParseLine(u"landscape.label.x.box=5,6,7,8");
+    const bool landscape = GetSettingsStore().IsLandscape();
+    GetSettingsStore().SetLandscape(!landscape);
+    EXPECT_EQ(control.GetBox(u"box", 1)->X1(), landscape ? 9 : 5);
+    GetSettingsStore().SetLandscape(landscape);
+}
+
 // Worker threads read a list's cached settings while the user interface
 // thread resets them: every answer is a whole value, never a freed one.
 TEST_F(ToolkitTest, CachedSettingsCanBeReadByAWorkerWhileTheyAreReset)

@@ -3,6 +3,7 @@
 #include "core/TextRoutines.h"
 #include "platform/files/Clock.h"
 #include "platform/window/EditBox.h"
+#include "support/DrawnText.h"
 #include "theme/Font.h"
 #include "toolkit/AutocompleteAction.h"
 #include "toolkit/Button.h"
@@ -84,6 +85,24 @@ protected:
         InjectPointer(PointerAction::Press, { x, y });
         InjectPointer(PointerAction::Release, { x, y });
         Pump();
+    }
+
+    // The window (or, while editing, only the edit box) painted afresh: the runs of text drawn.
+    static std::vector<std::u16string> Repaint(WindowHandle window)
+    {
+        return TextRunsDrawnWhile([&] {
+            InvalidateRect(window, nullptr);
+            Pump();
+        });
+    }
+    static bool IsRed(Pixel565 pixel) { return pixel == Red; }
+    // Where the screen holds the text's red; empty when nowhere.
+    static Rect RedInk() { return BoundsOfMatchingPixels(ScreenFrame(), { 0, 0, 480, 640 }, IsRed); }
+    // Whether some column of the area is red over its whole height: the caret.
+    static bool CaretIn(const Rect& area) { return HasMatchingColumn(ScreenFrame(), area, IsRed); }
+    static int LineHeightOfInputs()
+    {
+        return GetSettingsStore().GetFont(u"", u"textcontrol", u"name", u"font")->GetHandle()->LineHeight();
     }
 };
 
@@ -271,6 +290,65 @@ TEST_F(TextEntryTest, AnIdleInputCutsItsTextAtItsBoxRatherThanDrawOverItsNeighbo
     };
     EXPECT_GT(redRows(104, 136), 20) << "the text shows in its box";
     EXPECT_EQ(redRows(136, 220), 0) << "nothing of it below";
+}
+
+TEST_F(TextEntryTest, AOneLineInputKeepsItsTextOnOneLineCutIdleAndScrolledToTheCaretWhileEditing)
+{
+    TextInputControl* input = nullptr;
+    std::unique_ptr<TestWindow> window(MakeInputs(&input));
+    const int line = LineHeightOfInputs();
+    ASSERT_LT(32, 2 * line) << "the box (24,104 to 216,136) holds one line";
+    const std::u16string name = u"Augusta Ada Byron King Countess of Lovelace Mathematician and Writer";
+    input->SetText(name);
+
+    std::vector<std::u16string> runs = Repaint(window->Handle());
+    ASSERT_EQ(runs.size(), 1u) << "idle, one line";
+    EXPECT_TRUE(runs[0].starts_with(u"Augusta Ada"));
+    EXPECT_TRUE(runs[0].ends_with(u"..."));
+    Rect ink = RedInk();
+    EXPECT_GE(ink.left, 24);
+    EXPECT_LE(ink.right, 216);
+    EXPECT_GE(ink.top, 104);
+    EXPECT_LE(ink.bottom, 104 + line);
+
+    // Editing, the caret at the end: the same one line, scrolled so its end and the caret show.
+    input->BeginEdit();
+    runs = Repaint(input->EditWindow());
+    EXPECT_EQ(runs, (std::vector<std::u16string> { name }));
+    ink = RedInk();
+    EXPECT_GE(ink.top, 104);
+    EXPECT_LE(ink.bottom, 104 + line) << "no line above or below shows";
+    EXPECT_TRUE(CaretIn({ 190, 104, 216, 104 + line }));
+}
+
+TEST_F(TextEntryTest, AHigherInputShowsWholeLinesInsideItselfAndScrollsToTheCaret)
+{
+    // 24,150 to 216,191 inside the border: two lines and a part of one.
+    Settings({ u"textcontrol.tall.box=20,146,220,195" });
+    TextInputControl* input = nullptr;
+    std::unique_ptr<TestWindow> window(MakeWindow([&](TestWindow& w) { input = w.Add<TextInputControl>(w.Handle(), u"tall"); }));
+    window->RelayoutChildren();
+    const int line = LineHeightOfInputs();
+    ASSERT_EQ(41 / line, 2) << "the box holds two whole lines and part of a third";
+    const std::u16string text = u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen";
+    input->SetText(text);
+
+    std::vector<std::u16string> runs = Repaint(window->Handle());
+    ASSERT_EQ(runs.size(), 2u) << "idle, the whole lines from the start";
+    EXPECT_TRUE(text.starts_with(runs[0]));
+    EXPECT_TRUE(runs[1].ends_with(u"..."));
+    Rect ink = RedInk();
+    EXPECT_GE(ink.top, 150);
+    EXPECT_LE(ink.bottom, 150 + 2 * line);
+
+    input->BeginEdit();
+    runs = Repaint(input->EditWindow());
+    ASSERT_EQ(runs.size(), 2u) << "editing, no line shows in part";
+    EXPECT_TRUE(text.ends_with(runs[1])) << "the caret's line is the last shown";
+    ink = RedInk();
+    EXPECT_GE(ink.top, 150) << "nothing above the box's top";
+    EXPECT_LE(ink.bottom, 150 + 2 * line);
+    EXPECT_TRUE(CaretIn({ 24, 150 + line, 216, 150 + 2 * line }));
 }
 
 // A screen with a red header (0-42) over the top of a list of text inputs

@@ -175,6 +175,12 @@ TEST_F(ContactsToolTest, ImportSaysWhatWasImportedAndSkippedAndExitsByIt)
         { "a CSV row with a stray quote", "rows.csv",
             "firstname,notes,mobilephone\r\n\"Bob\",\"Open quote,\"unterminated,+49123\r\nAnn,fine,555\r\n", 2,
             "row 1 (line 2, \"Bob\") skipped: cell 2 goes on after its closing quote\n1 imported, 1 skipped\n", { "list" }, "1\tAnn\tmobile:555\n" },
+        { "a CSV quote that never closes", "rows.csv", "firstname,lastname\nAnn,Lee\n\"Bob,Roe\nCid,Doe\nDan,Foe\nEve,Goe\n", 2,
+            "row 2 (line 3) skipped: a quoted cell never ends; nothing after it was read\n"
+            "row 3 (line 4) skipped: inside the quoted cell of row 2 that never ends\n"
+            "row 4 (line 5) skipped: inside the quoted cell of row 2 that never ends\n"
+            "row 5 (line 6) skipped: inside the quoted cell of row 2 that never ends\n1 imported, 4 skipped\n",
+            { "list" }, "1\tLee, Ann\n" },
         { "a charset, a tel: URI with an extension and a yearless birthday", "book.vcf",
             "BEGIN:VCARD\r\nVERSION:4.0\r\nN;CHARSET=WINDOWS-1251:\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\r\n"
             "TEL;VALUE=uri;TYPE=work:tel:+1-555-555-0100;ext=42\r\nBDAY:--0415\r\nEND:VCARD\r\n",
@@ -204,29 +210,32 @@ TEST_F(ContactsToolTest, ImportSaysWhatWasImportedAndSkippedAndExitsByIt)
 TEST_F(ContactsToolTest, ErrorsExplainThemselvesAndWriteNothing)
 {
     ASSERT_EQ(Run({ "add", "firstname=Ann", "mobilephone=555" }).output, "1\n");
+    // 2: the command line does not fit the usage; 1: what it names is not there.
     struct Case {
         std::vector<std::string> arguments;
+        int exitCode;
         std::string message;
     };
     const std::vector<Case> cases = {
-        { { "add", "firstname=Bob", "shoesize=42" }, "contacts: unknown field 'shoesize'\n" },
-        { { "add", "firstname=Bob", "birthday=someday" }, "contacts: 'someday' is no date for birthday (YYYY-MM-DD or M/D/YYYY)\n" },
-        { { "set", "1", "lastname=Lee", "favorite=yes" }, "contacts: favorite is 1 or 0\n" },
-        { { "set", "7", "lastname=Lee" }, "contacts: no contact with the id '7'\n" },
-        { { "set", "4294967295", "lastname=Lee" }, "contacts: no contact with the id '4294967295'\n" },
-        { { "delete", "x1" }, "contacts: no contact with the id 'x1'\n" },
-        { { "format", "0", "%fileas" }, "contacts: no contact with the id '0'\n" },
-        { { "import", m_home.Path() + "/missing.vcf" }, "contacts: cannot read '" + m_home.Path() + "/missing.vcf' (or it is larger than 64 MiB)\n" },
-        { { "generate", "ten" }, "contacts: generate N [--seed S], N up to 1000000\n" },
+        { { "add", "firstname=Bob", "shoesize=42" }, 2, "contacts: unknown field 'shoesize'\n" },
+        { { "add", "firstname=Bob", "birthday=someday" }, 2, "contacts: 'someday' is no date for birthday (YYYY-MM-DD or M/D/YYYY)\n" },
+        { { "set", "1", "lastname=Lee", "favorite=yes" }, 2, "contacts: favorite is 1 or 0\n" },
+        { { "set", "7", "lastname=Lee" }, 1, "contacts: no contact with the id '7'\n" },
+        { { "set", "4294967295", "lastname=Lee" }, 1, "contacts: no contact with the id '4294967295'\n" },
+        { { "delete", "x1" }, 1, "contacts: no contact with the id 'x1'\n" },
+        { { "format", "0", "%fileas" }, 1, "contacts: no contact with the id '0'\n" },
+        { { "import", m_home.Path() + "/missing.vcf" }, 1, "contacts: cannot read '" + m_home.Path() + "/missing.vcf' (or it is larger than 64 MiB)\n" },
+        { { "generate", "ten" }, 2, "contacts: generate N [--seed S], N up to 1000000\n" },
+        { { "frobnicate" }, 2, "contacts: unknown command 'frobnicate' (contacts --help lists the commands)\n" },
+        { { "format", "1" }, 2, "contacts: format takes ID 'FORMAT'\n" },
     };
     for (const Case& c : cases) {
         ToolRun run = Run(c.arguments);
-        EXPECT_EQ(run.exitCode, 1) << c.arguments[0];
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[0];
         EXPECT_EQ(run.errors, c.message);
     }
     EXPECT_EQ(Run({ "list" }).output, "1\tAnn\tmobile:555\n") << "nothing half-written";
-    EXPECT_EQ(Run({ "frobnicate" }).exitCode, 1);
-    EXPECT_EQ(Run({}).exitCode, 1);
+    EXPECT_EQ(Run({}).exitCode, 2);
     ASSERT_EQ(Run({ "set", "1", "lastname=Lee", "mobilephone=" }).exitCode, 0);
     EXPECT_EQ(Run({ "list" }).output, "1\tLee, Ann\n");
     ASSERT_EQ(Run({ "delete", "1" }).exitCode, 0);
@@ -258,7 +267,7 @@ TEST_F(ContactsToolTest, CardFieldsAreSetAndReadBackOneLineEach)
     ASSERT_EQ(Run({ "set", "1", "picture=" }).exitCode, 0);
     EXPECT_EQ(Run({ "get", "1", "picture" }).output, "picture=none\n");
     EXPECT_EQ(Run({ "get", "2", "notes" }).exitCode, 1);
-    EXPECT_EQ(Run({ "get", "1", "shoesize" }).exitCode, 1);
+    EXPECT_EQ(Run({ "get", "1", "shoesize" }).exitCode, 2);
 }
 
 TEST_F(ContactsToolTest, TerminalControlsInAContactAreListedEscaped)

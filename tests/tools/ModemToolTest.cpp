@@ -247,52 +247,57 @@ TEST_F(ModemToolTest, HooksSetByTheToolReachTheProgramsSendsAndTheRecordsComeBac
     EXPECT_EQ(Fields(Listing("calls", false)[0])[1], "outgoing");
 }
 
-TEST_F(ModemToolTest, ErrorsPrintAClearMessageAndExitWithOne)
+TEST_F(ModemToolTest, ErrorsPrintAClearMessageAndExitWithTwoForTheCommandLineAndOneForTheStore)
 {
     std::string id = Run({ "sms", "1", "a" }).out;
     id.pop_back();
     std::string unknownId = id;
     unknownId[unknownId.size() - 1] = unknownId.back() == '0' ? '1' : '0';
-    const std::vector<std::vector<std::string>> cases = {
-        { "bogus" },
-        { "sms", "1" },
-        { "sms", "", "text" },
-        { "sms", std::string(256, '1'), "text" },
-        { "sms", "1", "text", "--at", "2026-13-01T00:00:00Z" },
-        { "sms", "1", "text", "--at", "yesterday" },
-        { "sms", "1", "text", "--name" },
-        { "sms", "1", "text", "--colour", "red" },
-        { "call" },
-        { "call", "1", "--at", "2026-05-01 10:00:00" },
-        { "report", "0" },
-        { "report", "x" },
-        { "report", "9" },
-        { "list" },
-        { "list", "everything" },
-        { "mark", id },
-        { "mark", id, "maybe" },
-        { "mark", "xyz", "read" },
-        { "mark", unknownId, "read" },
-        { "delete", "" },
-        { "delete", std::string(1074, 'a') },
-        { "state", "now" },
-        { "fail-next-send", "1234" },
-        { "fail-next-send", "zz" },
-        { "fail-next-send" },
-        { "service", "maybe" },
-        { "send-delay", "-1" },
-        { "send-delay", "600001" },
-        { "generate", "--sms", "lots" },
-        { "generate", "--numbers", "/no/such/file" },
+    struct Case {
+        std::vector<std::string> arguments;
+        // 2: the command line does not fit the usage; 1: the store has no such thing.
+        int exitCode;
     };
-    for (const auto& arguments : cases) {
+    const std::vector<Case> cases = {
+        { { "bogus" }, 2 },
+        { { "sms", "1" }, 2 },
+        { { "sms", "", "text" }, 2 },
+        { { "sms", std::string(256, '1'), "text" }, 2 },
+        { { "sms", "1", "text", "--at", "2026-13-01T00:00:00Z" }, 2 },
+        { { "sms", "1", "text", "--at", "yesterday" }, 2 },
+        { { "sms", "1", "text", "--name" }, 2 },
+        { { "sms", "1", "text", "--colour", "red" }, 2 },
+        { { "call" }, 2 },
+        { { "call", "1", "--at", "2026-05-01 10:00:00" }, 2 },
+        { { "report", "0" }, 2 },
+        { { "report", "x" }, 2 },
+        { { "report", "9" }, 1 },
+        { { "list" }, 2 },
+        { { "list", "everything" }, 2 },
+        { { "mark", id }, 2 },
+        { { "mark", id, "maybe" }, 2 },
+        { { "mark", "xyz", "read" }, 2 },
+        { { "mark", unknownId, "read" }, 1 },
+        { { "delete", "" }, 2 },
+        { { "delete", std::string(1074, 'a') }, 2 },
+        { { "state", "now" }, 2 },
+        { { "fail-next-send", "1234" }, 2 },
+        { { "fail-next-send", "zz" }, 2 },
+        { { "fail-next-send" }, 2 },
+        { { "service", "maybe" }, 2 },
+        { { "send-delay", "-1" }, 2 },
+        { { "send-delay", "600001" }, 2 },
+        { { "generate", "--sms", "lots" }, 2 },
+        { { "generate", "--numbers", "/no/such/file" }, 1 },
+    };
+    for (const auto& [arguments, exitCode] : cases) {
         ToolRun run = Run(arguments);
         std::string shown = arguments.empty() ? "" : arguments[0] + (arguments.size() > 1 ? " " + arguments[1].substr(0, 20) : "");
-        EXPECT_EQ(run.exitCode, 1) << shown;
+        EXPECT_EQ(run.exitCode, exitCode) << shown;
         EXPECT_NE(run.err.find("modem: "), std::string::npos) << shown << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << shown;
     }
-    EXPECT_EQ(RunModem("", {}).exitCode, 1) << "no command";
+    EXPECT_EQ(RunModem("", {}).exitCode, 2) << "no command";
     ToolRun missing = RunModem(m_folder.Path() + "/nowhere", { "list", "inbox" });
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("messages.db"), std::string::npos) << missing.err;

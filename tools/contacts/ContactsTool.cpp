@@ -1,4 +1,5 @@
 #include "ContactsTool.h"
+#include "ToolExit.h"
 
 #include "app/DefaultSettingProvider.h"
 #include "contacts/ContactCache.h"
@@ -75,7 +76,14 @@ void PrintLine(std::u16string_view text)
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "contacts: %s\n", message.c_str());
-    return 1;
+    return ExitFailed;
+}
+
+// A command line that does not fit the usage: says what is wrong.
+int UsageFail(const std::string& message)
+{
+    std::fprintf(stderr, "contacts: %s\n", message.c_str());
+    return ExitUsage;
 }
 
 // A message quoting a file on one line of the terminal: control characters
@@ -216,9 +224,9 @@ int Tool::Add(const std::vector<std::string>& allAssignments)
     bool pictureGiven = false;
     std::string error;
     if (!ParseContactAssignments(assignments, contact, pictureGiven, error))
-        return Fail(error);
+        return UsageFail(error);
     if (contact.values.empty() && !pictureGiven && !contact.favorite && pictureFiles.empty())
-        return Fail("add needs at least one FIELD=VALUE");
+        return UsageFail("add needs at least one FIELD=VALUE");
     auto item = m_store->CreateItem();
     if (!Write(*item, contact, pictureGiven, contact.favorite))
         return Fail("the store refused the contact");
@@ -236,7 +244,7 @@ int Tool::Set(const std::string& id, const std::vector<std::string>& allAssignme
     bool pictureGiven = false;
     std::string error;
     if (!ParseContactAssignments(assignments, contact, pictureGiven, error))
-        return Fail(error);
+        return UsageFail(error);
     auto item = ContactOf(id);
     if (!item)
         return 1;
@@ -313,7 +321,7 @@ int Tool::Get(const std::string& id, const std::vector<std::string>& fields)
                 value = found.TextOrEmpty();
             }
         } else {
-            return Fail("unknown field '" + field + "' (see: contacts fields)");
+            return UsageFail("unknown field '" + field + "' (see: contacts fields)");
         }
         PrintLine(FromUtf8(field) + u"=" + EscapeControlCharacters(value));
     }
@@ -420,7 +428,7 @@ int Tool::Generate(const std::vector<std::string>& arguments)
     bool good = (arguments.size() == 1 || (arguments.size() == 3 && arguments[1] == "--seed")) && parse(arguments[0], count)
         && (arguments.size() == 1 || parse(arguments[2], seed));
     if (!good || count > 1000000)
-        return Fail("generate N [--seed S], N up to 1000000");
+        return UsageFail("generate N [--seed S], N up to 1000000");
     ContactGenerator generator(seed);
     for (uint64_t i = 0; i < count; ++i) {
         auto item = m_store->CreateItem();
@@ -564,37 +572,46 @@ int Tool::Run(const std::vector<std::string>& arguments)
 {
     if (arguments.empty()) {
         std::fputs(Usage, stderr);
-        return 1;
+        return ExitUsage;
     }
     const std::string& command = arguments[0];
+    if (AsksForHelp(command)) {
+        std::fputs(Usage, stdout);
+        return ExitDone;
+    }
     std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "fields")
         return Fields();
     using Handler = std::function<int()>;
-    const std::map<std::string, std::pair<size_t, Handler>> commands = {
-        // The least number of arguments after the command, and the handler.
-        { "add", { 1, [&] { return Add(rest); } } },
-        { "set", { 2, [&] { return Set(rest[0], { rest.begin() + 1, rest.end() }); } } },
-        { "get", { 2, [&] { return Get(rest[0], { rest.begin() + 1, rest.end() }); } } },
-        { "delete", { 1, [&] { return Delete(rest[0]); } } },
-        { "list", { 0, [&] { return List(); } } },
-        { "import", { 1, [&] { return Import(rest[0]); } } },
-        { "generate", { 1, [&] { return Generate(rest); } } },
-        { "format", { 2, [&] { return Format(rest[0], rest[1]); } } },
-        { "match", { 1, [&] { return Match(rest[0]); } } },
-        { "row", { 1, [&] { return Row(rest[0]); } } },
-        { "cache", { 0, [&] { return WriteCache(); } } },
-        { "cache-read", { 0, [&] { return ReadCache(); } } },
+    struct Command {
+        // The least number of arguments after the command, as the usage writes them.
+        size_t least;
+        const char* words;
+        Handler run;
+    };
+    const std::map<std::string, Command> commands = {
+        { "add", { 1, "FIELD=VALUE ...", [&] { return Add(rest); } } },
+        { "set", { 2, "ID FIELD=VALUE ...", [&] { return Set(rest[0], { rest.begin() + 1, rest.end() }); } } },
+        { "get", { 2, "ID FIELD ...", [&] { return Get(rest[0], { rest.begin() + 1, rest.end() }); } } },
+        { "delete", { 1, "ID", [&] { return Delete(rest[0]); } } },
+        { "list", { 0, "", [&] { return List(); } } },
+        { "import", { 1, "FILE", [&] { return Import(rest[0]); } } },
+        { "generate", { 1, "N [--seed S]", [&] { return Generate(rest); } } },
+        { "format", { 2, "ID 'FORMAT'", [&] { return Format(rest[0], rest[1]); } } },
+        { "match", { 1, "NUMBER", [&] { return Match(rest[0]); } } },
+        { "row", { 1, "ID", [&] { return Row(rest[0]); } } },
+        { "cache", { 0, "", [&] { return WriteCache(); } } },
+        { "cache-read", { 0, "", [&] { return ReadCache(); } } },
     };
     auto found = commands.find(command);
-    if (found == commands.end() || rest.size() < found->second.first) {
-        std::fputs(Usage, stderr);
-        return 1;
-    }
+    if (found == commands.end())
+        return UsageFail("unknown command '" + command + "' (contacts --help lists the commands)");
+    if (rest.size() < found->second.least)
+        return UsageFail(command + " takes " + found->second.words);
     // Reading the cache file needs no store.
     if (command != "cache-read" && !OpenStore())
-        return 1;
-    int result = found->second.second();
+        return ExitFailed;
+    int result = found->second.run();
     std::fflush(stdout);
     return result;
 }

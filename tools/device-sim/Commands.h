@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ToolExit.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,10 +10,10 @@
 
 namespace nimbrel::devicesim {
 
-// Exit codes of every command.
-inline constexpr int Success = 0;
-inline constexpr int Failure = 1;
-inline constexpr int UsageError = 2;
+// Exit codes of every command, those of every tool.
+inline constexpr int Success = tool::ExitDone;
+inline constexpr int Failure = tool::ExitFailed;
+inline constexpr int UsageError = tool::ExitUsage;
 
 using Arguments = std::vector<std::string_view>;
 

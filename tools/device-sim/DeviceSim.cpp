@@ -53,11 +53,13 @@ int main(int argc, char** argv)
 {
     using namespace nimbrel::devicesim;
     Arguments arguments(argv + 1, argv + argc);
-    if (arguments.size() >= 2 && arguments[0] == "--home") {
+    if (!arguments.empty() && arguments[0] == "--home") {
+        if (arguments.size() < 2)
+            return Complain("--home needs a folder");
         setenv("NIMBREL_HOME", std::string(arguments[1]).c_str(), 1);
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "help") {
+    if (arguments.empty() || nimbrel::tool::AsksForHelp(arguments[0]) || arguments[0] == "help") {
         PrintUsage(arguments.empty() ? stderr : stdout);
         return arguments.empty() ? UsageError : Success;
     }
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
         if (arguments[0] == group.name)
             return group.run(Arguments(arguments.begin() + 1, arguments.end()));
     }
+    std::fprintf(stderr, "device-sim: unknown group \"%.*s\"\n", static_cast<int>(arguments[0].size()), arguments[0].data());
     PrintUsage(stderr);
     return UsageError;
 }

@@ -35,10 +35,13 @@ struct GalleryPage {
     // already a child of `window`. Controls are made with their own type words ("button", ...) and
     // take "gallery" as their settings context by being added to the page.
     void (*build)(Window& window, Panel& page, const GalleryArguments& arguments);
+    // Checks the page's arguments before any window opens: prints what is wrong
+    // and gives the exit code of ToolExit.h (ExitDone when all is well). Null: any will do.
+    int (*check)(const GalleryArguments& arguments) { nullptr };
 };
 
 // Each page registers itself from its own source file, at static initialisation:
-//   const GalleryPageRegistration registration { { "list", ListPageLines, &BuildListPage } };
+//   const GalleryPageRegistration registration { { "list", ListPageLines, &BuildListPage, &CheckListArguments } };
 class GalleryPageRegistration {
 public:
     explicit GalleryPageRegistration(const GalleryPage& page);

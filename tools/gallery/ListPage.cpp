@@ -3,6 +3,7 @@
 // typing that narrows the names. Every effect prints one line.
 
 #include "GalleryPage.h"
+#include "ToolExit.h"
 
 #include "platform/files/TextEncoding.h"
 #include "platform/text/CharacterClass.h"
@@ -20,7 +21,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,14 +303,36 @@ std::vector<std::u16string> NamesFromFile(const std::string& path)
     return names;
 }
 
-int RowCount(const GalleryArguments& arguments)
+// The count "--rows" gives (200 without it), or nothing when it is not a whole number from 0 to a million.
+std::optional<int> RowCount(const GalleryArguments& arguments)
 {
-    const std::string text = arguments.Value("--rows", "200");
-    int rows = 200;
+    const std::string text = arguments.Has("--rows") ? arguments.Value("--rows", "") : "200";
+    int rows = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), rows);
-    if (parsed.ec != std::errc())
-        rows = 200;
-    return std::clamp(rows, 0, 1000000);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || rows < 0 || rows > 1000000)
+        return std::nullopt;
+    return rows;
+}
+
+int CheckListArguments(const GalleryArguments& arguments)
+{
+    if (!RowCount(arguments)) {
+        std::fprintf(stderr, "gallery: list --rows takes a count from 0 to 1000000, not \"%s\"\n", arguments.Value("--rows", "").c_str());
+        return tool::ExitUsage;
+    }
+    if (arguments.Has("--names")) {
+        const std::string file = arguments.Value("--names", "");
+        if (file.empty()) {
+            std::fprintf(stderr, "gallery: list --names takes a file of names\n");
+            return tool::ExitUsage;
+        }
+        std::error_code error;
+        if (std::filesystem::is_directory(file, error) || !std::ifstream(file, std::ios::binary)) {
+            std::fprintf(stderr, "gallery: cannot read the names file \"%s\"\n", file.c_str());
+            return tool::ExitFailed;
+        }
+    }
+    return tool::ExitDone;
 }
 
 void FillList(GalleryList& list, std::vector<std::u16string> names)
@@ -332,7 +358,7 @@ void BuildListPage(Window& window, Panel& page, const GalleryArguments& argument
     auto made = std::make_unique<GalleryList>(owner);
     GalleryList* list = made.get();
     const std::string file = arguments.Value("--names", "");
-    FillList(*list, file.empty() ? GeneratedNames(RowCount(arguments)) : NamesFromFile(file));
+    FillList(*list, file.empty() ? GeneratedNames(RowCount(arguments).value_or(0)) : NamesFromFile(file));
     // The strip lies over the list's left edge: it comes before the list, so
     // it is asked for a press first and painted over it.
     page.Add<LeftSearchPanel>(list, owner, u"searchindex");
@@ -343,7 +369,7 @@ void BuildListPage(Window& window, Panel& page, const GalleryArguments& argument
     buttons->AddItem(new ControlItem(buttons, std::make_unique<Button>(owner, u"last", std::make_unique<ScrollAction>(*list, true))));
 }
 
-const GalleryPageRegistration registration { { "list", ListPageLines, &BuildListPage } };
+const GalleryPageRegistration registration { { "list", ListPageLines, &BuildListPage, &CheckListArguments } };
 
 }
 }

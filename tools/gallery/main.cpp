@@ -4,6 +4,7 @@
 
 #include "GalleryPage.h"
 #include "GalleryWindow.h"
+#include "ToolExit.h"
 
 #include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
@@ -21,27 +22,43 @@ namespace {
 using namespace nimbrel;
 using namespace nimbrel::gallery;
 
-int Usage()
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr, "usage: gallery PAGE [ARGS...]\npages:");
+    std::fprintf(out,
+        "usage: gallery PAGE [ARGS...]\n"
+        "  shows the page in a window, or headless under NIMBREL_SCRIPT, printing a line for each effect\n"
+        "  list [--rows N | --names FILE]   sms [--number NUMBER] [--name NAME]   transitions [--midshot NAME]\n"
+        "pages:");
     for (const GalleryPage& page : GalleryPages())
-        std::fprintf(stderr, " %.*s", static_cast<int>(page.name.size()), page.name.data());
-    std::fprintf(stderr, "\n");
-    return 2;
+        std::fprintf(out, " %.*s", static_cast<int>(page.name.size()), page.name.data());
+    std::fprintf(out, "\n");
 }
 
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return tool::ExitUsage;
+    }
     const std::string_view name = argv[1];
+    if (tool::AsksForHelp(name)) {
+        PrintUsage(stdout);
+        return tool::ExitDone;
+    }
     const auto& pages = GalleryPages();
     auto found = std::find_if(pages.begin(), pages.end(), [&](const GalleryPage& page) { return page.name == name; });
-    if (found == pages.end())
-        return Usage();
+    if (found == pages.end()) {
+        std::fprintf(stderr, "gallery: unknown page \"%s\"\n", argv[1]);
+        PrintUsage(stderr);
+        return tool::ExitUsage;
+    }
     const GalleryPage& page = *found;
+    GalleryArguments arguments(std::vector<std::string>(argv + 2, argv + argc));
+    if (page.check)
+        if (const int code = page.check(arguments); code != tool::ExitDone)
+            return code;
 
     if (!StartDisplay()) {
         std::fprintf(stderr, "gallery: no display could be started\n");
@@ -53,7 +70,7 @@ int main(int argc, char** argv)
         GetSettingsStore().Load(&defaults, DefaultThemeFile);
     }
     // Closing the window deletes it, so it lives on the heap.
-    auto* window = new GalleryWindow(page, GalleryArguments(std::vector<std::string>(argv + 2, argv + argc)));
+    auto* window = new GalleryWindow(page, std::move(arguments));
     if (!window->Create(u"")) {
         delete window;
         StopDisplay();

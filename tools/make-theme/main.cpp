@@ -2,6 +2,8 @@
 // member named by its path inside it ("/" separated), in name order, with a
 // fixed time stamp, so the same folder always gives the same archive.
 
+#include "ToolExit.h"
+
 #include <minizip/zip.h>
 
 #include <algorithm>
@@ -17,9 +19,14 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
+    constexpr const char* Usage = "usage: make-theme FOLDER ARCHIVE.zip\n  packs every file under FOLDER into a theme archive\n";
+    if (argc == 2 && nimbrel::tool::AsksForHelp(argv[1])) {
+        std::cout << Usage;
+        return nimbrel::tool::ExitDone;
+    }
     if (argc != 3) {
-        std::cerr << "usage: make-theme <folder> <archive.zip>\n";
-        return 2;
+        std::cerr << "make-theme: " << (argc < 3 ? "a folder and an archive are needed" : "only a folder and an archive are taken") << "\n" << Usage;
+        return nimbrel::tool::ExitUsage;
     }
     fs::path folder = argv[1];
     std::error_code error;

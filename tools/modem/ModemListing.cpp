@@ -115,7 +115,7 @@ int ListDialed()
 int RunList(const Arguments& arguments)
 {
     if (arguments.size() != 1)
-        return Fail("list: expected one of inbox, sent, outbox, drafts, deleted, calls, sends, dialed");
+        return UsageFail("list: expected one of inbox, sent, outbox, drafts, deleted, calls, sends, dialed");
     std::string_view what = arguments[0];
     // The folders by their place among the store's standard folders.
     if (what == "deleted")
@@ -134,7 +134,7 @@ int RunList(const Arguments& arguments)
         return ListSends();
     if (what == "dialed")
         return ListDialed();
-    return Fail("list: expected one of inbox, sent, outbox, drafts, deleted, calls, sends, dialed, not " + std::string(what));
+    return UsageFail("list: expected one of inbox, sent, outbox, drafts, deleted, calls, sends, dialed, not " + std::string(what));
 }
 
 std::optional<FileTime> ParseUtcTime(std::string_view text)

@@ -141,11 +141,11 @@ int ReceiveCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, { "--name", "--at" }, {}, 2, error);
     if (!parsed)
-        return Fail("sms: " + error);
+        return UsageFail("sms: " + error);
     auto number = NumberArgument(parsed->positional[0], error);
     auto time = TimeOption(*parsed, error);
     if (!number || !time)
-        return Fail("sms: " + error);
+        return UsageFail("sms: " + error);
     IncomingSms sms;
     sms.sender = *number;
     sms.text = FromUtf8(parsed->positional[1]);
@@ -175,11 +175,11 @@ int SentCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, { "--name", "--at" }, {}, 2, error);
     if (!parsed)
-        return Fail("sent: " + error);
+        return UsageFail("sent: " + error);
     auto number = NumberArgument(parsed->positional[0], error);
     auto time = TimeOption(*parsed, error);
     if (!number || !time)
-        return Fail("sent: " + error);
+        return UsageFail("sent: " + error);
     std::unique_ptr<MessageSession> session;
     if (!MapiLogon(session))
         return Fail(DatabaseProblem());
@@ -206,11 +206,11 @@ int CallCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, { "--at" }, { "--missed", "--roaming" }, 1, error);
     if (!parsed)
-        return Fail("call: " + error);
+        return UsageFail("call: " + error);
     auto number = NumberArgument(parsed->positional[0], error);
     auto time = TimeOption(*parsed, error);
     if (!number || !time)
-        return Fail("call: " + error);
+        return UsageFail("call: " + error);
     IncomingCall call;
     call.number = *number;
     call.missed = parsed->flags.contains("--missed");
@@ -226,10 +226,10 @@ int ReportCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, {}, { "--failed" }, 1, error);
     if (!parsed)
-        return Fail("report: " + error);
+        return UsageFail("report: " + error);
     auto position = ParseCount(parsed->positional[0], UINT32_MAX);
     if (!position || *position == 0)
-        return Fail("report: N must be a send's number, 1 for the first");
+        return UsageFail("report: N must be a send's number, 1 for the first");
     HResult result = ReportDelivery(messagestore::ProgramDatabasePath(), *position, parsed->flags.contains("--failed"));
     if (result == results::NotFound)
         return Fail("report: there is no send number " + std::to_string(*position));
@@ -253,13 +253,13 @@ int MarkCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, {}, {}, 2, error);
     if (!parsed)
-        return Fail("mark: " + error);
+        return UsageFail("mark: " + error);
     auto id = EntryIdArgument(parsed->positional[0], error);
     if (!id)
-        return Fail("mark: " + error);
+        return UsageFail("mark: " + error);
     std::string_view state = parsed->positional[1];
     if (state != "read" && state != "unread")
-        return Fail("mark: the state is read or unread, not " + std::string(state));
+        return UsageFail("mark: the state is read or unread, not " + std::string(state));
     std::unique_ptr<MessageSession> session;
     if (!MapiLogon(session))
         return Fail(DatabaseProblem());
@@ -280,10 +280,10 @@ int DeleteCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, {}, {}, 1, error);
     if (!parsed)
-        return Fail("delete: " + error);
+        return UsageFail("delete: " + error);
     auto id = EntryIdArgument(parsed->positional[0], error);
     if (!id)
-        return Fail("delete: " + error);
+        return UsageFail("delete: " + error);
     std::unique_ptr<MessageSession> session;
     if (MessageSession::Logon(session) < 0)
         return Fail(DatabaseProblem());
@@ -313,7 +313,7 @@ int DeleteCommand(const Arguments& arguments)
 int StateCommand(const Arguments& arguments)
 {
     if (!arguments.empty())
-        return Fail("state: takes no arguments");
+        return UsageFail("state: takes no arguments");
     auto registry = ProgramRegistry();
     if (!registry || !registry->IsOpen())
         return Fail(RegistryProblem());
@@ -330,14 +330,14 @@ int StateCommand(const Arguments& arguments)
 int FailNextSendCommand(const Arguments& arguments)
 {
     if (arguments.size() != 1)
-        return Fail("fail-next-send: expected one code");
+        return UsageFail("fail-next-send: expected one code");
     std::string_view text = arguments[0];
     if (text.size() > 2 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X"))
         text.remove_prefix(2);
     uint32_t code = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code, 16);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || code < 0x80000000u)
-        return Fail("fail-next-send: CODE must be a failure code in hexadecimal, 80000000 to FFFFFFFF");
+        return UsageFail("fail-next-send: CODE must be a failure code in hexadecimal, 80000000 to FFFFFFFF");
     if (!SetFailNextSend(messagestore::ProgramDatabasePath(), static_cast<HResult>(code)))
         return Fail(DatabaseProblem());
     return Success;
@@ -346,7 +346,7 @@ int FailNextSendCommand(const Arguments& arguments)
 int ServiceCommand(const Arguments& arguments)
 {
     if (arguments.size() != 1 || (arguments[0] != "on" && arguments[0] != "off"))
-        return Fail("service: expected on or off");
+        return UsageFail("service: expected on or off");
     if (!SetSmsServiceOn(messagestore::ProgramDatabasePath(), arguments[0] == "on"))
         return Fail(DatabaseProblem());
     return Success;
@@ -356,7 +356,7 @@ int SendDelayCommand(const Arguments& arguments)
 {
     auto delay = arguments.size() == 1 ? ParseCount(arguments[0], MaxSendDelayMs) : std::nullopt;
     if (!delay)
-        return Fail("send-delay: MS must be a number of milliseconds from 0 to " + std::to_string(MaxSendDelayMs));
+        return UsageFail("send-delay: MS must be a number of milliseconds from 0 to " + std::to_string(MaxSendDelayMs));
     if (!SetSendDelay(messagestore::ProgramDatabasePath(), static_cast<uint32_t>(*delay)))
         return Fail(DatabaseProblem());
     return Success;
@@ -367,11 +367,11 @@ int GenerateCommand(const Arguments& arguments)
     std::string error;
     auto parsed = Parse(arguments, { "--sms", "--sent", "--calls", "--senders", "--unread", "--numbers", "--seed", "--at" }, {}, 0, error);
     if (!parsed)
-        return Fail("generate: " + error);
+        return UsageFail("generate: " + error);
     TrafficPlan plan;
     auto end = TimeOption(*parsed, error);
     if (!end)
-        return Fail("generate: " + error);
+        return UsageFail("generate: " + error);
     plan.end = *end;
     struct Limit {
         std::string_view option;
@@ -386,14 +386,14 @@ int GenerateCommand(const Arguments& arguments)
         if (auto found = parsed->values.find(limit.option); found != parsed->values.end()) {
             auto value = ParseCount(found->second, limit.limit);
             if (!value)
-                return Fail("generate: " + std::string(limit.option) + " takes a number up to " + std::to_string(limit.limit));
+                return UsageFail("generate: " + std::string(limit.option) + " takes a number up to " + std::to_string(limit.limit));
             *limit.target = static_cast<uint32_t>(*value);
         }
     }
     if (auto found = parsed->values.find("--seed"); found != parsed->values.end()) {
         auto seed = ParseCount(found->second, UINT64_MAX);
         if (!seed)
-            return Fail("generate: --seed takes a number");
+            return UsageFail("generate: --seed takes a number");
         plan.seed = *seed;
     }
     if (auto found = parsed->values.find("--numbers"); found != parsed->values.end()) {
@@ -441,6 +441,12 @@ int Fail(const std::string& text)
     return Failure;
 }
 
+int UsageFail(const std::string& text)
+{
+    Fail(text);
+    return UsageError;
+}
+
 int Run(const Arguments& arguments)
 {
     static const std::map<std::string_view, std::function<int(const Arguments&)>> Commands = {
@@ -451,8 +457,9 @@ int Run(const Arguments& arguments)
     };
     auto found = Commands.find(arguments[0]);
     if (found == Commands.end()) {
+        const int code = UsageFail("unknown command \"" + std::string(arguments[0]) + "\"");
         PrintUsage(stderr);
-        return Fail("unknown command " + std::string(arguments[0]));
+        return code;
     }
     return found->second(Arguments(arguments.begin() + 1, arguments.end()));
 }

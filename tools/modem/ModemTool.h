@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ToolExit.h"
+
 #include "platform/files/FileTime.h"
 
 #include <cstdint>
@@ -12,8 +14,10 @@ namespace nimbrel::modemtool {
 
 using Arguments = std::vector<std::string_view>;
 
-inline constexpr int Success = 0;
-inline constexpr int Failure = 1;
+// The exit codes of every tool.
+inline constexpr int Success = tool::ExitDone;
+inline constexpr int Failure = tool::ExitFailed;
+inline constexpr int UsageError = tool::ExitUsage;
 
 // Runs one command (the arguments after the program folder option).
 int Run(const Arguments& arguments);
@@ -21,6 +25,8 @@ void PrintUsage(std::FILE* out);
 
 // Writes "modem: TEXT" to standard error and returns Failure.
 int Fail(const std::string& text);
+// The same for a command line that does not fit the usage; returns UsageError.
+int UsageFail(const std::string& text);
 
 // "2026-05-01T10:00:00Z" (UTC); nothing for anything else.
 std::optional<FileTime> ParseUtcTime(std::string_view text);

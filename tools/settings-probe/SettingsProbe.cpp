@@ -60,59 +60,61 @@ std::string FloatText(float value)
 
 }
 
-std::string AnswerSettingsQuery(SettingsStore& store, std::string_view query)
+SettingsAnswer AnswerSettingsQuery(SettingsStore& store, std::string_view query)
 {
+    auto answered = [](std::string text) { return SettingsAnswer { std::move(text), {} }; };
+    auto unreadable = [](std::string problem) { return SettingsAnswer { "error: " + problem, problem }; };
     std::vector<std::string_view> words = Words(query);
     if (words.empty())
-        return "error: empty query";
+        return unreadable("empty query");
     std::string_view command = words[0];
     size_t arguments = words.size() - 1;
 
     auto expect = [&](size_t count) -> std::string {
         if (arguments == count)
             return {};
-        return "error: " + std::string(command) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") + ", got "
+        return std::string(command) + " takes " + std::to_string(count) + " argument" + (count == 1 ? "" : "s") + ", got "
             + std::to_string(arguments);
     };
 
     if (command == "int" || command == "bool" || command == "float" || command == "text" || command == "color" || command == "box") {
         std::string problem = expect(command == "box" ? 8 : 4);
         if (!problem.empty())
-            return problem;
+            return unreadable(problem);
         std::u16string context = Part(words[1], true), type = Part(words[2], false), name = Part(words[3], true), key = Part(words[4], false);
         if (command == "int")
-            return std::to_string(store.GetInt(context, type, name, key));
+            return answered(std::to_string(store.GetInt(context, type, name, key)));
         if (command == "bool")
-            return store.GetBool(context, type, name, key) ? "1" : "0";
+            return answered(store.GetBool(context, type, name, key) ? "1" : "0");
         if (command == "float")
-            return FloatText(store.GetFloat(context, type, name, key));
+            return answered(FloatText(store.GetFloat(context, type, name, key)));
         if (command == "text")
-            return ToUtf8(store.GetText(context, type, name, key));
+            return answered(ToUtf8(store.GetText(context, type, name, key)));
         if (command == "color")
-            return Hex(store.GetColor(context, type, name, key));
+            return answered(Hex(store.GetColor(context, type, name, key)));
         Rect reference;
         if (!ReadInt(words[5], reference.left) || !ReadInt(words[6], reference.top) || !ReadInt(words[7], reference.right)
             || !ReadInt(words[8], reference.bottom))
-            return "error: box needs four whole numbers for the reference rectangle";
+            return unreadable("box needs four whole numbers for the reference rectangle");
         Rect box = store.GetBox(context, type, name, key)->Resolve(reference);
-        return std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) + " " + std::to_string(box.bottom);
+        return answered(std::to_string(box.left) + " " + std::to_string(box.top) + " " + std::to_string(box.right) + " " + std::to_string(box.bottom));
     }
     if (command == "gint" || command == "gtext" || command == "user" || command == "dump") {
         std::string problem = expect(1);
         if (!problem.empty())
-            return problem;
+            return unreadable(problem);
         std::u16string key = FromUtf8(words[1]);
         if (command == "gint")
-            return std::to_string(store.GetGlobalInt(key));
+            return answered(std::to_string(store.GetGlobalInt(key)));
         if (command == "gtext")
-            return ToUtf8(store.GetGlobalText(key));
+            return answered(ToUtf8(store.GetGlobalText(key)));
         if (command == "user")
-            return ToUtf8(GetUserSettings().Get(key, u""));
+            return answered(ToUtf8(GetUserSettings().Get(key, u"")));
         // A Linux path is taken as it is; any other name lives in the program folder.
         std::u16string path = words[1].starts_with('/') ? FromLinuxPath(words[1]) : key;
-        return store.Dump(path) ? "ok" : "failed";
+        return answered(store.Dump(path) ? "ok" : "failed");
     }
-    return "error: unknown query \"" + std::string(command) + "\"";
+    return unreadable("unknown query \"" + std::string(command) + "\"");
 }
 
 }

@@ -12,6 +12,9 @@
 // cache on the storage card. The rectangles drawn into are printed, and where
 // every picture came from.
 
+#include "ToolExit.h"
+#include "ValueCheck.h"
+
 #include "core/TextRoutines.h"
 #include "graphics/Image.h"
 #include "platform/drawing/DrawTarget.h"
@@ -48,11 +51,17 @@ struct Options {
     std::optional<std::string> theme;
 };
 
-int Usage()
+constexpr const char* UsageText =
+    "usage: themeview --size WxH --out FILE.png [--background VALUE] [--font VALUE --text TEXT [--box VALUE]]\n"
+    "                 [--image PATH] [--theme FILE.zip]\n"
+    "  draws setting values, written as a theme writes them, into a PNG and prints the rectangles drawn into:\n"
+    "  --background \"fill(#3366CC),margin(3)\"   --font \"12p,bold,Arial,#000000,center,2\" (size[p],style,face,colour,alignment,indent)\n";
+
+// Says what is wrong with the command line and gives the usage error's code.
+int UsageError(const std::string& problem)
 {
-    std::fprintf(stderr,
-        "usage: themeview --size WxH --out FILE.png [--background VALUE] [--font VALUE --text TEXT [--box VALUE]] [--image PATH] [--theme FILE.zip]\n");
-    return 2;
+    std::fprintf(stderr, "themeview: %s\n%s", problem.c_str(), UsageText);
+    return tool::ExitUsage;
 }
 
 bool ParseSize(const std::string& text, int& width, int& height)
@@ -78,39 +87,44 @@ int main(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
+        if (tool::AsksForHelp(arg)) {
+            std::fputs(UsageText, stdout);
+            return tool::ExitDone;
+        }
+        std::optional<std::string>* field = arg == "--background" ? &options.background
+            : arg == "--font"                                     ? &options.font
+            : arg == "--text"                                     ? &options.text
+            : arg == "--box"                                      ? &options.box
+            : arg == "--image"                                    ? &options.image
+            : arg == "--theme"                                    ? &options.theme
+                                                                  : nullptr;
+        if (!field && arg != "--size" && arg != "--out")
+            return UsageError("unknown option \"" + arg + "\"");
         if (i + 1 >= argc)
-            return Usage();
-        std::string value = argv[++i];
+            return UsageError(arg + " needs a value");
+        const std::string value = argv[++i];
         if (arg == "--size") {
-            if (!ParseSize(value, options.width, options.height)) {
-                std::fprintf(stderr, "themeview: bad size \"%s\" (WxH, each 1..8192)\n", value.c_str());
-                return 2;
-            }
+            if (!ParseSize(value, options.width, options.height))
+                return UsageError("bad size \"" + value + "\" (WxH, each 1..8192)");
         } else if (arg == "--out") {
             options.out = value;
-        } else if (arg == "--background") {
-            options.background = value;
-        } else if (arg == "--font") {
-            options.font = value;
-        } else if (arg == "--text") {
-            options.text = value;
-        } else if (arg == "--box") {
-            options.box = value;
-        } else if (arg == "--image") {
-            options.image = value;
-        } else if (arg == "--theme") {
-            options.theme = value;
         } else {
-            return Usage();
+            *field = value;
         }
     }
-    if (options.width <= 0 || options.out.empty())
-        return Usage();
-    if (options.text && !options.font) {
-        std::fprintf(stderr, "themeview: --text needs --font\n");
-        return 2;
-    }
+    if (options.width <= 0)
+        return UsageError("--size is missing");
+    if (options.out.empty())
+        return UsageError("--out is missing");
+    if (options.text && !options.font)
+        return UsageError("--text needs --font");
+    if (options.background)
+        if (std::string problem = themeview::BackgroundProblem(*options.background); !problem.empty())
+            return UsageError("--background \"" + *options.background + "\": " + problem);
+    if (options.font)
+        if (std::string problem = themeview::FontProblem(*options.font); !problem.empty())
+            return UsageError("--font \"" + *options.font + "\": " + problem);
 
     Surface surface(options.width, options.height);
     if (!surface.IsValid()) {

@@ -3,6 +3,7 @@
 // scripted headless session that writes screenshots.
 
 #include "DemoControls.h"
+#include "ToolExit.h"
 
 #include "platform/window/Display.h"
 #include "platform/window/WindowSystem.h"
@@ -12,9 +13,14 @@
 #include <cstdio>
 #include <memory>
 
-int main()
+int main(int argc, char** argv)
 {
     using namespace nimbrel;
+    if (const std::optional<int> code = tool::CheckNoArguments(argc, argv, "toolkit-demo",
+            "usage: toolkit-demo\n"
+            "  a window of tappable boxes and a container drawn from the theme of NIMBREL_HOME;\n"
+            "  headless under NIMBREL_SCRIPT, a script of input steps\n"))
+        return *code;
     if (!StartDisplay()) {
         std::fprintf(stderr, "toolkit-demo: no display could be started\n");
         return 1;

@@ -6,6 +6,8 @@
 // NIMBREL_BACKEND=sdl|headless chooses the display; NIMBREL_SCRIPT=FILE runs
 // a script of input steps against it (see platform/ScriptRunner.h).
 
+#include "ToolExit.h"
+
 #include "platform/window/Display.h"
 #include "platform/window/InputPanel.h"
 #include "platform/window/Keys.h"
@@ -14,6 +16,7 @@
 #include "platform/window/WindowSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -137,8 +140,13 @@ LResult DemoProcedure(const Message& message)
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const std::optional<int> code = tool::CheckNoArguments(argc, argv, "window-demo",
+            "usage: window-demo\n"
+            "  one window on the window layer alone: a tap draws a square, a drag a line, \"c\" clears;\n"
+            "  headless under NIMBREL_SCRIPT, a script of input steps\n"))
+        return *code;
     if (!StartDisplay()) {
         DebugOutput(std::string_view("window-demo: the display could not start"));
         return 1;

@@ -206,6 +206,17 @@ std::FILE* OpenFile(std::u16string_view systemPath, const char* mode)
     return std::fopen(MapPath(systemPath).c_str(), mode);
 }
 
+std::FILE* CreatePrivateFile(std::u16string_view systemPath)
+{
+    int descriptor = ::open(MapPath(systemPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
+
 bool FileExists(std::u16string_view systemPath)
 {
     struct stat info;

@@ -51,6 +51,11 @@ std::u16string FromLinuxPath(std::string_view linuxPath);
 // Opens a file by system name; mode as for fopen. Null when it cannot be opened.
 std::FILE* OpenFile(std::u16string_view systemPath, const char* mode);
 
+// Makes a new file for writing, which only the user may read and write (mode
+// 0600), never through a symbolic link; null when something is already there
+// or it cannot be made.
+std::FILE* CreatePrivateFile(std::u16string_view systemPath);
+
 bool FileExists(std::u16string_view systemPath);
 bool FolderExists(std::u16string_view systemPath);
 // Seconds since the epoch of the last change, or nothing when the file is missing.

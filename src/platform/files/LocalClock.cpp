@@ -1,6 +1,7 @@
 #include "platform/files/LocalClock.h"
 
 #include "platform/files/Clock.h"
+#include "platform/files/SystemInfo.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -61,24 +62,46 @@ std::optional<SystemTime> ParseClockTime(std::string_view text)
     return time;
 }
 
-SystemTime GetLocalTime()
+namespace {
+
+// The local time the fixed clock shows now; nothing while the real clock runs.
+std::optional<FileTime> FixedLocalNow()
 {
     FixedClock& fixed = Fixed();
     std::lock_guard lock(fixed.mutex);
     if (!fixed.environmentRead) {
         fixed.environmentRead = true;
-        if (const char* text = std::getenv("NIMBREL_CLOCK"))
+        if (const char* text = std::getenv("NIMBREL_CLOCK"); text && *text) {
             if (auto time = ParseClockTime(text)) {
                 fixed.base = Today(*time);
                 fixed.baseTick = GetTickCount();
+            } else {
+                WarnUnusableVariable("NIMBREL_CLOCK", text, "a time HH:MM from 00:00 to 23:59", "the local time");
             }
+        }
     }
     if (!fixed.base)
-        return RealLocalTime();
+        return std::nullopt;
     // A tick count that went back (a new virtual clock) counts as no time passed.
     const int32_t elapsed = static_cast<int32_t>(GetTickCount() - fixed.baseTick);
-    const FileTime now { fixed.base->ticks + (elapsed > 0 ? elapsed : 0) * int64_t(10000) };
-    return FileTimeToSystemTime(now).value_or(SystemTime {});
+    return FileTime { fixed.base->ticks + (elapsed > 0 ? elapsed : 0) * int64_t(10000) };
+}
+
+}
+
+SystemTime GetLocalTime()
+{
+    if (std::optional<FileTime> now = FixedLocalNow())
+        return FileTimeToSystemTime(*now).value_or(SystemTime {});
+    return RealLocalTime();
+}
+
+FileTime GetClockFileTime()
+{
+    if (std::optional<FileTime> now = FixedLocalNow())
+        if (std::optional<FileTime> utc = LocalToUtcFileTime(*now))
+            return *utc;
+    return CurrentFileTime();
 }
 
 void SetLocalTimeForTests(std::optional<SystemTime> time)

@@ -15,6 +15,10 @@ namespace nimbrel {
 // times every time it runs.
 SystemTime GetLocalTime();
 
+// The same clock as a UTC time, for stamping what the user does (a sent SMS):
+// the real time, or the fixed clock's, so a scripted run stamps alike each time.
+FileTime GetClockFileTime();
+
 // "HH:MM" (00:00 to 23:59) as hour and minute; nothing for any other text.
 std::optional<SystemTime> ParseClockTime(std::string_view text);
 

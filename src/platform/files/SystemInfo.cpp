@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace nimbrel {
 
@@ -44,6 +46,20 @@ void DebugOutput(std::string_view utf8)
 void DebugOutput(std::u16string_view text)
 {
     DebugOutput(std::string_view(ToUtf8(text)));
+}
+
+void WarnUnusableVariable(std::string_view name, std::string_view value, std::string_view wanted, std::string_view instead)
+{
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::string line = std::string(name) + "=\"" + std::string(value) + "\"";
+    {
+        std::lock_guard lock(mutex);
+        if (!warned.insert(line).second)
+            return;
+    }
+    line += " is not " + std::string(wanted) + "; using " + std::string(instead);
+    DebugOutput(std::string_view(line));
 }
 
 }

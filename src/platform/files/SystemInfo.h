@@ -16,4 +16,10 @@ std::u16string_view GetExecutableName();
 void DebugOutput(std::u16string_view text);
 void DebugOutput(std::string_view utf8);
 
+// Says on standard error that an environment variable holds a value that
+// cannot be used, what it should be and what is used instead, once for each
+// variable and value however often it is read:
+//   NIMBREL_SCALE="9" is not a scale from 1 to 4; using 1
+void WarnUnusableVariable(std::string_view name, std::string_view value, std::string_view wanted, std::string_view instead);
+
 }

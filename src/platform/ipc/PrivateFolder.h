@@ -34,9 +34,10 @@ public:
     const std::string& Path() const { return m_path; }
     int Descriptor() const { return m_descriptor; }
 
-    // The socket address of a file in the folder: its path when that fits the
-    // address, else the path through this process's descriptor of the folder.
-    // False when neither fits.
+    // The socket address of a file in the folder: the path through this
+    // process's descriptor of the folder ("/proc/self/fd/N/NAME"), which reaches
+    // the very folder that was checked; the plain path only where /proc is
+    // missing. False when the path taken does not fit the address.
     bool SocketAddress(std::string_view fileName, sockaddr_un& address, unsigned& length) const;
 
 private:

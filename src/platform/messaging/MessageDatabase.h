@@ -69,8 +69,10 @@ auto ReadEveryRow(const std::string& databasePath, const char* sql, Decode decod
 // The Linux path of the program's "messages.db".
 std::string ProgramDatabasePath();
 
-// How long a connection waits for another writer before giving up.
-inline constexpr int BusyTimeoutMs = 2000;
+// How long a connection waits for another writer before giving up: as long
+// as the contacts store and the registry wait, so that a busy machine, where
+// several writers queue for the store, fails no write.
+inline constexpr int BusyTimeoutMs = 5000;
 
 // Adds a store with the five standard folders (or none); its row id, or nothing.
 // The caller holds a write transaction.

@@ -25,6 +25,11 @@ sqlite3* SqliteConnection::OpenDatabase(const std::string& path, const SqliteSet
     // A file to be made is made here, never by SQLite through a planted link.
     if (settings.create && !EnsureDatabaseFile(path))
         return nullptr;
+    // SQLite opens no companion file through a link either (it asks for
+    // O_NOFOLLOW), but the store is refused as a whole rather than failing
+    // at its first read or write.
+    if (!FindStoreFileProblem(path).reason.empty())
+        return nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (settings.shared ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     if (sqlite3_open_v2(path.c_str(), &database, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(database);
@@ -228,14 +233,24 @@ std::string DatabaseFileProblem(const std::string& path)
     return {};
 }
 
+StoreFileProblem FindStoreFileProblem(const std::string& path)
+{
+    for (const char* suffix : { "", "-wal", "-shm", "-journal" }) {
+        std::string file = path + suffix;
+        if (std::string reason = DatabaseFileProblem(file); !reason.empty())
+            return { std::move(file), std::move(reason) };
+    }
+    return {};
+}
+
 std::string CannotOpenStore(std::string_view what, const std::string& path)
 {
     std::string line = "cannot open ";
     if (!what.empty())
         line += std::string(what) + " ";
     line += path;
-    if (std::string problem = DatabaseFileProblem(path); !problem.empty())
-        line += ": " + problem;
+    if (StoreFileProblem problem = FindStoreFileProblem(path); !problem.reason.empty())
+        line += ": " + (problem.file == path ? problem.reason : problem.file + ": " + problem.reason);
     return line;
 }
 

@@ -137,8 +137,22 @@ bool EnsureDatabaseFile(const std::string& path);
 // link is never followed, so a store never reaches outside its folder.
 std::string DatabaseFileProblem(const std::string& path);
 
+// A file of a store that cannot be used, and why (empty reason: none).
+struct StoreFileProblem {
+    std::string file;
+    std::string reason;
+};
+
+// The first file of a store that cannot be used: the store itself, else one
+// that SQLite keeps beside it (the write-ahead log "-wal", its index "-shm",
+// the rollback journal "-journal"), judged as DatabaseFileProblem judges the
+// store. SQLite follows no link at any of them either, but a store whose
+// companion is refused cannot be read or written at all.
+StoreFileProblem FindStoreFileProblem(const std::string& path);
+
 // A tool's error line for a store it cannot open: "cannot open WHAT PATH", with
-// the reason when the file itself is the problem.
+// the reason when a file of the store is the problem (naming the file when it
+// is one beside the store).
 std::string CannotOpenStore(std::string_view what, const std::string& path);
 
 }

@@ -82,15 +82,35 @@ public:
     // The glyph drawn for the character, rendered afresh (not from the cache).
     GlyphBitmap RenderGlyph(char32_t c) const;
 
+    // One line of the text: its width, and how far its glyphs reach above and
+    // below the baseline: at least the face's ascent and descent, more where a
+    // glyph reaches past them (one drawn from a fallback face, a stacked accent).
+    struct LineMetrics {
+        int width { 0 };
+        int ascent { 0 };
+        int descent { 0 };
+        int Height() const { return ascent + descent; }
+    };
+    LineMetrics MeasureLine(std::u16string_view text) const;
+
     // The lines the text takes when drawn with these flags into a rectangle
     // `width` pixels wide: breaks at line ends (unless SingleLine) and, with
     // WordBreak, after the last space that fits. A word wider than the width
-    // keeps a line of its own. Spaces at a break are dropped.
+    // keeps a line of its own, or with EditControl is broken after its last
+    // character that fits (every line takes at least one character). Spaces
+    // at a break are dropped.
     std::vector<TextLine> BreakLines(std::u16string_view text, int width, uint32_t flags) const;
+
+    // The text as one line of at most `width` pixels: the text itself when it
+    // fits (and no cut is asked for), else its longest start that fits with
+    // "..." after it, the spaces before the dots dropped; as many dots as fit
+    // when not even the dots do. A pair of surrogates is never split.
+    std::u16string FitWithEllipsis(std::u16string_view text, int width, bool cutAnyway = false) const;
 
     // Draws the text in the rectangle with the phone's text flags. With
     // CalcRect nothing is drawn (the target may be null) and the rectangle's
-    // right and bottom are set to enclose the text. Without NoClip the
+    // right and bottom are set to enclose the text. With EndEllipsis a line
+    // wider than the rectangle ends in "..." inside it. Without NoClip the
     // drawing stays inside the rectangle; it always stays inside the target's clip.
     void DrawText(DrawTarget* target, std::u16string_view text, Rect& rect, uint32_t flags, Pixel565 color) const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace nimbrel {
@@ -45,6 +46,25 @@ constexpr char32_t TallCharacters[] = { U'\u00C0', U'\u00C1', U'\u00C2', U'\u00C
 constexpr char32_t DeepCharacters[] = { U'g', U'j', U'p', U'q', U'y', U'\u00C7', U'\u00E7' };
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+bool IsHighSurrogateUnit(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogateUnit(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The text with every line end ("\r\n", "\r" or "\n") as one space.
+std::u16string FlattenLineEnds(std::u16string_view text)
+{
+    std::u16string flat;
+    flat.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineEnd(text[i])) {
+            flat.push_back(text[i]);
+            continue;
+        }
+        flat.push_back(u' ');
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return flat;
+}
 
 // Format characters that show nothing: joiners, direction marks, variation selectors,
 // the byte-order mark and tags.
@@ -447,6 +467,25 @@ int TextFace::TextWidth(std::u16string_view text) const
     return ClampToInt(total);
 }
 
+TextFace::LineMetrics TextFace::MeasureLine(std::u16string_view text) const
+{
+    LineMetrics metrics { 0, m_ascent, m_descent };
+    int64_t width = 0;
+    std::lock_guard lock(m_state->mutex);
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        const TextFaceGlyph& glyph = m_state->GetGlyph(CodePointAt(text, i, units));
+        i += units;
+        width += glyph.advance;
+        if (glyph.height == 0)
+            continue;
+        metrics.ascent = std::max(metrics.ascent, glyph.top);
+        metrics.descent = std::max(metrics.descent, glyph.height - glyph.top);
+    }
+    metrics.width = ClampToInt(width);
+    return metrics;
+}
+
 std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, uint32_t flags) const
 {
     std::vector<TextLine> lines;
@@ -469,6 +508,7 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
     }
 
     const bool wordBreak = (flags & TextFlags::WordBreak) != 0;
+    const bool breakLongWords = (flags & TextFlags::EditControl) != 0;
     size_t paragraphStart = 0;
     while (paragraphStart <= text.size()) {
         size_t paragraphEnd = paragraphStart;
@@ -501,6 +541,10 @@ std::vector<TextLine> TextFace::BreakLines(std::u16string_view text, int width, 
                         if (breakAt != std::u16string_view::npos) {
                             end = breakAt;
                             endWidth = breakWidth;
+                        } else if (breakLongWords) {
+                            // The rest of the word goes on to the next line.
+                            end = i;
+                            endWidth = lineWidth;
                         } else {
                             // A word wider than the line keeps a line of its own.
                             end = i;
@@ -658,6 +702,29 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
         flush();
 }
 
+std::u16string TextFace::FitWithEllipsis(std::u16string_view text, int width, bool cutAnyway) const
+{
+    const std::vector<int> extents = CumulativeExtents(text);
+    if (!cutAnyway && (extents.empty() || extents.back() <= width))
+        return std::u16string(text);
+    constexpr std::u16string_view Dots = u"...";
+    const int room = width - TextWidth(Dots);
+    if (room < 0) {
+        // As many dots as fit still say that something is left out.
+        const int dot = std::max(1, TextWidth(u"."));
+        return std::u16string(Dots.substr(0, static_cast<size_t>(std::clamp(width / dot, 0, 3))));
+    }
+    // The extents only grow: the longest start that leaves room for the dots.
+    size_t length = static_cast<size_t>(std::upper_bound(extents.begin(), extents.end(), room) - extents.begin());
+    if (length > 0 && length < text.size() && IsLowSurrogateUnit(text[length]) && IsHighSurrogateUnit(text[length - 1]))
+        --length;
+    while (length > 0 && text[length - 1] == u' ')
+        --length;
+    std::u16string fitted(text.substr(0, length));
+    fitted.append(Dots);
+    return fitted;
+}
+
 void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect, uint32_t flags, Pixel565 color) const
 {
     std::u16string stripped;
@@ -669,6 +736,35 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
     int width = ClampToInt(std::max<int64_t>(rectWidth, 0));
     std::vector<TextLine> lines = BreakLines(text, width, flags);
     const int64_t lineHeight = LineHeight();
+    bool linesLeftOut = false;
+    if ((flags & TextFlags::EditControl) && lineHeight > 0) {
+        const int64_t rectHeight = static_cast<int64_t>(rect.bottom) - rect.top;
+        const size_t whole = static_cast<size_t>(std::max<int64_t>(1, rectHeight / lineHeight));
+        if (lines.size() > whole) {
+            lines.resize(whole);
+            linesLeftOut = true;
+        }
+    }
+    // The texts of lines cut with "...", by line; empty when no line is cut.
+    std::vector<std::optional<std::u16string>> cuts;
+    if (flags & TextFlags::EndEllipsis) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            TextLine& line = lines[i];
+            const bool holdsTheRest = linesLeftOut && i + 1 == lines.size();
+            if (line.width <= width && !holdsTheRest)
+                continue;
+            cuts.resize(lines.size());
+            // The last line shown runs on with the text left out, its line ends as spaces.
+            cuts[i] = FitWithEllipsis(holdsTheRest ? FlattenLineEnds(text.substr(line.start)) : std::u16string(text.substr(line.start, line.length)),
+                width, holdsTheRest);
+            line.width = TextWidth(*cuts[i]);
+        }
+    }
+    auto shownText = [&](size_t i) -> std::u16string_view {
+        if (i < cuts.size() && cuts[i])
+            return *cuts[i];
+        return text.substr(lines[i].start, lines[i].length);
+    };
     const int64_t total = lineHeight * static_cast<int64_t>(lines.size());
 
     if (flags & TextFlags::CalcRect) {
@@ -701,7 +797,8 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
     y += origin.y;
 
     std::lock_guard lock(m_state->mutex);
-    for (const auto& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
         int64_t lineTop = y;
         y += lineHeight;
         if (lineTop >= clip.bottom)
@@ -717,9 +814,9 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
         if (x >= clip.right || x + line.width <= clip.left - m_pixelSize)
             continue;
         if (InkObserver()) [[unlikely]]
-            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+            DrawObservedRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shownText(i), color, clip);
         else
-            DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), text.substr(line.start, line.length), color, clip);
+            DrawRun(*target, ClampToInt(x), ClampToInt(lineTop + m_ascent), shownText(i), color, clip);
     }
 }
 

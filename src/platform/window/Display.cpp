@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nimbrel {
@@ -60,18 +61,6 @@ DisplayState& Display()
 // One frame of the phone's screen: what a presentation costs on the virtual clock.
 constexpr uint32_t FrameMilliseconds = 16;
 
-std::optional<BackendKind> BackendFromEnvironment()
-{
-    const char* text = std::getenv("NIMBREL_BACKEND");
-    if (!text)
-        return std::nullopt;
-    if (std::strcmp(text, "sdl") == 0)
-        return BackendKind::Sdl;
-    if (std::strcmp(text, "headless") == 0)
-        return BackendKind::Headless;
-    return std::nullopt;
-}
-
 bool HasDisplayServer()
 {
     const char* x = std::getenv("DISPLAY");
@@ -79,14 +68,30 @@ bool HasDisplayServer()
     return (x && *x) || (wayland && *wayland);
 }
 
+std::optional<BackendKind> BackendFromEnvironment()
+{
+    const char* text = std::getenv("NIMBREL_BACKEND");
+    if (!text || !*text)
+        return std::nullopt;
+    if (std::strcmp(text, "sdl") == 0)
+        return BackendKind::Sdl;
+    if (std::strcmp(text, "headless") == 0)
+        return BackendKind::Headless;
+    WarnUnusableVariable("NIMBREL_BACKEND", text, "sdl or headless",
+        HasDisplayServer() ? "sdl, as a display exists" : "headless, as there is no display");
+    return std::nullopt;
+}
+
 int ScaleFromEnvironment(Size screen)
 {
-    if (const char* text = std::getenv("NIMBREL_SCALE")) {
-        int scale = std::atoi(text);
-        if (scale >= 1 && scale <= 4)
-            return scale;
-    }
-    return screen.width < 480 ? 2 : 1;
+    const int fallback = screen.width < 480 ? 2 : 1;
+    const char* text = std::getenv("NIMBREL_SCALE");
+    if (!text || !*text)
+        return fallback;
+    if (text[0] >= '1' && text[0] <= '4' && text[1] == 0)
+        return text[0] - '0';
+    WarnUnusableVariable("NIMBREL_SCALE", text, "a scale from 1 to 4", std::to_string(fallback));
+    return fallback;
 }
 
 // Hands a changed caption to the back end (display thread).

@@ -26,7 +26,10 @@ struct EditBoxState {
     std::shared_ptr<const TextFace> ownFace;
     std::shared_ptr<const TextFace> face;
     bool layoutValid { false };
-    int scrollY { 0 };
+    bool oneLine { false };
+    // The first line shown, and how far a one-line box is scrolled sideways.
+    size_t topLine { 0 };
+    int scrollX { 0 };
     bool shiftDown { false };
     bool selecting { false };
     Surface surface;
@@ -65,22 +68,50 @@ void EnsureLayout(EditBoxState& box)
 {
     if (box.layoutValid)
         return;
-    box.layout.Update(box.text.Text(), FaceOf(box), GetClientRect(box.handle).Width());
+    box.layout.Update(box.text.Text(), FaceOf(box), GetClientRect(box.handle).Width(), box.oneLine);
     box.layoutValid = true;
 }
 
-// Scrolls so the caret's line is in view, within the content.
+int CaretWidth(const EditLayout& layout)
+{
+    return std::max(1, layout.LineHeight() / 16);
+}
+
+// The lines the box shows whole; at least one, which a box lower than a line cuts.
+size_t ShownLineCount(const EditBoxState& box, const Rect& client)
+{
+    return static_cast<size_t>(std::max(1, client.Height() / box.layout.LineHeight()));
+}
+
+// Scrolls so the caret is in view, within the content: a box of several lines
+// by whole lines, a one-line box sideways.
 void KeepCaretVisible(EditBoxState& box)
 {
     EnsureLayout(box);
-    const int height = GetClientRect(box.handle).Height();
-    const int lineHeight = box.layout.LineHeight();
-    const int caretTop = static_cast<int>(box.layout.LineOf(box.text.Caret())) * lineHeight;
-    if (caretTop < box.scrollY)
-        box.scrollY = caretTop;
-    if (caretTop + lineHeight > box.scrollY + height)
-        box.scrollY = caretTop + lineHeight - height;
-    box.scrollY = std::clamp(box.scrollY, 0, std::max(0, box.layout.ContentHeight() - height));
+    const Rect client = GetClientRect(box.handle);
+    const EditLayout& layout = box.layout;
+    if (box.oneLine) {
+        box.topLine = 0;
+        const int width = client.Width();
+        const int caretX = layout.XOf(box.text.Caret());
+        const int caretWidth = CaretWidth(layout);
+        if (caretX < box.scrollX)
+            box.scrollX = caretX;
+        if (caretX + caretWidth > box.scrollX + width)
+            box.scrollX = caretX + caretWidth - width;
+        const int contentWidth = layout.Width(0, box.text.Text().size()) + caretWidth;
+        box.scrollX = std::clamp(box.scrollX, 0, std::max(0, contentWidth - width));
+        return;
+    }
+    box.scrollX = 0;
+    const size_t shown = ShownLineCount(box, client);
+    const size_t caretLine = layout.LineOf(box.text.Caret());
+    if (caretLine < box.topLine)
+        box.topLine = caretLine;
+    if (caretLine >= box.topLine + shown)
+        box.topLine = caretLine + 1 - shown;
+    const size_t lineCount = layout.Lines().size();
+    box.topLine = std::min(box.topLine, lineCount > shown ? lineCount - shown : 0);
 }
 
 void Changed(EditBoxState& box, bool textChanged)
@@ -94,7 +125,8 @@ void Changed(EditBoxState& box, bool textChanged)
 size_t PositionAt(EditBoxState& box, LParam lParam)
 {
     EnsureLayout(box);
-    return box.layout.PositionAt({ LowSigned(lParam), HighSigned(lParam) + box.scrollY });
+    const int top = static_cast<int>(box.topLine) * box.layout.LineHeight();
+    return box.layout.PositionAt({ LowSigned(lParam) + box.scrollX, HighSigned(lParam) + top });
 }
 
 void DrawLines(EditBoxState& box, DrawTarget& target, Pixel565 ink, const Rect& client)
@@ -103,15 +135,15 @@ void DrawLines(EditBoxState& box, DrawTarget& target, Pixel565 ink, const Rect& 
     if (!face)
         return;
     const EditLayout& layout = box.layout;
-    const std::u16string& text = box.text.Text();
+    const std::u16string_view text = layout.ShownText();
     const int lineHeight = layout.LineHeight();
     const size_t selectionStart = box.text.SelectionStart();
     const size_t selectionEnd = box.text.SelectionEnd();
     const auto& lines = layout.Lines();
-    for (size_t index = static_cast<size_t>(box.scrollY / lineHeight); index < lines.size(); ++index) {
-        const int y = static_cast<int>(index) * lineHeight - box.scrollY;
-        if (y >= client.bottom)
-            break;
+    const size_t shownEnd = std::min(lines.size(), box.topLine + ShownLineCount(box, client));
+    const int x = -box.scrollX;
+    for (size_t index = box.topLine; index < shownEnd; ++index) {
+        const int y = static_cast<int>(index - box.topLine) * lineHeight;
         const EditLayout::Line& line = lines[index];
         const size_t end = line.start + line.length;
         const size_t from = std::clamp(selectionStart, line.start, end);
@@ -119,16 +151,15 @@ void DrawLines(EditBoxState& box, DrawTarget& target, Pixel565 ink, const Rect& 
         // A selection that runs on past the line shows a sliver for its line break.
         const bool runsOn = selectionStart <= end && selectionEnd > end;
         if (from == to && !runsOn) {
-            face->DrawLine(target, 0, y, std::u16string_view(text).substr(line.start, line.length), ink);
+            face->DrawLine(target, x, y, text.substr(line.start, line.length), ink);
             continue;
         }
-        const int left = layout.Width(line.start, from);
-        const int right = layout.Width(line.start, to) + (runsOn ? std::max(2, lineHeight / 4) : 0);
+        const int left = x + layout.Width(line.start, from);
+        const int right = x + layout.Width(line.start, to) + (runsOn ? std::max(2, lineHeight / 4) : 0);
         target.FillRect({ left, y, right, y + lineHeight }, Highlight);
-        std::u16string_view view(text);
-        face->DrawLine(target, 0, y, view.substr(line.start, from - line.start), ink);
-        face->DrawLine(target, left, y, view.substr(from, to - from), HighlightedInk);
-        face->DrawLine(target, layout.Width(line.start, to), y, view.substr(to, end - to), ink);
+        face->DrawLine(target, x, y, text.substr(line.start, from - line.start), ink);
+        face->DrawLine(target, left, y, text.substr(from, to - from), HighlightedInk);
+        face->DrawLine(target, x + layout.Width(line.start, to), y, text.substr(to, end - to), ink);
     }
 }
 
@@ -157,11 +188,12 @@ void Paint(EditBoxState& box)
         target.FillRect(client, Paper);
     const Pixel565 ink = answered ? ColorRefTo565(colors.textColor) : Pixel565 { 0 };
     DrawLines(box, target, ink, client);
-    if (GetFocus() == box.handle) {
+    const size_t caretLine = box.layout.LineOf(box.text.Caret());
+    if (GetFocus() == box.handle && caretLine >= box.topLine && caretLine < box.topLine + ShownLineCount(box, client)) {
         const int lineHeight = box.layout.LineHeight();
-        const int caretWidth = std::max(1, lineHeight / 16);
-        const int x = std::clamp(box.layout.XOf(box.text.Caret()), 0, std::max(0, client.right - caretWidth));
-        const int y = static_cast<int>(box.layout.LineOf(box.text.Caret())) * lineHeight - box.scrollY;
+        const int caretWidth = CaretWidth(box.layout);
+        const int x = std::clamp(box.layout.XOf(box.text.Caret()) - box.scrollX, 0, std::max(0, client.right - caretWidth));
+        const int y = static_cast<int>(caretLine - box.topLine) * lineHeight;
         target.FillRect({ x, y, x + caretWidth, y + lineHeight }, ink);
     }
     PresentSurface(box.handle, box.surface, client);
@@ -219,6 +251,9 @@ void OnKeyDown(EditBoxState& box, uint32_t key)
 
 void OnCharacter(EditBoxState& box, char16_t character)
 {
+    // A one-line box keeps its text on one line: return types nothing.
+    if (box.oneLine && (character == u'\r' || character == u'\n'))
+        return;
     bool changed = character == 8 ? box.text.Backspace() : box.text.Type(character);
     if (changed)
         Changed(box, true);
@@ -350,7 +385,8 @@ bool SetEditText(WindowHandle edit, std::u16string_view text)
 {
     return WithBox(edit, [&](EditBoxState& box) {
         box.text.SetText(text);
-        box.scrollY = 0;
+        box.topLine = 0;
+        box.scrollX = 0;
         Changed(box, true);
     });
 }
@@ -402,6 +438,18 @@ bool IsEditModified(WindowHandle edit)
     bool modified = false;
     WithBox(edit, [&](EditBoxState& box) { modified = box.text.IsModified(); });
     return modified;
+}
+
+bool SetEditOneLine(WindowHandle edit, bool oneLine)
+{
+    return WithBox(edit, [&](EditBoxState& box) {
+        if (box.oneLine == oneLine)
+            return;
+        box.oneLine = oneLine;
+        box.topLine = 0;
+        box.scrollX = 0;
+        Changed(box, true);
+    });
 }
 
 bool SetEditFont(WindowHandle edit, std::shared_ptr<const TextFace> face)

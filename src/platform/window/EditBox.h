@@ -13,10 +13,12 @@ namespace nimbrel {
 class TextFace;
 
 // The layer's edit box: a child window that the user types into. It shows its
-// text in several lines, wrapped at spaces and scrolled so the caret stays in
-// view, with a caret and a selection made with the finger. It takes typed
-// characters (a new line for return), backspace, delete, the arrows, home and
-// end (on the line), and shift with them to select.
+// text in several lines, wrapped at spaces, as many whole lines as its height
+// holds, scrolled by lines so the caret's line stays in view; or, as a
+// one-line box, on a single line scrolled sideways so the caret stays in view.
+// It has a caret and a selection made with the finger. It takes typed
+// characters (a new line for return, except in a one-line box), backspace,
+// delete, the arrows, home and end (on the line), and shift with them to select.
 //
 // The rules it keeps:
 // - at most EditBoxTextLimit UTF-16 units: longer texts set or pasted are cut;
@@ -71,6 +73,10 @@ bool ReplaceEditSelection(WindowHandle edit, std::u16string_view text);
 
 bool SetEditModified(WindowHandle edit, bool modified);
 bool IsEditModified(WindowHandle edit);
+
+// Makes the box a one-line box (its line ends show as spaces) or, the
+// default, a box of several lines.
+bool SetEditOneLine(WindowHandle edit, bool oneLine);
 
 // The face the text is drawn with; null goes back to the box's own.
 bool SetEditFont(WindowHandle edit, std::shared_ptr<const TextFace> face);

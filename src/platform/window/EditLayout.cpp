@@ -13,13 +13,26 @@ bool IsParagraphEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 }
 
-void EditLayout::Update(std::u16string_view text, const TextFace* face, int width)
+void EditLayout::Update(std::u16string_view text, const TextFace* face, int width, bool oneLine)
 {
     m_text = text;
     m_face = face;
     m_width = std::max(width, 1);
     m_lineHeight = face ? std::max(face->LineHeight(), 1) : 1;
     m_lines.clear();
+    m_oneLine = oneLine;
+    m_shown.clear();
+    if (oneLine) {
+        m_shown.assign(text);
+        for (size_t i = 0; i < m_shown.size(); ++i) {
+            if (m_shown[i] == u'\n' && i > 0 && text[i - 1] == u'\r')
+                m_shown[i] = u'\u200B';
+            else if (IsParagraphEnd(m_shown[i]))
+                m_shown[i] = u' ';
+        }
+        m_lines.push_back({ 0, text.size(), true });
+        return;
+    }
     size_t start = 0;
     for (;;) {
         size_t end = start;
@@ -82,7 +95,7 @@ int EditLayout::Width(size_t start, size_t end) const
 {
     if (!m_face || end <= start || start >= m_text.size())
         return 0;
-    return m_face->TextWidth(m_text.substr(start, std::min(end, m_text.size()) - start));
+    return m_face->TextWidth(ShownText().substr(start, std::min(end, m_text.size()) - start));
 }
 
 int EditLayout::XOf(size_t position) const
@@ -123,7 +136,7 @@ size_t EditLayout::PositionAt(Point point) const
     const size_t last = LineEnd(lineIndex);
     if (point.x <= 0 || !m_face)
         return line.start;
-    std::vector<int> extents = m_face->CumulativeExtents(m_text.substr(line.start, line.length));
+    std::vector<int> extents = m_face->CumulativeExtents(ShownText().substr(line.start, line.length));
     int left = 0;
     for (size_t i = line.start; i < last; ++i) {
         if (IsLowSurrogate(m_text[i]) && i > line.start && IsHighSurrogate(m_text[i - 1]))

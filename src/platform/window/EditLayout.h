@@ -3,6 +3,7 @@
 #include "platform/drawing/Geometry.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,8 @@ class TextFace;
 // CR or LF) and wrapped to the width after the last space that fits, the
 // spaces staying at the end of their line; a word wider than the box breaks
 // between characters. A text that ends with a line end, and the empty text,
-// end with an empty line for the caret.
+// end with an empty line for the caret. Laid out as one line, the whole text
+// is a single line however wide, and its line ends show as a space each.
 class EditLayout {
 public:
     struct Line {
@@ -24,12 +26,16 @@ public:
     };
 
     // Lays the text out again for a face (null: nothing is measured, every
-    // character is 0 wide) and a width in pixels.
-    void Update(std::u16string_view text, const TextFace* face, int width);
+    // character is 0 wide) and a width in pixels, or as one line.
+    void Update(std::u16string_view text, const TextFace* face, int width, bool oneLine = false);
 
     const std::vector<Line>& Lines() const { return m_lines; }
     int LineHeight() const { return m_lineHeight; }
     int ContentHeight() const { return m_lineHeight * static_cast<int>(m_lines.size()); }
+    // The text as drawn: the text itself, or laid out as one line, with its
+    // line ends as spaces (the LF of a CR LF as a character that shows nothing),
+    // position for position.
+    std::u16string_view ShownText() const { return m_oneLine ? std::u16string_view(m_shown) : m_text; }
 
     // The line a caret at the position shows on: a position where a line wraps
     // belongs to the line below.
@@ -50,6 +56,8 @@ private:
     void AddParagraph(size_t start, size_t end, bool hardEnd);
 
     std::u16string_view m_text;
+    std::u16string m_shown;
+    bool m_oneLine { false };
     const TextFace* m_face { nullptr };
     int m_width { 0 };
     int m_lineHeight { 1 };

@@ -9,8 +9,10 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nimbrel::detail {
@@ -68,6 +70,16 @@ public:
             return false;
         }
         m_initialised = true;
+        // Without a display SDL falls back to a driver that shows nothing, and
+        // the program would run with no window to see; such a driver is taken
+        // only when the user names it in SDL's own SDL_VIDEODRIVER.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+            DebugOutput("no display: SDL found only its \"" + std::string(driver) + "\" video driver, which shows no window "
+                "(SDL_VIDEODRIVER=" + driver + " runs on it all the same)");
+            return false;
+        }
         m_window = SDL_CreateWindow(ToUtf8(ProgramCaption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
             screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
         if (!m_window)

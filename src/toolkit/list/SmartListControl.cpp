@@ -593,6 +593,20 @@ void SmartListControl::ResetSettingCache()
     m_itemRectValid = false;
     for (IListItem* row : m_allItems)
         row->ResetSettingCache();
+    MeasureRowsAfresh();
+}
+
+void SmartListControl::MeasureRowsAfresh()
+{
+    const Rect area = GetItemRect();
+    for (IListItem* row : m_allItems)
+        row->Attach(this, area);
+    ContentChanged();
+}
+
+bool SmartListControl::AwaitsRows() const
+{
+    return false;
 }
 
 void SmartListControl::SetVisibleArea(const Rect& area)
@@ -630,6 +644,12 @@ int SmartListControl::Paint(PaintContext& context, const Rect& clipRect)
     context.target.IntersectClip({ bounds.left, clip.top, bounds.right, clip.bottom });
 
     GetListBackground(*this, ListBackgroundSlot::Background)->Paint(context.target, bounds, clip);
+    // Rows that came ahead of the rest (a new message while the history
+    // loads) wait for them: the list shows all of its rows or none.
+    if (AwaitsRows()) {
+        context.target = saved;
+        return 0;
+    }
     if (m_visibleItems.empty()) {
         Rect box = GetBox(u"noitem.box", -1)->Resolve(bounds);
         GetFont(u"noitem.font", -1)->DrawText(context.target, GetListText(*this, ListTextSlot::NoItemText), box, NoItemTextFormat);

@@ -233,6 +233,14 @@ protected:
     // that keeps its own index of rows drops the row there. Not called while
     // the list is destroyed.
     virtual void OnItemRemoved(IListItem* row);
+    // After a settings reset, under the lock: every row takes the height the
+    // settings give it now, as a row added now would (the base attaches each
+    // row again).
+    virtual void MeasureRowsAfresh();
+    // While true, the list paints only its ground: its rows are on their way,
+    // and neither "noitem.text" (there are none) nor a few rows that came
+    // first would tell the truth. False in the base.
+    virtual bool AwaitsRows() const;
     // Expires when the list is destroyed: a handler that ran an action checks
     // it before touching the list again.
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }

@@ -70,6 +70,42 @@ TEST(StoreLinks, EveryStoreRefusesALinkAndMakesNothingWhereItPoints)
     }
 }
 
+TEST(StoreLinks, EveryStoreRefusesALinkBesideItAndNamesIt)
+{
+    for (const Store& store : Stores) {
+        for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+            const std::string companion = std::string(store.file) + suffix;
+            SCOPED_TRACE(companion);
+            test::TempFolder home;
+            test::TempFolder elsewhere;
+            const std::string path = home.Path() + "/" + store.file;
+            ASSERT_TRUE(store.opens(path)) << "the store is made and opens";
+            const std::string before = home.Read(store.file);
+            std::filesystem::create_directory(elsewhere.Path() + "/folder");
+            for (const std::string& target : { elsewhere.Path() + "/planted", elsewhere.Path() + "/folder" }) {
+                std::filesystem::remove(path + suffix);
+                std::filesystem::create_symlink(target, path + suffix);
+                EXPECT_FALSE(store.opens(path)) << target;
+                const storage::StoreFileProblem problem = storage::FindStoreFileProblem(path);
+                EXPECT_EQ(problem.file, path + suffix);
+                EXPECT_EQ(problem.reason, "it is a symbolic link");
+                EXPECT_EQ(storage::CannotOpenStore("the store", path),
+                    "cannot open the store " + path + ": " + path + suffix + ": it is a symbolic link");
+            }
+            std::filesystem::remove(path + suffix);
+            std::filesystem::create_directory(path + suffix);
+            EXPECT_FALSE(store.opens(path)) << "a folder beside it";
+            EXPECT_EQ(storage::FindStoreFileProblem(path).reason, "it is not a regular file");
+            EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() + "/planted")) << "nothing was made where the links point";
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path() + "/folder"));
+            EXPECT_EQ(home.Read(store.file), before) << "the store itself is as it was";
+            std::filesystem::remove(path + suffix);
+            EXPECT_EQ(storage::FindStoreFileProblem(path).reason, "");
+            EXPECT_TRUE(store.opens(path)) << "once the link is gone the store opens again";
+        }
+    }
+}
+
 TEST(StoreLinks, AMissingStoreIsMadeAsARegularFileOnlyTheUserMayRead)
 {
     for (const Store& store : Stores) {
