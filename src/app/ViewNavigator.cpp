@@ -81,7 +81,9 @@ void ViewNavigator::ShowContactList(bool animate)
         }
         return;
     }
-    if (IsShown(card) || IsShown(filterMenu)) {
+    // No page shows while a dialog covers the list page; its filter menu,
+    // open underneath, is no page of its own, and the dialog stays on top.
+    if (IsShown(card)) {
         SetShown(sms, false);
         container->SetVisible(true);
         SetShown(card, false);

@@ -712,7 +712,14 @@ void ContactSmartListControl::ReapplyFilter()
 
 void ContactSmartListControl::FilterChanged()
 {
-    if (m_filterChangeDepth == 0)
+    // Read under the lock: a counting thread's refilter counts itself in
+    // while it holds the lock, and the change made here is no part of it.
+    bool outermost = false;
+    {
+        RowLock lock(*this);
+        outermost = m_filterChangeDepth == 0;
+    }
+    if (outermost)
         OnFilterChanged();
 }
 

@@ -2,8 +2,12 @@
 
 #include "app/AppMessages.h"
 #include "contacts/ContactListItem.h"
+#include "toolkit/SimpleDialog.h"
 
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace nimbrel::test {
 namespace {
@@ -105,6 +109,32 @@ TEST_F(NavigationTest, NoPageVisibleStaysSo)
     Nav().ShowContactList(false);
     EXPECT_EQ(VisiblePage(), "0 pages");
     EXPECT_TRUE(m_transitions.calls.empty());
+}
+
+// A second start's switch, or an SMS that raises the window, while a dialog
+// covers the list page shows no page over or under the dialog, also when the
+// page's filter menu was open underneath; the page comes back as the dialog closes.
+TEST_F(NavigationTest, ASwitchWhileADialogCoversTheListPageLeavesTheDialogOnTop)
+{
+    const std::pair<const char*, MessageId> switches[] = { { "contacts", GoToContactsMessageId() }, { "sms", GoToSmsMessageId() },
+        { "favorites", GoToFavoriteMessageId() }, { "dialpad", GoToDialpadMessageId() } };
+    for (bool filterMenuOpen : { false, true }) {
+        for (const auto& [name, message] : switches) {
+            const std::string where = std::string(name) + (filterMenuOpen ? " over the filter menu" : " over the list");
+            ShowPage("list");
+            Container().FilterMenu()->SetVisible(filterMenuOpen);
+            Container().ContactList()->SetVisible(!filterMenuOpen);
+            SimpleDialog* dialog = SimpleDialog::Show(std::make_unique<SimpleDialog>(m_handle, u"options"));
+            ASSERT_NE(dialog, nullptr) << where;
+            PostMessage(m_handle, message, 0, 0);
+            Pump();
+            EXPECT_EQ(VisiblePage(), "0 pages") << where;
+            EXPECT_TRUE(dialog->IsVisible()) << where;
+            dialog->Close();
+            Pump();
+            EXPECT_EQ(VisiblePage(), "list") << where;
+        }
+    }
 }
 
 TEST_F(NavigationTest, ASwitchWithoutAnimationRepaintsTheWholeWindow)

@@ -1,11 +1,24 @@
 #include "ContactListFixture.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace nimbrel::test {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// A list that tells its owner of each change of the rows shown by typing, as
+// the gallery's contacts page does.
+class NotifyingList final : public ContactSmartListControl {
+public:
+    using ContactSmartListControl::ContactSmartListControl;
+    std::atomic<int> changes { 0 };
+
+protected:
+    void OnFilterChanged() override { ++changes; }
+};
 
 class ContactTypingTest : public ContactListTest {
 protected:
@@ -358,5 +371,46 @@ TEST_F(ContactTypingTest, TheTypedNumbersRowsStayThroughRefreshesUntilTheTypedTe
     Backspace();
     EXPECT_EQ(Shown(), (Names { "<98989>" }));
 }
+}
+}
+
+namespace nimbrel::test {
+namespace {
+
+// The counters' thread refilters the list whenever the SMS and calls it
+// counted change, while the user types: every key still tells the owner the
+// rows shown changed, as it does without the thread.
+TEST_F(ContactTypingTest, EveryTypedKeyTellsItsChangeWhileTheCountingThreadRefiltersTheList)
+{
+    NotifyingList list(m_handle, u"contactlist");
+    list.SetFilter(new AllContactsFilterItem);
+    for (int i = 0; i < 400; ++i)
+        list.AddItem(MakeRow({ u"Doe, John " + FromUtf8(std::to_string(i)), { u"0612" + FromUtf8(std::to_string(i)) } }));
+    list.OnItemsChanged();
+    auto typeRounds = [&list] {
+        for (int round = 0; round < 60; ++round) {
+            for (char16_t c : std::u16string_view(u"doe"))
+                list.OnKey(0, c);
+            for (int i = 0; i < 3; ++i)
+                list.OnKey(0x08, 0);
+        }
+    };
+    typeRounds();
+    const int alone = list.changes.exchange(0);
+    ASSERT_GT(alone, 0);
+
+    std::atomic<bool> stop { false };
+    std::thread counting([&] {
+        while (!stop.load()) {
+            list.ReapplyFilter();
+            std::this_thread::yield();
+        }
+    });
+    typeRounds();
+    stop.store(true);
+    counting.join();
+    EXPECT_EQ(list.changes.load(), alone);
+}
+
 }
 }
