@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -156,6 +157,7 @@ protected:
                 if (expected.count(shot) && !expected.at(shot).empty())
                     seen[shot].insert(ToUtf8(sample.text));
             });
+            KeepShots(folder, look);
             for (const auto& [shot, texts] : expected) {
                 // "A|B": either, as the languages say it.
                 for (const std::string& text : texts) {
@@ -179,6 +181,21 @@ protected:
                 }
             }
         }
+    }
+
+    // With NIMBREL_INK_SHOTS=DIR, the screenshots of the run are kept in
+    // DIR/SIZE-LANGUAGE-LOOK/, for a person to look at.
+    void KeepShots(const TempFolder& folder, const InkLook& look) const
+    {
+        const char* keep = std::getenv("NIMBREL_INK_SHOTS");
+        if (!keep || !*keep)
+            return;
+        const std::filesystem::path into = std::filesystem::path(keep)
+            / (SizeName(GetParam().size) + "-" + GetParam().language.name + "-" + look.name);
+        std::filesystem::create_directories(into);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().extension() == ".png")
+                std::filesystem::rename(entry.path(), into / entry.path().filename());
     }
 
     struct Found {
