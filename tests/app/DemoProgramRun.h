@@ -37,13 +37,10 @@ inline bool MakeDemoFolder(const std::string& path, int contacts)
     return std::system(command.c_str()) == 0;
 }
 
-// Forgets what runs of the program left behind in this process: the text
-// observer, the display, the contacts store it opened, the settings, the
-// registry, the input panel's state and the screen's size.
-inline void ForgetDemoRun()
+// Forgets the contacts store a run of the program opened (it is opened once
+// a process), the settings, the registry and the input panel's state.
+inline void ForgetProgramState()
 {
-    SetTextInkObserverForTests({});
-    StopDisplay();
     ResetPoomApplicationForTests();
     ResetContactStoreForTests();
     ResetFavoritePropertyIdForTests();
@@ -51,6 +48,15 @@ inline void ForgetDemoRun()
     GetUserSettings().ResetForTests();
     ResetRegistryForTests();
     ResetSipForTests();
+}
+
+// Forgets what runs of the program left behind in this process: the text
+// observer, the display, the program's state and the screen's size.
+inline void ForgetDemoRun()
+{
+    SetTextInkObserverForTests({});
+    StopDisplay();
+    ForgetProgramState();
     ResetScreenForTests();
     ResetVgaScreenForTests();
 }
@@ -93,14 +99,8 @@ inline void PlayDemoScript(const TempFolder& folder, const std::string& name, co
         }
         observe(sample, screen);
     });
-    // The contacts store is opened once a process: this run opens the folder's own.
-    ResetPoomApplicationForTests();
-    ResetContactStoreForTests();
-    ResetFavoritePropertyIdForTests();
-    GetSettingsStore().Clear();
-    GetUserSettings().ResetForTests();
-    ResetRegistryForTests();
-    ResetSipForTests();
+    // This run opens the folder's own contacts store and reads its settings afresh.
+    ForgetProgramState();
     DisplayOptions options;
     options.backend = BackendKind::Headless;
     options.scriptPath = folder.Path() + "/" + name + ".script";
