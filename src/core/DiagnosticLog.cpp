@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace nimbrel {
@@ -78,15 +77,7 @@ void WriteLogMessage(std::u16string_view message)
 
 void ReportUnusableFile(std::u16string_view what, std::string_view why)
 {
-    static std::mutex mutex;
-    static std::set<std::string>* told = new std::set<std::string>;
-    std::string line = ToUtf8(what) + " cannot be used: " + std::string(why) + ".";
-    {
-        std::lock_guard lock(mutex);
-        if (!told->insert(line).second)
-            return;
-    }
-    DebugOutput(std::string_view(line));
+    DebugOutputOnce(ToUtf8(what) + " cannot be used: " + std::string(why) + ".");
 }
 
 void LogLoadStatistics(uint32_t startTick, uint64_t startMemory)

@@ -1,5 +1,6 @@
 #include "toolkit/TextInputControl.h"
 
+#include "platform/text/TextEngine.h"
 #include "platform/text/TextFlags.h"
 #include "toolkit/PaintContext.h"
 #include "platform/window/EditBox.h"
@@ -19,19 +20,6 @@ constexpr int TextInputControlTextBoxSlot = 8;
 constexpr int TextInputControlFontSlot = 0;
 constexpr int TextInputControlBackgroundSlot = 0;
 constexpr int UnfocusedBackgroundSlot = 1;
-
-// The text as one line: each line end ("\r\n", "\r" or "\n") a space.
-std::u16string OnOneLine(std::u16string_view text)
-{
-    std::u16string line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r')
-            continue;
-        line.push_back(text[i] == u'\r' || text[i] == u'\n' ? u' ' : text[i]);
-    }
-    return line;
-}
 
 }
 
@@ -141,7 +129,7 @@ int TextInputControl::Paint(PaintContext& context, const Rect& clip)
     clipped.IntersectClip(clip.Intersect(textRect).Intersect(Bounds()));
     const Font* font = GetFont(u"font", TextInputControlFontSlot);
     if (IsOneLine())
-        font->DrawText(clipped, OnOneLine(GetText()), textRect, TextFlags::SingleLine | TextFlags::EndEllipsis);
+        font->DrawText(clipped, LineEndsAsSpaces(GetText()), textRect, TextFlags::SingleLine | TextFlags::EndEllipsis);
     else
         font->DrawText(clipped, GetText(), textRect, TextFlags::WordBreak | TextFlags::EditControl | TextFlags::EndEllipsis);
     return 1;

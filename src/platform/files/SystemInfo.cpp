@@ -48,18 +48,23 @@ void DebugOutput(std::u16string_view text)
     DebugOutput(std::string_view(ToUtf8(text)));
 }
 
-void WarnUnusableVariable(std::string_view name, std::string_view value, std::string_view wanted, std::string_view instead)
+void DebugOutputOnce(std::string_view utf8)
 {
     static std::mutex mutex;
-    static std::set<std::string> warned;
-    std::string line = std::string(name) + "=\"" + std::string(value) + "\"";
+    // Never destroyed: a thread may still say something while the program ends.
+    static auto* said = new std::set<std::string, std::less<>>;
     {
         std::lock_guard lock(mutex);
-        if (!warned.insert(line).second)
+        if (said->contains(utf8))
             return;
+        said->emplace(utf8);
     }
-    line += " is not " + std::string(wanted) + "; using " + std::string(instead);
-    DebugOutput(std::string_view(line));
+    DebugOutput(utf8);
+}
+
+void WarnUnusableVariable(std::string_view name, std::string_view value, std::string_view wanted, std::string_view instead)
+{
+    DebugOutputOnce(std::string(name) + "=\"" + std::string(value) + "\" is not " + std::string(wanted) + "; using " + std::string(instead));
 }
 
 }

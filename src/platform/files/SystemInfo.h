@@ -15,6 +15,8 @@ std::u16string_view GetExecutableName();
 // The debugger output: one line to standard error.
 void DebugOutput(std::u16string_view text);
 void DebugOutput(std::string_view utf8);
+// The same, once a run: a line said before is not said again.
+void DebugOutputOnce(std::string_view utf8);
 
 // Says on standard error that an environment variable holds a value that
 // cannot be used, what it should be and what is used instead, once for each

@@ -158,6 +158,10 @@ std::shared_ptr<TextFace> OpenFontFace(const FontRequest& request);
 // Whether any installed font has the character.
 bool InstalledFontsCover(char32_t c);
 
+// The text with every line end ("\r\n", "\r" or "\n") as one space: a text
+// of several lines as it shows on one.
+std::u16string LineEndsAsSpaces(std::u16string_view text);
+
 // One run of text (one line) as it was drawn: its colour and, as they were
 // before the text was drawn, the pixels its glyphs cover at least half and the
 // pixels of its line that no glyph touches; where it was drawn: the surface,

@@ -49,23 +49,6 @@ bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 bool IsHighSurrogateUnit(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogateUnit(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The text with every line end ("\r\n", "\r" or "\n") as one space.
-std::u16string FlattenLineEnds(std::u16string_view text)
-{
-    std::u16string flat;
-    flat.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsLineEnd(text[i])) {
-            flat.push_back(text[i]);
-            continue;
-        }
-        flat.push_back(u' ');
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return flat;
-}
-
 // Format characters that show nothing: joiners, direction marks, variation selectors,
 // the byte-order mark and tags.
 bool IsDefaultIgnorable(char32_t c)
@@ -762,6 +745,22 @@ void TextFace::DrawRun(DrawTarget& target, int x, int baseline, std::u16string_v
         flush();
 }
 
+std::u16string LineEndsAsSpaces(std::u16string_view text)
+{
+    std::u16string flat;
+    flat.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineEnd(text[i])) {
+            flat.push_back(text[i]);
+            continue;
+        }
+        flat.push_back(u' ');
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return flat;
+}
+
 std::u16string TextFace::FitWithEllipsis(std::u16string_view text, int width, bool cutAnyway) const
 {
     const std::vector<int> extents = CumulativeExtents(text);
@@ -815,7 +814,7 @@ void TextFace::DrawText(DrawTarget* target, std::u16string_view text, Rect& rect
                 continue;
             cuts.resize(lines.size());
             // The last line shown runs on with the text left out, its line ends as spaces.
-            cuts[i] = FitWithEllipsis(holdsTheRest ? FlattenLineEnds(text.substr(line.start)) : std::u16string(text.substr(line.start, line.length)),
+            cuts[i] = FitWithEllipsis(holdsTheRest ? LineEndsAsSpaces(text.substr(line.start)) : std::u16string(text.substr(line.start, line.length)),
                 width, holdsTheRest);
             line.width = TextWidth(*cuts[i]);
         }
